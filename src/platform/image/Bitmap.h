@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace halvane {
+
+// A picture in memory: 8-bit RGBA, alpha premultiplied, rows from the top,
+// rows packed (rowBytes = width * 4). Shared by reference like a platform image.
+class Bitmap {
+public:
+    // Pictures larger than this are refused (about 268 MP, 1 GiB of pixels).
+    static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
+    // A transparent picture, or nothing for a zero, negative or oversized size
+    // or when memory cannot be had.
+    static std::shared_ptr<Bitmap> create(int width, int height);
+    // Same, with undefined contents: for callers that write every pixel.
+    static std::shared_ptr<Bitmap> createUninitialized(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    size_t rowBytes() const { return size_t(width_) * 4; }
+    size_t byteCount() const { return rowBytes() * size_t(height_); }
+
+    uint8_t* data() { return pixels_.get(); }
+    const uint8_t* data() const { return pixels_.get(); }
+    uint8_t* row(int y) { return pixels_.get() + rowBytes() * size_t(y); }
+    const uint8_t* row(int y) const { return pixels_.get() + rowBytes() * size_t(y); }
+    uint8_t* pixel(int x, int y) { return row(y) + size_t(x) * 4; }
+    const uint8_t* pixel(int x, int y) const { return row(y) + size_t(x) * 4; }
+
+    std::shared_ptr<Bitmap> clone() const;
+
+private:
+    struct FreeDeleter {
+        void operator()(uint8_t* p) const;
+    };
+    Bitmap(int width, int height, uint8_t* pixels) : width_(width), height_(height), pixels_(pixels) {}
+    static bool sizeAllowed(int width, int height);
+
+    int width_;
+    int height_;
+    std::unique_ptr<uint8_t, FreeDeleter> pixels_;
+};
+
+using BitmapRef = std::shared_ptr<Bitmap>;
+
+} // namespace halvane
