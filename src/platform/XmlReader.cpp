@@ -52,19 +52,4 @@ bool parseXml(std::string_view text, const XmlHandlers& handlers, std::string* e
     return ok;
 }
 
-std::string escapeXmlAttribute(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace halvane

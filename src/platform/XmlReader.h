@@ -20,7 +20,4 @@ struct XmlHandlers {
 
 bool parseXml(std::string_view text, const XmlHandlers& handlers, std::string* error = nullptr);
 
-// Escapes the characters that cannot stand in a double-quoted attribute value.
-std::string escapeXmlAttribute(std::string_view text);
-
 } // namespace halvane

@@ -15,12 +15,3 @@ TEST(XmlReader, ReportsElementsAndKeepsWhatCameBeforeAFault) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(seen, (std::vector<std::string>{"r", "a=1", "b=x & \"y\""}));
 }
-
-TEST(XmlReader, EscapingRoundTrips) {
-    std::string raw = "a<b>&\"c\"";
-    std::string got;
-    XmlHandlers handlers;
-    handlers.startElement = [&](const std::string&, const XmlAttributes& a) { got = a.at("v"); };
-    ASSERT_TRUE(parseXml("<e v=\"" + escapeXmlAttribute(raw) + "\"/>", handlers));
-    EXPECT_EQ(got, raw);
-}
