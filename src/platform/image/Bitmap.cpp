@@ -28,7 +28,10 @@ std::shared_ptr<Bitmap> Bitmap::createUninitialized(int width, int height) {
 
 std::shared_ptr<Bitmap> Bitmap::clone() const {
     auto copy = createUninitialized(width_, height_);
-    if (copy) std::memcpy(copy->data(), data(), byteCount());
+    if (copy) {
+        std::memcpy(copy->data(), data(), byteCount());
+        copy->metadata_ = metadata_;
+    }
     return copy;
 }
 

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace halvane {
+
+struct ImageMetadata;
 
 // A picture in memory: 8-bit RGBA, alpha premultiplied, rows from the top,
 // rows packed (rowBytes = width * 4). Shared by reference like a platform image.
@@ -31,7 +34,13 @@ public:
     uint8_t* pixel(int x, int y) { return row(y) + size_t(x) * 4; }
     const uint8_t* pixel(int x, int y) const { return row(y) + size_t(x) * 4; }
 
+    // A copy of the pixels; the metadata is shared.
     std::shared_ptr<Bitmap> clone() const;
+
+    // The source photograph's EXIF/XMP/ICC (ImageMetadata.h), carried into
+    // saved files; null when the picture has none.
+    const std::shared_ptr<const ImageMetadata>& metadata() const { return metadata_; }
+    void setMetadata(std::shared_ptr<const ImageMetadata> metadata) { metadata_ = std::move(metadata); }
 
 private:
     struct FreeDeleter {
@@ -43,6 +52,7 @@ private:
     int width_;
     int height_;
     std::unique_ptr<uint8_t, FreeDeleter> pixels_;
+    std::shared_ptr<const ImageMetadata> metadata_;
 };
 
 using BitmapRef = std::shared_ptr<Bitmap>;

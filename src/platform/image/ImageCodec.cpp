@@ -1,0 +1,175 @@
+#include "platform/image/ImageCodec.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/image/JpegCodec.h"
+#include "platform/image/PngCodec.h"
+
+namespace halvane {
+
+namespace {
+
+std::atomic<int64_t> gMaxDecodePixels{int64_t(200) * 1000 * 1000};
+
+// Files larger than this are not read into memory at all; the largest
+// pictures we accept are far smaller.
+constexpr int64_t kMaxFileBytes = int64_t(1) << 31;
+
+void setReason(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+}
+
+const char* kNotAnImage = "not a JPEG or PNG picture";
+
+// Reads the file whole, but only after its first bytes show a picture, so a
+// large file of another kind costs one small read.
+std::optional<std::string> readPictureFile(const std::string& path, std::string* reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setReason(reason, "cannot open " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setReason(reason, path + " is not a regular file");
+        return std::nullopt;
+    }
+    if (st.st_size == 0) {
+        setReason(reason, "empty file");
+        return std::nullopt;
+    }
+    if (st.st_size > kMaxFileBytes) {
+        setReason(reason, "file too large");
+        return std::nullopt;
+    }
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t done = 0;
+    auto readMore = [&](size_t want) {
+        while (done < want) {
+            const ssize_t n = ::read(fd, bytes.data() + done, want - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += size_t(n);
+        }
+        return true;
+    };
+    const size_t head = std::min<size_t>(bytes.size(), 8);
+    if (!readMore(head)) {
+        setReason(reason, "cannot read " + path);
+        return std::nullopt;
+    }
+    if (sniffImageFormat(std::string_view(bytes.data(), head)) == ImageFormat::Unknown) {
+        setReason(reason, kNotAnImage);
+        return std::nullopt;
+    }
+    if (!readMore(bytes.size())) {
+        // The file shrank while we read it: decode what there is.
+        bytes.resize(done);
+    }
+    return bytes;
+}
+
+} // namespace
+
+ImageFormat sniffImageFormat(std::string_view bytes) {
+    static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8 && uint8_t(bytes[2]) == 0xFF)
+        return ImageFormat::Jpeg;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return ImageFormat::Png;
+    return ImageFormat::Unknown;
+}
+
+int64_t defaultMaxDecodePixels() { return gMaxDecodePixels.load(std::memory_order_relaxed); }
+
+void setDefaultMaxDecodePixels(int64_t pixels) {
+    gMaxDecodePixels.store(pixels > 0 ? pixels : 1, std::memory_order_relaxed);
+}
+
+BitmapRef decodeImage(std::string_view bytes, std::string* reason) {
+    return decodeImage(bytes, DecodeOptions{}, reason);
+}
+
+BitmapRef decodeImage(std::string_view bytes, const DecodeOptions& options, std::string* reason) {
+    if (bytes.empty()) {
+        setReason(reason, "empty file");
+        return nullptr;
+    }
+    const int64_t maxPixels = options.maxPixels > 0 ? options.maxPixels : defaultMaxDecodePixels();
+    switch (sniffImageFormat(bytes)) {
+    case ImageFormat::Jpeg:
+        return decodeJpeg(bytes, options, maxPixels, reason);
+    case ImageFormat::Png:
+        return decodePng(bytes, options, maxPixels, reason);
+    case ImageFormat::Unknown:
+        break;
+    }
+    setReason(reason, kNotAnImage);
+    return nullptr;
+}
+
+BitmapRef decodeImageFile(const std::string& path, std::string* reason) {
+    return decodeImageFile(path, DecodeOptions{}, reason);
+}
+
+BitmapRef decodeImageFile(const std::string& path, const DecodeOptions& options, std::string* reason) {
+    auto bytes = readPictureFile(path, reason);
+    if (!bytes) return nullptr;
+    return decodeImage(*bytes, options, reason);
+}
+
+std::optional<ImageInfo> readImageInfo(std::string_view bytes, std::string* reason) {
+    if (bytes.empty()) {
+        setReason(reason, "empty file");
+        return std::nullopt;
+    }
+    switch (sniffImageFormat(bytes)) {
+    case ImageFormat::Jpeg:
+        return readJpegInfo(bytes, reason);
+    case ImageFormat::Png:
+        return readPngInfo(bytes, reason);
+    case ImageFormat::Unknown:
+        break;
+    }
+    setReason(reason, kNotAnImage);
+    return std::nullopt;
+}
+
+std::optional<ImageInfo> readImageInfoFile(const std::string& path, std::string* reason) {
+    // The header and metadata sit at the start, but a JPEG's APP markers may be
+    // long; reading the whole file keeps this simple and correct.
+    auto bytes = readPictureFile(path, reason);
+    if (!bytes) return std::nullopt;
+    return readImageInfo(*bytes, reason);
+}
+
+bool writeImageFile(const Bitmap& bitmap, const std::string& path, ImageFormat format, double quality,
+                    std::string* reason) {
+    std::optional<std::string> bytes;
+    switch (format) {
+    case ImageFormat::Jpeg:
+        bytes = encodeJpeg(bitmap, quality, reason);
+        break;
+    case ImageFormat::Png:
+        bytes = encodePng(bitmap);
+        if (!bytes) setReason(reason, "PNG encoding failed");
+        break;
+    case ImageFormat::Unknown:
+        setReason(reason, "no image format given");
+        return false;
+    }
+    if (!bytes) return false;
+    return writeFileAtomically(path, *bytes, reason);
+}
+
+} // namespace halvane

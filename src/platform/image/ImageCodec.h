@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/image/Bitmap.h"
+#include "platform/image/ImageMetadata.h"
+
+namespace halvane {
+
+enum class ImageFormat { Unknown, Jpeg, Png };
+
+// The format by its first bytes (JPEG SOI marker, PNG signature).
+ImageFormat sniffImageFormat(std::string_view bytes);
+
+// Pictures whose header claims more pixels than this are refused before any
+// pixel memory is taken (decompression bombs). 200 MP by default; applies to
+// every decode that does not pass its own limit. Thread-safe.
+int64_t defaultMaxDecodePixels();
+void setDefaultMaxDecodePixels(int64_t pixels);
+
+struct DecodeOptions {
+    // Scaled JPEG decoding for thumbnails: the smallest of 1/1, 1/2, 1/4, 1/8
+    // of the full size whose upright width and height are both at least these
+    // (0 = no bound on that side; both 0 = full size). PNG always decodes at
+    // full size.
+    int minWidth = 0;
+    int minHeight = 0;
+    // An explicit JPEG scale 1, 2, 4 or 8 (1/n); wins over minWidth/minHeight.
+    int scaleDenominator = 0;
+    // Refuse pictures with more pixels than this (0 = defaultMaxDecodePixels()).
+    // The limit is checked on the full size claimed by the header.
+    int64_t maxPixels = 0;
+    // Turn the picture upright by its EXIF orientation.
+    bool applyOrientation = true;
+    // Attach the source's EXIF/XMP/ICC to the bitmap.
+    bool keepMetadata = true;
+};
+
+// What a file's header says, without decoding its pixels.
+struct ImageInfo {
+    ImageFormat format = ImageFormat::Unknown;
+    int width = 0;  // stored size
+    int height = 0;
+    int orientation = 1;
+    ImageMetadataRef metadata; // never null in a successful answer
+
+    // Size once turned upright.
+    int uprightWidth() const { return orientation >= 5 ? height : width; }
+    int uprightHeight() const { return orientation >= 5 ? width : height; }
+};
+
+// JPEG or PNG by content, turned upright, premultiplied RGBA. Nothing, with a
+// reason, for corrupt, truncated, empty, oversized or non-image input.
+BitmapRef decodeImage(std::string_view bytes, std::string* reason = nullptr);
+BitmapRef decodeImage(std::string_view bytes, const DecodeOptions& options, std::string* reason = nullptr);
+BitmapRef decodeImageFile(const std::string& path, std::string* reason = nullptr);
+BitmapRef decodeImageFile(const std::string& path, const DecodeOptions& options, std::string* reason = nullptr);
+
+std::optional<ImageInfo> readImageInfo(std::string_view bytes, std::string* reason = nullptr);
+std::optional<ImageInfo> readImageInfoFile(const std::string& path, std::string* reason = nullptr);
+
+// JPEG file bytes at quality 0.0..1.0, mapped to libjpeg's 1..100 as
+// round(quality * 100) clamped to 1..100. Transparent pixels are composited
+// over black (the premultiplied colour is written as is; alpha is dropped).
+// The bitmap's metadata goes along with orientation reset to 1.
+std::optional<std::string> encodeJpeg(const Bitmap& bitmap, double quality, std::string* reason = nullptr);
+
+// Encodes by format (quality is used for JPEG only) and writes the file
+// atomically. False with a reason on failure; an old file stays untouched.
+bool writeImageFile(const Bitmap& bitmap, const std::string& path, ImageFormat format, double quality = 0.92,
+                    std::string* reason = nullptr);
+
+} // namespace halvane
