@@ -1,0 +1,308 @@
+#include "foundation/Settings.h"
+
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <exception>
+#include <locale.h>
+
+#include "foundation/SettingsParser.h"
+#include "foundation/UtilText.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace halvane {
+
+namespace {
+
+const char* const kInitialValues = "INITIAL_VALUES_THE_FIRST_TIME_THE_PROGRAM_IS_RUN";
+const char* const kFirstStartDate = "DATE_WHEN_APP_WAS_STARTED_FOR_THE_FIRST_TIME";
+const char* const kJpegCompression = "JPEG_COMPRESSION_WHEN_SAVING_IMAGES";
+const char* const kSaveWithJpeg = "SAVE_IMAGES_WITH_JPEG";
+const char* const kStartCamera = "START_CAMERA_DIRECTLY_AT_START";
+const char* const kSaveCameraImage = "SAVE_CAMERA_IMAGE_DIRECTLY";
+const char* const kShowYearFirst = "SHOW_YEAR_FIRST";
+const char* const kHideEditorial = "HIDE_EDITORIAL_AT_START";
+const char* const kHighestEditorial = "HIGHEST_SEEN_EDITORIAL_ID";
+const char* const kSeenPixabay = "HAS_SEEN_PIXABAY_VIEW";
+const char* const kInsetHeight = "INSET_HEIGHT";
+const char* const kInsetHeightSet = "HAVE_WE_SETINSET_HEIGHT_ANYTIME";
+const char* const kTimesStarted = "HOW_MANY_TIMES_APP_HAS_BEEN_STARTED";
+const char* const kDarkroomViews = "HOW_MANY_VIEWS_USER_HAS_SEEN_THE_DARKROOM";
+const char* const kDontSendAnalytics = "DONT_SEND_ANALYTICS_CALL";
+const char* const kFixedFilmerXml = "FIXED_WRONG_IN_FILMER_XML_FILE_NUMBER_ONE";
+const char* const kStartImage = "START_IMAGE_VALUE";
+
+constexpr double kDefaultInsetHeight = 37.5;
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The leading optional sign and digits of the text, 0 when there are none;
+// out-of-range values clamp to the int range.
+int leadingInt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) break;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The leading decimal number of the text (sign, digits, fraction, exponent),
+// 0.0 when there is none. Independent of the process locale.
+double leadingDouble(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0.0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j])) ++j;
+            i = j;
+        }
+    }
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    std::string number = text.substr(start, i - start);
+    return strtod_l(number.c_str(), nullptr, cLocale);
+}
+
+std::string intText(int value) { return std::to_string(value); }
+
+// As "%f" prints it in the C locale: fixed point, six decimals.
+std::string doubleText(double value) {
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc()) return "0.000000";
+    return std::string(buffer, result.ptr);
+}
+
+// Counters stop at the top of the int range instead of wrapping.
+int incremented(int value) { return value < INT_MAX ? value + 1 : value; }
+
+double secondsSince1970() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Settings& Settings::getInstance() {
+    // Made once, thread-safely, and kept for the whole process so that work
+    // still running at exit never meets a destroyed store.
+    static Settings* instance = new Settings(Paths::documentsFolder());
+    return *instance;
+}
+
+Settings::Settings(std::string documentsFolder) : documentsFolder_(std::move(documentsFolder)) { load(); }
+
+void Settings::reloadInstanceForTesting() {
+    Settings& settings = getInstance();
+    std::lock_guard<std::recursive_mutex> lock(settings.theLock);
+    settings.documentsFolder_ = Paths::documentsFolder();
+    settings.dictionary.clear();
+    settings.load();
+}
+
+void Settings::load() {
+    std::optional<SettingsParser> parser = SettingsParser::parseSavedSettingsFromFile(settingsFilePath());
+    if (parser) dictionary = parser->takeAllKeyValues();
+}
+
+std::string Settings::settingsFilePath() const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    return documentsFolder_ + "/settings.xml";
+}
+
+Settings::Dictionary Settings::getAllKeyValues() const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    return dictionary;
+}
+
+// ---- primitives -----------------------------------------------------------
+
+void Settings::put(const std::string& key, std::string value) {
+    // The file must stay readable: text XML cannot carry would make the next
+    // load stop there and lose every entry after it.
+    if (!utf8::isXmlText(key) || !utf8::isXmlText(value)) {
+        Log::message("Setting not stored: the key or value for \"" + (utf8::isXmlText(key) ? key : std::string("?")) +
+                     "\" is not valid UTF-8 text or holds control characters");
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    dictionary[key] = std::move(value);
+    saveSettingsToDisk();
+}
+
+void Settings::putIntValue(int value, const std::string& key) { put(key, intText(value)); }
+void Settings::putDoubleValue(double value, const std::string& key) { put(key, doubleText(value)); }
+void Settings::putStringValue(const std::string& value, const std::string& key) { put(key, value); }
+
+const std::string* Settings::nonEmptyValue(const std::string& key) const {
+    auto it = dictionary.find(key);
+    if (it == dictionary.end() || it->second.empty()) return nullptr;
+    return &it->second;
+}
+
+// There is no older defaults store on this platform: a key the dictionary
+// lacks has the type's default.
+bool Settings::getBoolValueForKey(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    auto it = dictionary.find(key);
+    return it != dictionary.end() && it->second == "1";
+}
+
+int Settings::getIntValueForKey(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    const std::string* value = nonEmptyValue(key);
+    return value ? leadingInt(*value) : 0;
+}
+
+double Settings::getDoubleValueForKey(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    const std::string* value = nonEmptyValue(key);
+    return value ? leadingDouble(*value) : 0.0;
+}
+
+std::optional<std::string> Settings::getStringValueForKey(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    const std::string* value = nonEmptyValue(key);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+bool Settings::doesValueExistForKey(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    return nonEmptyValue(key) != nullptr;
+}
+
+std::string Settings::fileTextForDictionary(const Dictionary& dictionary) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>";
+    for (const auto& [key, value] : dictionary) {
+        text += "\n\t<setting key=\"";
+        text += escapeXmlAttribute(key);
+        text += "\" value=\"";
+        text += escapeXmlAttribute(value);
+        text += "\" />";
+    }
+    text += "\n</settings>";
+    return text;
+}
+
+void Settings::saveSettingsToDisk() {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    try {
+        std::string text = fileTextForDictionary(dictionary);
+        // The folder may have been removed while the program ran.
+        makeDirectories(documentsFolder_);
+        std::string error;
+        if (!writeFileAtomically(documentsFolder_ + "/settings.xml", text, &error))
+            Log::message("Whoops, couldn't save: " + error);
+    } catch (const std::exception&) {
+        Log::message("error");
+    }
+}
+
+// ---- named accessors ------------------------------------------------------
+
+void Settings::setInitialValuesTheFirstTimeTheProgramIsRun() {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    setDateWhenAppWasStartedForTheFirstTime();
+    putDoubleValue(1.0, kJpegCompression);
+    putIntValue(1, kInitialValues);
+}
+
+bool Settings::hasSetInitialValuesTheFirstTimeTheProgramIsRun() const { return getIntValueForKey(kInitialValues) != 0; }
+
+void Settings::setDateWhenAppWasStartedForTheFirstTime() { putDoubleValue(secondsSince1970(), kFirstStartDate); }
+double Settings::getDateWhenAppWasStartedForTheFirstTime() const { return getDoubleValueForKey(kFirstStartDate); }
+
+void Settings::setJpegCompressionWhenSavingImages(double quality) { putDoubleValue(quality, kJpegCompression); }
+double Settings::getJpegCompressionWhenSavingImages() const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    return doesValueExistForKey(kJpegCompression) ? getDoubleValueForKey(kJpegCompression) : 1.0;
+}
+
+void Settings::setUserWantsToSaveImagesWithJpeg(bool value) { putIntValue(value ? 1 : 0, kSaveWithJpeg); }
+bool Settings::getUserWantsToSaveImagesWithJpeg() const { return getBoolValueForKey(kSaveWithJpeg); }
+
+void Settings::startCameraDirectlyAtStart(bool value) { putIntValue(value ? 1 : 0, kStartCamera); }
+bool Settings::getStartCameraDirectlyAtStart() const { return getBoolValueForKey(kStartCamera); }
+
+void Settings::saveCameraImageDirectly(bool value) { putIntValue(value ? 1 : 0, kSaveCameraImage); }
+bool Settings::getSaveCameraImageDirectly() const { return getBoolValueForKey(kSaveCameraImage); }
+
+void Settings::setShowYearFirst(bool value) { putIntValue(value ? 1 : 0, kShowYearFirst); }
+bool Settings::getShowYearFirst() const { return getBoolValueForKey(kShowYearFirst); }
+
+void Settings::setHideEditorialAtStart(bool value) { putIntValue(value ? 1 : 0, kHideEditorial); }
+bool Settings::willHideEditorialAtStart() const { return getBoolValueForKey(kHideEditorial); }
+
+void Settings::setThatDontSendAnalyticsCall(bool value) { putIntValue(value ? 1 : 0, kDontSendAnalytics); }
+bool Settings::getIfDontSendAnalyticsCall() const { return getBoolValueForKey(kDontSendAnalytics); }
+
+void Settings::setEditorialIdHasBeenRead(int editorialId) {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    if (editorialId > getHighestSeenEditorialId()) putIntValue(editorialId, kHighestEditorial);
+}
+int Settings::getHighestSeenEditorialId() const { return getIntValueForKey(kHighestEditorial); }
+
+void Settings::setHasSeenPixabayView() { putIntValue(1, kSeenPixabay); }
+bool Settings::hasSeenPixabayView() const { return getBoolValueForKey(kSeenPixabay); }
+
+void Settings::setIfFixedWrongInFilmerXmlFileNumberOne() { putIntValue(1, kFixedFilmerXml); }
+bool Settings::getIfFixedWrongInFilmerXmlFileNumberOne() const { return getBoolValueForKey(kFixedFilmerXml); }
+
+void Settings::setInsetHeight(double height) {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    putDoubleValue(height, kInsetHeight);
+    putIntValue(1, kInsetHeightSet);
+}
+double Settings::getInsetHeight() const {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    if (getDoubleValueForKey(kInsetHeightSet) != 0.0) return getDoubleValueForKey(kInsetHeight);
+    return kDefaultInsetHeight;
+}
+
+void Settings::increaseHowManyTimesAppHasBeenStarted() {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    putIntValue(incremented(getHowManyTimesAppHasBeenStarted()), kTimesStarted);
+}
+int Settings::getHowManyTimesAppHasBeenStarted() const { return getIntValueForKey(kTimesStarted); }
+
+void Settings::increaseHowManyViewsUserHasSeenTheDarkroom() {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    putIntValue(incremented(getHowManyViewsUserHasSeenTheDarkroom()), kDarkroomViews);
+}
+int Settings::getHowManyViewsUserHasSeenTheDarkroom() const { return getIntValueForKey(kDarkroomViews); }
+
+int Settings::getStartImage() {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    int current = getIntValueForKey(kStartImage);
+    // A value outside 0..8 (only a hand-edited file has one) starts the cycle again.
+    int next = (current >= 0 && current <= 8) ? current + 1 : 1;
+    putIntValue(next, kStartImage);
+    return next;
+}
+
+} // namespace halvane
