@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Color.h"
+
+namespace halvane {
+
+// One entry of the film catalogue. Shared by reference: a change to the
+// favourite or the chosen ISO is seen at once by every holder.
+class Film {
+public:
+    int getFilmId() const { return filmId_; }
+    void setFilmId(int filmId) { filmId_ = filmId; }
+    const std::string& getPackage() const { return package_; }
+    void setPackage(const std::string& package) { package_ = package; }
+    const std::string& getManufacturer() const { return manufacturer_; }
+    void setManufacturer(const std::string& manufacturer) { manufacturer_ = manufacturer; }
+    const std::string& getFilmName() const { return filmName_; }
+    void setFilmName(const std::string& filmName) { filmName_ = filmName; }
+    int getIso() const { return iso_; }
+    void setIso(int iso) { iso_ = iso; }
+    int getChangedIso() const { return changedIso_; }
+    void setChangedIso(int changedIso) { changedIso_ = changedIso; }
+    bool getFavorite() const { return favorite_; }
+    void setFavorite(bool favorite) { favorite_ = favorite; }
+
+    // The ISO that selects the grain: the user's choice when made, else the nominal one.
+    int getEffectiveIso() const { return changedIso_ != 0 ? changedIso_ : iso_; }
+
+    // "lut_<id>", the colour lookup picture's resource name.
+    std::string getLUTImageName() const;
+    // The group's display name, or empty text for an unknown group.
+    std::string getLocalizedReadablePackageName() const;
+    // The colour of the film's name printed on its box in the pickers.
+    Color getTextColor() const;
+    // The film's line in filmer.xml, with its leading line break and two tabs.
+    std::string getXML() const;
+
+private:
+    int filmId_ = 0;
+    std::string package_;
+    std::string manufacturer_;
+    std::string filmName_;
+    int iso_ = 0;
+    int changedIso_ = 0;
+    bool favorite_ = false;
+};
+
+using FilmRef = std::shared_ptr<Film>;
+
+} // namespace halvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "film/Film.h"
+
+namespace halvane {
+
+// The film catalogue: every film in file order, loaded once at start-up.
+// Main thread only, apart from the once-only creation.
+class FilmEngine {
+public:
+    static FilmEngine& getInstance();
+
+    // Reads the catalogue and runs the one-time repair of the user's copy.
+    void loadAndInitAllFilms();
+
+    const std::vector<FilmRef>& getAllFilms() const { return films_; }
+    FilmRef getFilmWithId(int filmId) const;
+    // The films of a group, one list per manufacturer in picker order; the
+    // pseudo-group "Favorite" gives the favourites after an "Original" entry.
+    std::vector<std::vector<FilmRef>> getAllFilmsFromPackage(const std::string& package) const;
+    static std::vector<FilmRef>& addFilm(const FilmRef& film, std::vector<FilmRef>& array);
+
+    // Writes the whole catalogue to filmer.xml in the documents folder.
+    void saveXML() const;
+    void saveFilmAfterChangingToFavoriteOrNot() const;
+
+    // The text of filmer.xml for the catalogue.
+    std::string getXML() const;
+
+    // Tests: replace the catalogue.
+    void setFilmsForTesting(std::vector<FilmRef> films) { films_ = std::move(films); }
+
+private:
+    std::vector<FilmRef> films_;
+};
+
+} // namespace halvane
