@@ -115,6 +115,16 @@ public:
     // The best resource picture for this screen, else the documents file of
     // that name, else nothing.
     static BitmapRef imageForDeviceWithName(const std::string& name);
+
+    // ---- film grain ----
+    // A picture of exactly width x height pixels tiled from the top-left with
+    // the grain texture "grain_<iso><suffix>" at its own size (never scaled);
+    // the suffix picks the texture made for the scale (_75, _50, _25).
+    // Transparent when the texture is missing.
+    static BitmapRef createGrainImageWithSize(int width, int height, int grain, double scale);
+    static std::string grainSuffixForScale(double scale);
+    // The plain named resource picture (no device variants), decoded once and kept.
+    static BitmapRef imageNamed(const std::string& fileName);
 };
 
 } // namespace halvane

@@ -1,0 +1,59 @@
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "foundation/Util.h"
+#include "platform/Paths.h"
+#include "platform/image/ImageCodec.h"
+
+namespace halvane {
+
+std::string Util::grainSuffixForScale(double scale) {
+    // The nearest of 100, 75, 50 and 25 %; 0 and 100 both mean the full-size
+    // texture, and a tie goes to the smaller texture.
+    const double p = scale * 100.0;
+    if (!(p > 12.5) || p > 87.5) return "";
+    if (p > 62.5) return "_75";
+    if (p > 37.5) return "_50";
+    return "_25";
+}
+
+BitmapRef Util::imageNamed(const std::string& fileName) {
+    // Grain textures are asked for on every film choice and every camera
+    // start; decoding a texture costs far more than tiling it.
+    static std::mutex mutex;
+    static std::map<std::string, BitmapRef> cache;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = cache.find(fileName);
+        if (it != cache.end()) return it->second;
+    }
+    std::string path = Paths::resourcePath(fileName);
+    BitmapRef image = path.empty() ? nullptr : decodeImageFile(path);
+    if (image) {
+        std::lock_guard<std::mutex> lock(mutex);
+        cache[fileName] = image;
+    }
+    return image;
+}
+
+BitmapRef Util::createGrainImageWithSize(int width, int height, int grain, double scale) {
+    BitmapRef canvas = Bitmap::createUninitialized(width, height);
+    if (!canvas) return nullptr;
+    BitmapRef texture = imageNamed("grain_" + std::to_string(grain) + grainSuffixForScale(scale) + ".png");
+    if (!texture) {
+        std::memset(canvas->data(), 0, canvas->byteCount());
+        return canvas;
+    }
+    const int tw = texture->width(), th = texture->height();
+    // Build one band of full rows, then copy it down the canvas.
+    for (int y = 0; y < std::min(th, height); ++y) {
+        uint8_t* dst = canvas->row(y);
+        const uint8_t* src = texture->row(y);
+        for (int x = 0; x < width; x += tw) std::memcpy(dst + size_t(x) * 4, src, size_t(std::min(tw, width - x)) * 4);
+    }
+    for (int y = th; y < height; ++y) std::memcpy(canvas->row(y), canvas->row(y % th), canvas->rowBytes());
+    return canvas;
+}
+
+} // namespace halvane
