@@ -1,18 +1,14 @@
 #include "foundation/Settings.h"
 
-#include <cctype>
-#include <charconv>
 #include <chrono>
 #include <climits>
-#include <clocale>
-#include <cstdlib>
 #include <exception>
-#include <locale.h>
 
 #include "foundation/SettingsParser.h"
 #include "foundation/UtilText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 
 namespace halvane {
@@ -38,64 +34,6 @@ const char* const kFixedFilmerXml = "FIXED_WRONG_IN_FILMER_XML_FILE_NUMBER_ONE";
 const char* const kStartImage = "START_IMAGE_VALUE";
 
 constexpr double kDefaultInsetHeight = 37.5;
-
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The leading optional sign and digits of the text, 0 when there are none;
-// out-of-range values clamp to the int range.
-int leadingInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
-// The leading decimal number of the text (sign, digits, fraction, exponent),
-// 0.0 when there is none. Independent of the process locale.
-double leadingDouble(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
-    size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-    }
-    if (digits == 0) return 0.0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < text.size() && isDigit(text[j])) {
-            while (j < text.size() && isDigit(text[j])) ++j;
-            i = j;
-        }
-    }
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    std::string number = text.substr(start, i - start);
-    return strtod_l(number.c_str(), nullptr, cLocale);
-}
-
-std::string intText(int value) { return std::to_string(value); }
-
-// As "%f" prints it in the C locale: fixed point, six decimals.
-std::string doubleText(double value) {
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (result.ec != std::errc()) return "0.000000";
-    return std::string(buffer, result.ptr);
-}
 
 // Counters stop at the top of the int range instead of wrapping.
 int incremented(int value) { return value < INT_MAX ? value + 1 : value; }
@@ -154,8 +92,8 @@ void Settings::put(const std::string& key, std::string value) {
     saveSettingsToDisk();
 }
 
-void Settings::putIntValue(int value, const std::string& key) { put(key, intText(value)); }
-void Settings::putDoubleValue(double value, const std::string& key) { put(key, doubleText(value)); }
+void Settings::putIntValue(int value, const std::string& key) { put(key, std::to_string(value)); }
+void Settings::putDoubleValue(double value, const std::string& key) { put(key, formatDouble6(value)); }
 void Settings::putStringValue(const std::string& value, const std::string& key) { put(key, value); }
 
 const std::string* Settings::nonEmptyValue(const std::string& key) const {

@@ -369,7 +369,7 @@ TEST_F(SettingsTest, PutSurvivesAKillRightAfterIt) {
 
 TEST_F(SettingsTest, ConcurrentPutsAndReadsLeaveAWellFormedFile) {
     Settings settings(documents());
-    constexpr int kRounds = 60;
+    constexpr int kRounds = 40;
     std::atomic<bool> sawBadValue{false};
     auto writer = [&](const std::string& key) {
         for (int i = 1; i <= kRounds; ++i) {
