@@ -33,6 +33,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool reachedEnd; // the input ran out (libjpeg then supplies an end marker)
 };
 
 [[noreturn]] void failWithMessage(j_common_ptr cinfo) {
@@ -57,7 +58,16 @@ bool harmlessWarning(int code) {
 
 void emitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return; // trace messages
-    if (!harmlessWarning(cinfo->err->msg_code)) failWithMessage(cinfo);
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        // Running out of input is not yet damage: the decoder reads ahead,
+        // so a file missing only its end marker lands here too. If image data
+        // is really missing, the entropy decoder then reports
+        // JWRN_HIT_MARKER, which fails.
+        err->reachedEnd = true;
+    } else if (!harmlessWarning(cinfo->err->msg_code)) {
+        failWithMessage(cinfo);
+    }
     cinfo->err->num_warnings++;
 }
 
@@ -83,6 +93,7 @@ void installErrorManager(ErrorManager& err) {
     err.pub.emit_message = emitMessage;
     err.pub.output_message = outputNothing;
     err.message[0] = '\0';
+    err.reachedEnd = false;
 }
 
 bool hasPrefix(const jpeg_saved_marker_ptr m, const char* prefix, size_t size) {
@@ -161,7 +172,7 @@ bool runDecoder(DecodeState& s, std::string_view bytes, const DecodeOptions& opt
     installErrorManager(s.err);
     s.cinfo.err = &s.err.pub;
     if (setjmp(s.err.jump)) {
-        s.failure = std::string("JPEG: ") + s.err.message;
+        s.failure = std::string(s.err.reachedEnd ? "JPEG: truncated file: " : "JPEG: ") + s.err.message;
         s.bitmap.reset();
         return false;
     }

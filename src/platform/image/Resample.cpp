@@ -1,0 +1,167 @@
+#include "platform/image/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace halvane {
+
+namespace {
+
+// Catmull-Rom: interpolating, sharp, small overshoot (clamped on output).
+float catmullRom(double x) {
+    x = std::fabs(x);
+    if (x < 1.0) return float((1.5 * x - 2.5) * x * x + 1.0);
+    if (x < 2.0) return float(((-0.5 * x + 2.5) * x - 4.0) * x + 2.0);
+    return 0.0f;
+}
+
+// For every output position along one axis: the first source index, how many
+// follow, and their normalised weights.
+struct Axis {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<int> offset; // into weights
+    std::vector<float> weights;
+};
+
+Axis makeAxis(double srcStart, double srcLength, int dstLength, int srcImageLength) {
+    Axis axis;
+    axis.first.resize(size_t(dstLength));
+    axis.count.resize(size_t(dstLength));
+    axis.offset.resize(size_t(dstLength));
+    const double scale = srcLength / dstLength;
+    const double filterScale = std::max(scale, 1.0);
+    const double support = 2.0 * filterScale;
+    axis.weights.reserve(size_t(dstLength) * size_t(std::ceil(support) * 2 + 2));
+    std::vector<float> taps;
+    for (int i = 0; i < dstLength; ++i) {
+        const double center = srcStart + (i + 0.5) * scale;
+        // Taps beyond the picture are dropped and the rest renormalised, so an
+        // edge pixel is not counted more than its share.
+        int lo = std::max(0, int(std::floor(center - support)));
+        int hi = std::min(srcImageLength, int(std::ceil(center + support)));
+        taps.clear();
+        double sum = 0;
+        for (int k = lo; k < hi; ++k) {
+            const float weight = catmullRom((k + 0.5 - center) / filterScale);
+            taps.push_back(weight);
+            sum += weight;
+        }
+        // Trim zero ends so exact positions (a 1:1 copy) touch one pixel.
+        int a = 0, b = int(taps.size());
+        while (a < b && taps[size_t(a)] == 0.0f) ++a;
+        while (b > a && taps[size_t(b - 1)] == 0.0f) --b;
+        if (a == b || std::fabs(sum) < 1e-6) {
+            // Nothing usable under the kernel (a region beyond the picture):
+            // the nearest edge pixel.
+            lo = std::clamp(int(std::floor(center)), 0, srcImageLength - 1);
+            taps.assign(1, 1.0f);
+            a = 0, b = 1;
+            sum = 1.0;
+        }
+        axis.first[size_t(i)] = lo + a;
+        axis.count[size_t(i)] = b - a;
+        axis.offset[size_t(i)] = int(axis.weights.size());
+        for (int k = a; k < b; ++k) axis.weights.push_back(float(taps[size_t(k)] / sum));
+    }
+    return axis;
+}
+
+inline uint8_t toByte(float v, float max) {
+    v = std::clamp(v, 0.0f, max);
+    return uint8_t(int(v + 0.5f));
+}
+
+} // namespace
+
+bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, double srcHeight, Bitmap& dst,
+                  int dstX, int dstY, int dstWidth, int dstHeight) {
+    if (!(srcWidth > 0) || !(srcHeight > 0) || dstWidth <= 0 || dstHeight <= 0) return false;
+    if (!std::isfinite(srcX) || !std::isfinite(srcY) || !std::isfinite(srcWidth) || !std::isfinite(srcHeight))
+        return false;
+    if (dstX < 0 || dstY < 0 || dstX + int64_t(dstWidth) > dst.width() || dstY + int64_t(dstHeight) > dst.height())
+        return false;
+
+    const Axis horizontal = makeAxis(srcX, srcWidth, dstWidth, src.width());
+    const Axis vertical = makeAxis(srcY, srcHeight, dstHeight, src.height());
+
+    // Output rows go in bands; each band filters the source rows it needs
+    // horizontally into a private float buffer, then vertically into the
+    // output, so no picture-sized intermediate is ever held.
+    constexpr int kBand = 32;
+    const int bands = (dstHeight + kBand - 1) / kBand;
+    const bool parallel = int64_t(dstWidth) * dstHeight > (1 << 16) || int64_t(src.width()) * src.height() > (1 << 20);
+#pragma omp parallel if (parallel)
+    {
+        std::vector<float> rows;
+#pragma omp for schedule(dynamic, 1)
+        for (int band = 0; band < bands; ++band) {
+            const int y0 = band * kBand;
+            const int y1 = std::min(dstHeight, y0 + kBand);
+            int rowLo = src.height(), rowHi = 0;
+            for (int y = y0; y < y1; ++y) {
+                rowLo = std::min(rowLo, vertical.first[size_t(y)]);
+                rowHi = std::max(rowHi, vertical.first[size_t(y)] + vertical.count[size_t(y)]);
+            }
+            const size_t rowFloats = size_t(dstWidth) * 4;
+            rows.resize(size_t(rowHi - rowLo) * rowFloats);
+
+            for (int sy = rowLo; sy < rowHi; ++sy) {
+                const uint8_t* in = src.row(sy);
+                float* out = rows.data() + size_t(sy - rowLo) * rowFloats;
+                for (int x = 0; x < dstWidth; ++x) {
+                    const int first = horizontal.first[size_t(x)];
+                    const int count = horizontal.count[size_t(x)];
+                    const float* w = horizontal.weights.data() + horizontal.offset[size_t(x)];
+                    const uint8_t* p = in + size_t(first) * 4;
+                    float r = 0, g = 0, b = 0, a = 0;
+                    for (int k = 0; k < count; ++k, p += 4) {
+                        r += w[k] * p[0];
+                        g += w[k] * p[1];
+                        b += w[k] * p[2];
+                        a += w[k] * p[3];
+                    }
+                    out[x * 4 + 0] = r;
+                    out[x * 4 + 1] = g;
+                    out[x * 4 + 2] = b;
+                    out[x * 4 + 3] = a;
+                }
+            }
+
+            std::vector<float> acc(rowFloats);
+            for (int y = y0; y < y1; ++y) {
+                const int first = vertical.first[size_t(y)];
+                const int count = vertical.count[size_t(y)];
+                const float* w = vertical.weights.data() + vertical.offset[size_t(y)];
+                std::fill(acc.begin(), acc.end(), 0.0f);
+                for (int k = 0; k < count; ++k) {
+                    const float* in = rows.data() + size_t(first + k - rowLo) * rowFloats;
+                    const float weight = w[k];
+                    for (size_t i = 0; i < rowFloats; ++i) acc[i] += weight * in[i];
+                }
+                uint8_t* out = dst.pixel(dstX, dstY + y);
+                for (int x = 0; x < dstWidth; ++x) {
+                    // Overshoot is clamped, and colour never exceeds alpha.
+                    const uint8_t alpha = toByte(acc[size_t(x) * 4 + 3], 255.0f);
+                    out[x * 4 + 0] = toByte(acc[size_t(x) * 4 + 0], alpha);
+                    out[x * 4 + 1] = toByte(acc[size_t(x) * 4 + 1], alpha);
+                    out[x * 4 + 2] = toByte(acc[size_t(x) * 4 + 2], alpha);
+                    out[x * 4 + 3] = alpha;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+BitmapRef resample(const Bitmap& src, int width, int height) {
+    if (width == src.width() && height == src.height()) return src.clone();
+    BitmapRef out = Bitmap::createUninitialized(width, height);
+    if (!out) return nullptr;
+    out->setMetadata(src.metadata());
+    if (!resampleInto(src, 0, 0, src.width(), src.height(), *out, 0, 0, width, height)) return nullptr;
+    return out;
+}
+
+} // namespace halvane
