@@ -8,6 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libexpat1-dev libjpeg62-turbo-dev libpng-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev libfontconfig1-dev
   fonts-dseg mate-backgrounds
 )
 

@@ -1,0 +1,62 @@
+#include "print/DateStamp.h"
+
+#include <cmath>
+
+#include "foundation/ImageExtensions.h"
+#include "foundation/Util.h"
+#include "platform/TextRenderer.h"
+
+namespace halvane {
+
+namespace {
+constexpr double kLabelHeight = 45.0;
+constexpr double kFontSize = 10.0;
+constexpr double kRightInset = 22.5;
+} // namespace
+
+DarkroomViewGeometry DarkroomViewGeometry::forPicture(int pictureWidth, int pictureHeight) {
+    // The darkroom fits the photograph between the top buttons and its
+    // toolbar host: a = inset + 10 above, t = the host's height + 10 below.
+    const double inset = Util::adjustForiPhoneX();
+    const double a = inset + 10.0;
+    const double t = double(int(inset + 60.0 + 180.0 + 10.0)) + 10.0;
+    DarkroomViewGeometry g;
+    g.screenWidth = Util::getScreenWidth();
+    Util::Size fitted = Util::getSizeThatFitsInCGSize({double(pictureWidth), double(pictureHeight)},
+                                                      {g.screenWidth, Util::getScreenHeight() - a - t});
+    g.imageViewWidth = fitted.width;
+    g.imageViewHeight = fitted.height;
+    return g;
+}
+
+std::string DateStamp::textForDate(std::chrono::system_clock::time_point date, bool showYearFirst) {
+    return Util::convertDateToString(date, showYearFirst);
+}
+
+BitmapRef DateStamp::stampDate(const BitmapRef& developed, const std::string& text,
+                               const DarkroomViewGeometry& view) {
+    if (!developed || !(view.imageViewWidth > 0.0) || !(view.imageViewHeight > 0.0)) return nullptr;
+    const double k = developed->height() / view.imageViewHeight;
+    const double labelWidth = view.screenWidth * 0.25;
+
+    TextLabel label;
+    label.text = text;
+    label.fontFamily = Util::fontWithName("Segment7Standard", kFontSize).family;
+    label.fontSize = k * kFontSize;
+    label.color = Util::colorFromHexString("#ffa200");
+    label.alignment = TextAlignment::Right;
+    label.width = int(std::lround(k * labelWidth));
+    label.height = int(std::lround(k * kLabelHeight));
+    BitmapRef stamp = renderTextLabel(label);
+    if (!stamp) return nullptr;
+
+    // The preview label's centre inside the image view, carried over to the
+    // developed picture in proportion.
+    const double centreX = view.imageViewWidth - labelWidth / 2.0 - kRightInset;
+    const double centreY = view.imageViewHeight - kLabelHeight / 4.0;
+    PixelPoint at{centreX / view.imageViewWidth * developed->width(),
+                  centreY / view.imageViewHeight * developed->height()};
+    return mergeImage(stamp, at, developed);
+}
+
+} // namespace halvane

@@ -1,0 +1,58 @@
+// The date imprint on a developed picture.
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Settings.h"
+#include "foundation/Util.h"
+#include "print/DateStamp.h"
+#include "support/TestSupport.h"
+
+using namespace halvane;
+
+class DateStampTest : public test::IsolatedHomeTest {
+protected:
+    void SetUp() override {
+        IsolatedHomeTest::SetUp();
+        Settings::reloadInstanceForTesting();
+        Util::setScreenModel(ScreenModel{});
+    }
+};
+
+TEST_F(DateStampTest, DefaultWindowGeometry) {
+    // 414 x 896 points, inset 37.5: the photograph fits 414 x (896 - 47.5 - 297).
+    auto landscape = DarkroomViewGeometry::forPicture(4000, 3000);
+    EXPECT_EQ(landscape.imageViewWidth, 414);
+    EXPECT_EQ(landscape.imageViewHeight, 310);
+    auto portrait = DarkroomViewGeometry::forPicture(3000, 4000);
+    EXPECT_EQ(portrait.imageViewHeight, 551);
+}
+
+TEST_F(DateStampTest, StampSitsAtTheBottomRightInOrangeScaledWithThePicture) {
+    auto photo = Bitmap::createUninitialized(2070, 1550);
+    for (size_t i = 0; i < photo->byteCount(); i += 4) {
+        photo->data()[i] = photo->data()[i + 1] = photo->data()[i + 2] = 20;
+        photo->data()[i + 3] = 255;
+    }
+    DarkroomViewGeometry view{414, 414, 310};  // k = 5
+    auto stamped = DateStamp::stampDate(photo, "'24 05 17", view);
+    ASSERT_TRUE(stamped);
+    ASSERT_EQ(stamped->width(), 2070);
+    ASSERT_EQ(stamped->height(), 1550);
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    bool orange = false;
+    for (int y = 0; y < stamped->height(); ++y)
+        for (int x = 0; x < stamped->width(); ++x) {
+            const uint8_t* p = stamped->pixel(x, y);
+            if (p[0] == 20 && p[1] == 20 && p[2] == 20) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+            orange |= p[0] == 255 && p[1] == 162 && p[2] == 0;
+        }
+    EXPECT_TRUE(orange);
+    // Right edge 22.5 points (x5) in from the right; label centre 11.25 points above the bottom.
+    EXPECT_NEAR(maxX, 2070 - 5 * 22.5, 12);
+    EXPECT_GT(minX, 2070 / 2);
+    EXPECT_NEAR((minY + maxY) / 2.0, 1550 - 5 * 11.25, 12);
+    EXPECT_LT(maxY, 1550);
+}
