@@ -1,0 +1,463 @@
+#include "platform/filters/Kernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+// Hot loops are written as plain loops over planar data so the compiler
+// vectorises them; target_clones builds each for AVX-512, AVX2+FMA and the
+// baseline and picks one at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define HV_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define HV_KERNEL
+#endif
+
+#define HV_INLINE inline __attribute__((always_inline))
+
+// The helpers below pass 256-bit vectors but are always inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace halvane::detail::kernels {
+
+namespace {
+
+typedef float v4f __attribute__((vector_size(16)));
+typedef float v8f __attribute__((vector_size(32)));
+
+// Clamp that sends not-a-number to the low end.
+HV_INLINE float clamp01(float v) {
+    v = v > 0.0f ? v : 0.0f;
+    return v < 1.0f ? v : 1.0f;
+}
+
+HV_INLINE float clampTo(float v, float lo, float hi) {
+    v = v > lo ? v : lo;
+    return v < hi ? v : hi;
+}
+
+HV_INLINE float reciprocalOrZero(float a) { return a > 0.0f ? 1.0f / a : 0.0f; }
+
+HV_INLINE uint32_t toByte(float v) { return uint32_t(clamp01(v) * 255.0f + 0.5f); }
+
+HV_INLINE uint32_t packRGBA(float r, float g, float b, float a) {
+    return toByte(r) | (toByte(g) << 8) | (toByte(b) << 16) | (toByte(a) << 24);
+}
+
+HV_INLINE void unpack(uint32_t p, int order, float& r, float& g, float& b, float& a) {
+    constexpr float k = 1.0f / 255.0f;
+    float c0 = float(p & 255u) * k, c1 = float((p >> 8) & 255u) * k, c2 = float((p >> 16) & 255u) * k;
+    a = float(p >> 24) * k;
+    r = order == 0 ? c0 : c2;
+    g = c1;
+    b = order == 0 ? c2 : c0;
+}
+
+// log2 for x >= 0 (0 gives about -127): mantissa reduced to [sqrt(1/2), sqrt(2))
+// and ln(m) = 2 atanh((m-1)/(m+1)) by its series; about 1e-7 relative.
+HV_INLINE float log2Approx(float x) {
+    uint32_t bits = std::bit_cast<uint32_t>(x);
+    float e = float(int((bits >> 23) & 255u) - 127);
+    float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
+    bool big = m > 1.41421356f;
+    m = big ? m * 0.5f : m;
+    e = big ? e + 1.0f : e;
+    float z = (m - 1.0f) / (m + 1.0f);
+    float z2 = z * z;
+    float s = 1.0f + z2 * (1.0f / 3.0f + z2 * (1.0f / 5.0f + z2 * (1.0f / 7.0f + z2 * (1.0f / 9.0f))));
+    return e + 2.0f * z * s * 1.44269504f;
+}
+
+// 2^x, x clamped to [-126, 126]; Taylor series of e^(f ln 2) for f in [-1/2, 1/2].
+HV_INLINE float exp2Approx(float x) {
+    x = clampTo(x, -126.0f, 126.0f);
+    int k = int(x + 127.5f) - 127;  // floor(x + 0.5) for the clamped range
+    float f = (x - float(k)) * 0.69314718f;
+    float p = 1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720 + f * (1.0f / 5040)))))));
+    return p * std::bit_cast<float>(uint32_t(k + 127) << 23);
+}
+
+HV_INLINE float powApprox(float x, float e) { return exp2Approx(e * log2Approx(x)); }
+
+// cos on [0, pi/2] by its Taylor series (error below 1e-10 before rounding).
+HV_INLINE float cosApprox(float x) {
+    float x2 = x * x;
+    return 1.0f + x2 * (-1.0f / 2 + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600 + x2 * (-1.0f / 87178291200.0f)))))));
+}
+
+HV_INLINE v8f loadV8(const float* p) {
+    v8f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The one place the cube is interpolated (trilinear). Texels (x0, y, z) and
+// (x0 + 1, y, z) are neighbours in memory, so each pair is one 8-float load.
+HV_INLINE v4f cubeSample(const float* table, int index, int N, float fx, float fy, float fz) {
+    const float* p = table + size_t(index) * 4;
+    const size_t dy = size_t(N) * 4, dz = size_t(N) * size_t(N) * 4;
+    v8f c00 = loadV8(p), c10 = loadV8(p + dy), c01 = loadV8(p + dz), c11 = loadV8(p + dz + dy);
+    v8f c0 = c00 + fy * (c10 - c00);
+    v8f c1 = c01 + fy * (c11 - c01);
+    v8f c = c0 + fz * (c1 - c0);
+    v4f lo = __builtin_shufflevector(c, c, 0, 1, 2, 3);
+    v4f hi = __builtin_shufflevector(c, c, 4, 5, 6, 7);
+    return lo + fx * (hi - lo);
+}
+
+// Lattice cell and fraction of one unpremultiplied channel value.
+HV_INLINE int cubeCell(float c, float scale, int maxCell, float& frac) {
+    float x = clamp01(c) * scale;
+    int i = int(x);
+    i = i < maxCell ? i : maxCell;
+    frac = x - float(i);
+    return i;
+}
+
+HV_INLINE float overlayChannel(float s, float b, float as, float ab) {
+    float common = s * (1.0f - ab) + b * (1.0f - as);
+    float dark = 2.0f * s * b;
+    float light = as * ab - 2.0f * (ab - b) * (as - s);
+    return (2.0f * b <= ab ? dark : light) + common;
+}
+
+constexpr int kChunk = 16;
+
+} // namespace
+
+HV_KERNEL void loadRGBA8(const uint8_t* __restrict src, int64_t n, int order, float* __restrict r,
+                         float* __restrict g, float* __restrict b, float* __restrict a) {
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t p;
+        std::memcpy(&p, src + 4 * i, 4);
+        unpack(p, order, r[i], g[i], b[i], a[i]);
+    }
+}
+
+HV_KERNEL void loadRGBAf(const float* __restrict src, int64_t n, float* __restrict r, float* __restrict g,
+                         float* __restrict b, float* __restrict a) {
+    for (int64_t i = 0; i < n; ++i) {
+        r[i] = src[4 * i];
+        g[i] = src[4 * i + 1];
+        b[i] = src[4 * i + 2];
+        a[i] = src[4 * i + 3];
+    }
+}
+
+HV_KERNEL void storeRGBA8(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                          const float* __restrict a, int64_t n, uint8_t* __restrict dst) {
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t p = packRGBA(r[i], g[i], b[i], a[i]);
+        std::memcpy(dst + 4 * i, &p, 4);
+    }
+}
+
+HV_KERNEL void storeRGBAf(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                          const float* __restrict a, int64_t n, float* __restrict dst) {
+    for (int64_t i = 0; i < n; ++i) {
+        dst[4 * i] = r[i];
+        dst[4 * i + 1] = g[i];
+        dst[4 * i + 2] = b[i];
+        dst[4 * i + 3] = a[i];
+    }
+}
+
+HV_KERNEL void scaleRGB(float* __restrict r, float* __restrict g, float* __restrict b, int64_t n, float factor) {
+    for (int64_t i = 0; i < n; ++i) {
+        r[i] *= factor;
+        g[i] *= factor;
+        b[i] *= factor;
+    }
+}
+
+HV_KERNEL void colorControls(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                             int64_t n, float saturation, float contrast, float brightness) {
+    for (int64_t i = 0; i < n; ++i) {
+        float al = a[i], inv = reciprocalOrZero(al);
+        float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
+        float y = 0.2126f * cr + 0.7152f * cg + 0.0722f * cb;
+        cr = ((y + (cr - y) * saturation) - 0.5f) * contrast + 0.5f + brightness;
+        cg = ((y + (cg - y) * saturation) - 0.5f) * contrast + 0.5f + brightness;
+        cb = ((y + (cb - y) * saturation) - 0.5f) * contrast + 0.5f + brightness;
+        r[i] = cr * al;
+        g[i] = cg * al;
+        b[i] = cb * al;
+    }
+}
+
+HV_KERNEL void vibrance(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                        int64_t n, float amount) {
+    if (amount < 0.0f) {
+        // Plain desaturation towards Rec. 601 luma.
+        float k = 1.0f + amount;
+        for (int64_t i = 0; i < n; ++i) {
+            float al = a[i], inv = reciprocalOrZero(al);
+            float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
+            float y = 0.299f * cr + 0.587f * cg + 0.114f * cb;
+            r[i] = (y + (cr - y) * k) * al;
+            g[i] = (y + (cg - y) * k) * al;
+            b[i] = (y + (cb - y) * k) * al;
+        }
+        return;
+    }
+    const float A = amount;
+    const float v0 = 3.0f * A, v1 = -4.5f * A * A - 1.5f * A, v2 = 4.5f * A * A * A - 0.5f * A,
+                v3 = -4.5f * A * A * A + 4.5f * A * A - A;
+    for (int64_t i = 0; i < n; ++i) {
+        float al = a[i], inv = reciprocalOrZero(al);
+        float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
+        float pr = clampTo(cr, 0.0001f, 0.9999f), pg = clampTo(cg, 0.0001f, 0.9999f), pb = clampTo(cb, 0.0001f, 0.9999f);
+        float gr = (pr + pg + pb) * 0.33333f;
+        float invUp = 1.0f / (1.0f - gr), invDown = 1.0f / gr;
+        float rsr = std::max((pr - gr) * invUp, (gr - pr) * invDown);
+        float rsg = std::max((pg - gr) * invUp, (gr - pg) * invDown);
+        float rsb = std::max((pb - gr) * invUp, (gr - pb) * invDown);
+        float sat = std::max(rsr, std::max(rsg, rsb));
+        float skin = std::min(pr - pg, 2.0f * pg - pb) * 4.0f * (1.0f - rsr) * invDown;
+        skin = 0.15f + 0.7f * clamp01(skin);
+        float boost = (v0 + sat * (v1 + sat * (v2 + sat * v3))) * (1.0f - skin);
+        r[i] = (clamp01(pr + (pr - gr) * boost) + (cr - pr)) * al;
+        g[i] = (clamp01(pg + (pg - gr) * boost) + (cg - pg)) * al;
+        b[i] = (clamp01(pb + (pb - gr) * boost) + (cb - pb)) * al;
+    }
+}
+
+HV_KERNEL void matrix3(float* __restrict r, float* __restrict g, float* __restrict b, int64_t n, const float m[9]) {
+    const float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5], m6 = m[6], m7 = m[7], m8 = m[8];
+    for (int64_t i = 0; i < n; ++i) {
+        float cr = r[i], cg = g[i], cb = b[i];
+        r[i] = m0 * cr + m1 * cg + m2 * cb;
+        g[i] = m3 * cr + m4 * cg + m5 * cb;
+        b[i] = m6 * cr + m7 * cg + m8 * cb;
+    }
+}
+
+HV_KERNEL void vignetteRow(float* __restrict r, float* __restrict g, float* __restrict b, int64_t n, float x0,
+                           float dy, float invRadius, float intensity) {
+    const float dy2 = dy * dy;
+    constexpr float kAngle = 3.14159265f / 5.0f, kHalfPi = 1.57079633f;
+    for (int64_t i = 0; i < n; ++i) {
+        float dx = x0 + float(i);
+        float t = std::sqrt(dx * dx + dy2) * invRadius;
+        float ang = std::min(t * kAngle, kHalfPi);
+        float c = cosApprox(ang);
+        c = c * c;
+        float f = 1.0f - intensity * (1.0f - c * c);
+        r[i] *= f;
+        g[i] *= f;
+        b[i] *= f;
+    }
+}
+
+HV_KERNEL void highlightShadow(float* __restrict r, float* __restrict g, float* __restrict b,
+                               const float* __restrict a, const float* __restrict lum, int64_t n, float highlight,
+                               float shadow) {
+    const bool shadows = shadow > 0.0f;  // negative amounts leave shadows alone
+    const float eS = 1.0f / (shadow + 1.0f), eH = 1.0f / (2.0f - highlight);
+    for (int64_t i = 0; i < n; ++i) {
+        float l0;
+        if (lum) {
+            l0 = lum[i];
+        } else {
+            float inv = reciprocalOrZero(a[i]);
+            l0 = 0.3f * (r[i] + g[i] + b[i]) * inv;
+        }
+        float L = l0 + 0.001f;
+        float sh = 0.0f;
+        if (shadows) {
+            float t = powApprox(std::max(L, 0.0f), eS);
+            sh = clampTo(t - 0.76f * t * t - L, 0.0f, 1.0f);
+        }
+        float u = powApprox(std::max(1.0f - L, 0.0f), eH);
+        float hl = clampTo(1.0f - (u - 0.8f * u * u) - L, -1.0f, 0.0f);
+        float gain = L > 0.0f ? (L + sh + hl) / L : 1.0f;
+        r[i] *= gain;
+        g[i] *= gain;
+        b[i] *= gain;
+    }
+}
+
+HV_KERNEL void colorCube(float* __restrict r, float* __restrict g, float* __restrict b, float* __restrict a, int64_t n,
+                         const float* __restrict table, int N) {
+    const float scale = float(N - 1);
+    const int maxCell = N - 2;
+    alignas(64) int index[kChunk];
+    alignas(64) float fx[kChunk], fy[kChunk], fz[kChunk];
+    for (int64_t start = 0; start < n; start += kChunk) {
+        const int m = int(std::min<int64_t>(kChunk, n - start));
+        float* R = r + start;
+        float* G = g + start;
+        float* B = b + start;
+        float* A = a + start;
+        for (int j = 0; j < m; ++j) {
+            float inv = reciprocalOrZero(A[j]);
+            int x = cubeCell(R[j] * inv, scale, maxCell, fx[j]);
+            int y = cubeCell(G[j] * inv, scale, maxCell, fy[j]);
+            int z = cubeCell(B[j] * inv, scale, maxCell, fz[j]);
+            index[j] = (z * N + y) * N + x;
+        }
+        for (int j = 0; j < m; ++j) {
+            v4f t = cubeSample(table, index[j], N, fx[j], fy[j], fz[j]) * A[j];
+            R[j] = t[0];
+            G[j] = t[1];
+            B[j] = t[2];
+            A[j] = t[3];
+        }
+    }
+}
+
+HV_KERNEL void overlay(float* __restrict sr, float* __restrict sg, float* __restrict sb, float* __restrict sa,
+                       const float* __restrict br, const float* __restrict bg, const float* __restrict bb,
+                       const float* __restrict ba, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        float as = sa[i], ab = ba[i];
+        sr[i] = overlayChannel(sr[i], br[i], as, ab);
+        sg[i] = overlayChannel(sg[i], bg[i], as, ab);
+        sb[i] = overlayChannel(sb[i], bb[i], as, ab);
+        sa[i] = as + ab - as * ab;
+    }
+}
+
+HV_KERNEL void screen(float* __restrict sr, float* __restrict sg, float* __restrict sb, float* __restrict sa,
+                      const float* __restrict br, const float* __restrict bg, const float* __restrict bb,
+                      const float* __restrict ba, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        sr[i] = sr[i] + br[i] - sr[i] * br[i];
+        sg[i] = sg[i] + bg[i] - sg[i] * bg[i];
+        sb[i] = sb[i] + bb[i] - sb[i] * bb[i];
+        sa[i] = sa[i] + ba[i] - sa[i] * ba[i];
+    }
+}
+
+HV_KERNEL void blendWithMask(float* __restrict fr, float* __restrict fg, float* __restrict fb, float* __restrict fa,
+                             const float* __restrict br, const float* __restrict bg, const float* __restrict bb,
+                             const float* __restrict ba, const float* __restrict m, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        float k = m[i];
+        fr[i] = br[i] + k * (fr[i] - br[i]);
+        fg[i] = bg[i] + k * (fg[i] - bg[i]);
+        fb[i] = bb[i] + k * (fb[i] - bb[i]);
+        fa[i] = ba[i] + k * (fa[i] - ba[i]);
+    }
+}
+
+HV_KERNEL void luma(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                    const float* __restrict a, int64_t n, float wr, float wg, float wb, float* __restrict y) {
+    for (int64_t i = 0; i < n; ++i) y[i] = (wr * r[i] + wg * g[i] + wb * b[i]) * reciprocalOrZero(a[i]);
+}
+
+HV_KERNEL void convolveRow(const float* __restrict in, int64_t n, const float* __restrict w, int radius,
+                           float* __restrict out) {
+    const float w0 = w[0];
+    for (int64_t i = 0; i < n; ++i) out[i] = w0 * in[i];
+    for (int k = 1; k <= 2 * radius; ++k) {
+        const float wk = w[k];
+        const float* src = in + k;
+        for (int64_t i = 0; i < n; ++i) out[i] += wk * src[i];
+    }
+}
+
+HV_KERNEL void convolveColumns(const float* const* __restrict rows, int64_t n, const float* __restrict w, int taps,
+                               float* __restrict out) {
+    {
+        const float w0 = w[0];
+        const float* src = rows[0];
+        for (int64_t i = 0; i < n; ++i) out[i] = w0 * src[i];
+    }
+    for (int k = 1; k < taps; ++k) {
+        const float wk = w[k];
+        const float* src = rows[k];
+        for (int64_t i = 0; i < n; ++i) out[i] += wk * src[i];
+    }
+}
+
+HV_KERNEL void sharpenApply(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                            const float* __restrict y, const float* __restrict yb, int64_t n, float sharpness) {
+    for (int64_t i = 0; i < n; ++i) {
+        // Adding the same detail to every channel: premultiplied it scales by alpha.
+        float d = sharpness * (y[i] - yb[i]) * a[i];
+        r[i] += d;
+        g[i] += d;
+        b[i] += d;
+    }
+}
+
+HV_KERNEL void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, const uint8_t* __restrict grain,
+                                int grainOrder, int64_t n, const float* __restrict table, int N,
+                                uint8_t* __restrict dst) {
+    const float scale = float(N - 1);
+    const int maxCell = N - 2;
+    alignas(64) int index[kChunk];
+    alignas(64) float fx[kChunk], fy[kChunk], fz[kChunk], sa[kChunk];
+    alignas(64) float cr[kChunk], cg[kChunk], cb[kChunk], ca[kChunk];
+    for (int64_t start = 0; start < n; start += kChunk) {
+        const int m = int(std::min<int64_t>(kChunk, n - start));
+        const uint8_t* s = src + 4 * start;
+        const uint8_t* gr = grain + 4 * start;
+        uint8_t* d = dst + 4 * start;
+        for (int j = 0; j < m; ++j) {
+            uint32_t p;
+            std::memcpy(&p, s + 4 * j, 4);
+            float r, g, b, a;
+            unpack(p, srcOrder, r, g, b, a);
+            float inv = reciprocalOrZero(a);
+            int x = cubeCell(r * inv, scale, maxCell, fx[j]);
+            int y = cubeCell(g * inv, scale, maxCell, fy[j]);
+            int z = cubeCell(b * inv, scale, maxCell, fz[j]);
+            index[j] = (z * N + y) * N + x;
+            sa[j] = a;
+        }
+        for (int j = 0; j < m; ++j) {
+            v4f t = cubeSample(table, index[j], N, fx[j], fy[j], fz[j]) * sa[j];
+            cr[j] = t[0];
+            cg[j] = t[1];
+            cb[j] = t[2];
+            ca[j] = t[3];
+        }
+        for (int j = 0; j < m; ++j) {
+            uint32_t p;
+            std::memcpy(&p, gr + 4 * j, 4);
+            float r, g, b, ab;
+            unpack(p, grainOrder, r, g, b, ab);
+            float as = ca[j];
+            uint32_t out = packRGBA(overlayChannel(cr[j], r, as, ab), overlayChannel(cg[j], g, as, ab),
+                                    overlayChannel(cb[j], b, as, ab), as + ab - as * ab);
+            std::memcpy(d + 4 * j, &out, 4);
+        }
+    }
+}
+
+HV_KERNEL void resampleRow(const float* const in[4], ptrdiff_t stride, int64_t w, int64_t h, double u0, double v0,
+                           double du, double dv, int64_t n, float* const out[4]) {
+    const float* c0 = in[0];
+    const float* c1 = in[1];
+    const float* c2 = in[2];
+    const float* c3 = in[3];
+    float* o0 = out[0];
+    float* o1 = out[1];
+    float* o2 = out[2];
+    float* o3 = out[3];
+    const double maxU = double(w), maxV = double(h);
+    for (int64_t i = 0; i < n; ++i) {
+        double u = std::clamp(u0 + double(i) * du, -1.0, maxU);
+        double v = std::clamp(v0 + double(i) * dv, -1.0, maxV);
+        int64_t x0 = int64_t(u + 1.0) - 1;  // floor on [-1, w]
+        int64_t y0 = int64_t(v + 1.0) - 1;
+        float fx = float(u - double(x0)), fy = float(v - double(y0));
+        int64_t xa = std::clamp<int64_t>(x0, 0, w - 1), xb = std::clamp<int64_t>(x0 + 1, 0, w - 1);
+        int64_t ya = std::clamp<int64_t>(y0, 0, h - 1), yb = std::clamp<int64_t>(y0 + 1, 0, h - 1);
+        ptrdiff_t p00 = ya * stride + xa, p10 = ya * stride + xb, p01 = yb * stride + xa, p11 = yb * stride + xb;
+        auto sample = [&](const float* c) {
+            float top = c[p00] + fx * (c[p10] - c[p00]);
+            float bottom = c[p01] + fx * (c[p11] - c[p01]);
+            return top + fy * (bottom - top);
+        };
+        o0[i] = sample(c0);
+        o1[i] = sample(c1);
+        o2[i] = sample(c2);
+        o3[i] = sample(c3);
+    }
+}
+
+} // namespace halvane::detail::kernels
