@@ -1,0 +1,86 @@
+#include "film/FilmLook.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "foundation/Util.h"
+#include "platform/Log.h"
+
+namespace halvane {
+
+std::unique_ptr<uint8_t[]> FilmLook::createRGBABitmapFromImage(const Bitmap& image) {
+    // Our pictures are already premultiplied RGBA8 with packed rows.
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[image.byteCount()]);
+    if (buffer) std::memcpy(buffer.get(), image.data(), image.byteCount());
+    return buffer;
+}
+
+CIFloatData FilmLook::cubeDataFromLUTImage(const Bitmap& lut, int n) {
+    const int w = lut.width(), h = lut.height();
+    if (n < 2 || w % n != 0 || h % n != 0 || (w / n) * (h / n) != n) {
+        Log::message("Invalid colorLUT");
+        return nullptr;
+    }
+    auto rgba = createRGBABitmapFromImage(lut);
+    if (!rgba) return nullptr;
+    const int columns = w / n;
+    auto cube = std::make_shared<std::vector<float>>(size_t(n) * n * n * 4);
+    float* out = cube->data();
+    float level[256];
+    for (int i = 0; i < 256; ++i) level[i] = float(double(i) / 255.0);
+    const uint8_t* p = rgba.get();
+    for (int py = 0; py < h; ++py) {
+        const int row = py / n, y = py % n;
+        for (int px = 0; px < w; ++px, p += 4) {
+            const int blue = row * columns + px / n, x = px % n;
+            float* e = out + ((size_t(blue) * n + y) * n + x) * 4;
+            e[0] = level[p[0]];
+            e[1] = level[p[1]];
+            e[2] = level[p[2]];
+            e[3] = level[p[3]];
+        }
+    }
+    return cube;
+}
+
+CIFilterRef FilmLook::filterWithLUT(const std::string& imageName, int dimension) {
+    // Converting a 64-level lookup costs a few milliseconds and 4 MB; the same
+    // film is asked for again on every recreate, so keep the last one.
+    static std::mutex cacheMutex;
+    static std::string cachedName;
+    static int cachedDimension = 0;
+    static CIFloatData cachedCube;
+
+    CIFloatData cube;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        if (cachedCube && cachedName == imageName && cachedDimension == dimension) cube = cachedCube;
+    }
+    if (!cube) {
+        BitmapRef lut = Util::imageForDeviceWithName(imageName);
+        if (!lut) return nullptr;
+        cube = cubeDataFromLUTImage(*lut, dimension);
+        if (!cube) return nullptr;
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        cachedName = imageName;
+        cachedDimension = dimension;
+        cachedCube = cube;
+    }
+    CIFilterRef filter = CIFilter::filterWithName("CIColorCube");
+    if (!filter) return nullptr;
+    filter->setValue(cube, "inputCubeData");
+    filter->setValue(dimension, "inputCubeDimension");
+    return filter;
+}
+
+CIImageRef FilmLook::applyFilmLook(const CIFilterRef& cube, const CIImageRef& picture, const CIImageRef& grain) {
+    if (!cube) return nullptr;
+    cube->setValue(picture, "inputImage");
+    CIFilterRef overlay = CIFilter::filterWithName("CIOverlayBlendMode");
+    if (!overlay) return nullptr;
+    overlay->setValue(cube->outputImage(), "inputImage");
+    overlay->setValue(grain, "inputBackgroundImage");
+    return overlay->outputImage();
+}
+
+} // namespace halvane

@@ -1,0 +1,88 @@
+// The colour cube made from a lookup picture and the film look composition.
+#include <gtest/gtest.h>
+
+#include "film/FilmLook.h"
+#include "platform/Log.h"
+#include "platform/filters/CIContext.h"
+
+using namespace halvane;
+
+namespace {
+
+// The identity lookup: tile t holds blue t, red and green rise along x and y.
+BitmapRef identityLut(int n, int columns, int rows) {
+    auto lut = Bitmap::create(columns * n, rows * n);
+    for (int py = 0; py < lut->height(); ++py)
+        for (int px = 0; px < lut->width(); ++px) {
+            uint8_t* p = lut->pixel(px, py);
+            int t = (py / n) * columns + px / n;
+            p[0] = uint8_t(std::lround((px % n) * 255.0 / (n - 1)));
+            p[1] = uint8_t(std::lround((py % n) * 255.0 / (n - 1)));
+            p[2] = uint8_t(std::lround(t * 255.0 / (n - 1)));
+            p[3] = 255;
+        }
+    return lut;
+}
+
+} // namespace
+
+TEST(FilmLook, GridRuleAcceptsSquareGridsOnly) {
+    struct Case {
+        int width, height;
+        bool accepted;
+    } cases[] = {{512, 512, true}, {500, 512, false}, {512, 256, false}, {4096, 64, true}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        auto lut = Bitmap::create(c.width, c.height);
+        EXPECT_EQ(FilmLook::cubeDataFromLUTImage(*lut, 64) != nullptr, c.accepted) << c.width << "x" << c.height;
+        EXPECT_EQ(log.contains("Invalid colorLUT"), !c.accepted);
+    }
+}
+
+TEST(FilmLook, IdentityLutGivesIdentityCubeAndLeavesColoursUnchanged) {
+    auto cube = FilmLook::cubeDataFromLUTImage(*identityLut(64, 8, 8), 64);
+    ASSERT_TRUE(cube);
+    ASSERT_EQ(cube->size(), size_t(64 * 64 * 64 * 4));
+    const float* e = cube->data() + ((0 * 64 + 0) * 64 + 63) * 4;  // red 63, green 0, blue 0
+    EXPECT_EQ(e[0], 1.0f);
+    EXPECT_EQ(e[1], 0.0f);
+    EXPECT_EQ(e[2], 0.0f);
+    EXPECT_EQ(e[3], 1.0f);
+
+    auto photo = Bitmap::createUninitialized(64, 48);
+    for (size_t i = 0; i < photo->byteCount(); ++i) photo->data()[i] = (i % 4 == 3) ? 255 : uint8_t(i * 37 % 256);
+    auto filter = CIFilter::filterWithName("CIColorCube");
+    filter->setValue(cube, "inputCubeData");
+    filter->setValue(64, "inputCubeDimension");
+    filter->setValue(CIImage::imageWithCGImage(photo), "inputImage");
+    auto out = CIContext::context()->createCGImage(filter->outputImage());
+    ASSERT_TRUE(out);
+    for (size_t i = 0; i < photo->byteCount(); ++i) ASSERT_NEAR(out->data()[i], photo->data()[i], 1) << i;
+}
+
+TEST(FilmLook, MidGreyGrainLeavesTheCubeOutputAndBrightGrainLightens) {
+    auto cube = FilmLook::cubeDataFromLUTImage(*identityLut(16, 4, 4), 16);
+    auto filter = CIFilter::filterWithName("CIColorCube");
+    filter->setValue(cube, "inputCubeData");
+    filter->setValue(16, "inputCubeDimension");
+    auto photo = Bitmap::create(4, 1);
+    for (int x = 0; x < 4; ++x) {
+        uint8_t v = uint8_t(40 + 50 * x);
+        uint8_t* p = photo->pixel(x, 0);
+        p[0] = p[1] = p[2] = v;
+        p[3] = 255;
+    }
+    auto grain = Bitmap::create(4, 1);
+    for (int x = 0; x < 4; ++x) {
+        uint8_t* p = grain->pixel(x, 0);
+        p[0] = p[1] = p[2] = x < 2 ? 128 : 200;
+        p[3] = 255;
+    }
+    auto out = CIContext::context()->createCGImage(
+        FilmLook::applyFilmLook(filter, CIImage::imageWithCGImage(photo), CIImage::imageWithCGImage(grain)));
+    ASSERT_TRUE(out);
+    EXPECT_NEAR(out->pixel(0, 0)[0], 40, 1);
+    EXPECT_NEAR(out->pixel(1, 0)[0], 90, 1);
+    EXPECT_GT(out->pixel(2, 0)[0], 140 + 10);
+    EXPECT_GT(out->pixel(3, 0)[0], 190 + 10);
+}
