@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig1-dev
   fonts-dseg mate-backgrounds
+  qt6-base-dev
 )
 
 missing=()
