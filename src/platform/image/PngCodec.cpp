@@ -28,6 +28,7 @@ struct ReadState {
     size_t position = 0;
     char message[256] = {};
     std::shared_ptr<ImageMetadata> metadata;
+    std::vector<PngText> texts;
     BitmapRef bitmap;
     std::vector<png_bytep> rows;
     std::string failure;
@@ -72,6 +73,13 @@ void collectMetadata(ReadState& s) {
     png_textp texts = nullptr;
     int count = 0;
     png_get_text(s.png, s.info, &texts, &count);
+    s.texts.clear();
+    for (int i = 0; i < count; ++i) {
+        if (texts[i].key && texts[i].text) {
+            const size_t length = texts[i].itxt_length ? texts[i].itxt_length : texts[i].text_length;
+            s.texts.push_back({texts[i].key, std::string(texts[i].text, length)});
+        }
+    }
     for (int i = 0; i < count; ++i) {
         if (texts[i].key && std::strcmp(texts[i].key, kXmpKey) == 0 && texts[i].text) {
             const size_t length = texts[i].itxt_length ? texts[i].itxt_length : texts[i].text_length;
@@ -190,6 +198,8 @@ struct WriteState {
     std::string xmp;
     std::string icc;
     png_text text{};
+    std::vector<PngText> extraTexts;
+    std::vector<png_text> extraChunks;
 
     ~WriteState() {
         if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
@@ -226,6 +236,18 @@ bool runEncoder(WriteState& s, const Bitmap& bitmap) {
         s.text.itxt_length = s.xmp.size();
         png_set_text(s.png, s.info, &s.text, 1);
     }
+    if (!s.extraTexts.empty()) {
+        s.extraChunks.resize(s.extraTexts.size());
+        for (size_t i = 0; i < s.extraTexts.size(); ++i) {
+            png_text& chunk = s.extraChunks[i];
+            chunk = png_text{};
+            chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+            chunk.key = s.extraTexts[i].key.data();
+            chunk.text = s.extraTexts[i].text.data();
+            chunk.text_length = s.extraTexts[i].text.size();
+        }
+        png_set_text(s.png, s.info, s.extraChunks.data(), int(s.extraChunks.size()));
+    }
     // Fast settings: the files are written often and read back by us.
     png_set_compression_level(s.png, 3);
     png_write_info(s.png, s.info);
@@ -255,8 +277,15 @@ bool runEncoder(WriteState& s, const Bitmap& bitmap) {
 
 } // namespace
 
-std::optional<std::string> encodePng(const Bitmap& bitmap) {
+std::optional<std::string> encodePng(const Bitmap& bitmap) { return encodePng(bitmap, {}); }
+
+std::optional<std::string> encodePng(const Bitmap& bitmap, const std::vector<PngText>& texts) {
     auto state = std::make_unique<WriteState>();
+    for (const auto& t : texts) {
+        // libpng rejects keys outside 1..79 characters.
+        if (t.key.empty() || t.key.size() > 79) return std::nullopt;
+        state->extraTexts.push_back(t);
+    }
     if (const auto& metadata = bitmap.metadata()) {
         state->exif = exifForOutput(*metadata, bitmap.width(), bitmap.height());
         state->xmp = xmpForOutput(metadata->xmp);
@@ -285,6 +314,13 @@ BitmapRef decodePng(std::string_view bytes, const DecodeOptions& options, int64_
     }
     if (options.keepMetadata && state->metadata && !state->metadata->empty()) bitmap->setMetadata(state->metadata);
     return bitmap;
+}
+
+std::vector<PngText> readPngText(std::string_view bytes) {
+    auto state = std::make_unique<ReadState>();
+    state->bytes = bytes;
+    if (!runDecoder(*state, 0, Stage::Header)) return {};
+    return std::move(state->texts);
 }
 
 std::optional<ImageInfo> readPngInfo(std::string_view bytes, std::string* reason) {
