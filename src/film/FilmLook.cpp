@@ -1,5 +1,6 @@
 #include "film/FilmLook.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -73,9 +74,17 @@ CIFilterRef FilmLook::filterWithLUT(const std::string& imageName, int dimension)
     return filter;
 }
 
+namespace {
+std::atomic<bool> grainEnabled{true};
+}
+
+void FilmLook::setGrainEnabled(bool enabled) { grainEnabled = enabled; }
+bool FilmLook::isGrainEnabled() { return grainEnabled; }
+
 CIImageRef FilmLook::applyFilmLook(const CIFilterRef& cube, const CIImageRef& picture, const CIImageRef& grain) {
     if (!cube) return nullptr;
     cube->setValue(picture, "inputImage");
+    if (!grainEnabled) return cube->outputImage();
     CIFilterRef overlay = CIFilter::filterWithName("CIOverlayBlendMode");
     if (!overlay) return nullptr;
     overlay->setValue(cube->outputImage(), "inputImage");

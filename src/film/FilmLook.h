@@ -32,6 +32,11 @@ public:
     // The picture through the cube, then overlaid on the grain (the grain is the
     // backdrop, so mid-grey grain leaves the cube's colour as it is).
     static CIImageRef applyFilmLook(const CIFilterRef& cube, const CIImageRef& picture, const CIImageRef& grain);
+
+    // Leaves the grain out of every film look of the process (the command
+    // line's --no-grain, for comparing colour alone).
+    static void setGrainEnabled(bool enabled);
+    static bool isGrainEnabled();
 };
 
 } // namespace halvane

@@ -1,0 +1,201 @@
+#include "app/develop/DevelopOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace halvane {
+
+namespace {
+
+bool parseNumber(const std::string& text, double* out) {
+    if (text.empty()) return false;
+    const char* begin = text.data();
+    if (*begin == '+') ++begin;
+    double value = 0;
+    auto r = std::from_chars(begin, text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return false;
+    *out = value;
+    return true;
+}
+
+bool parseWhole(const std::string& text, int* out) {
+    double v = 0;
+    if (!parseNumber(text, &v) || v != std::floor(v) || v < 0 || v > 1e6) return false;
+    *out = int(v);
+    return true;
+}
+
+struct Adjustment {
+    const char* option;
+    int layerType;
+};
+// The adjustments by option, with their layer codes.
+constexpr Adjustment kAdjustments[] = {
+    {"--exposure", 1},   {"--contrast", 2}, {"--vibrance", 3}, {"--saturation", 4},
+    {"--sharpen", 5},    {"--temperature", 6}, {"--tint", 7},  {"--vignette", 8},
+    {"--highlight", 12}, {"--shadow", 13},
+};
+struct Texture {
+    const char* option;
+    int layerType;
+};
+constexpr Texture kTextures[] = {{"--light-leak", 11}, {"--dust", 14}, {"--bokeh", 16}};
+
+} // namespace
+
+const char* developUsage() {
+    return "Usage: halvane-develop [options] -o OUT INPUT...\n"
+           "Develops photographs through a film and darkroom layers at full resolution.\n"
+           "Layers are added in the order given (a crop always goes first, a light leak\n"
+           "right after it).\n"
+           "\n"
+           "  --film ID|NAME        film by catalogue id or name (\"Portra 400\", \"Kodak Tri-X\")\n"
+           "  --no-grain            leave the film's grain out\n"
+           "  --print EDIT.xml      start from a stored edit (print XML)\n"
+           "  --light-leak N[:S]    light leak texture N at strength S (0..1, default 1)\n"
+           "  --dust N[:S]          dust and scratch texture N\n"
+           "  --bokeh N[:S]         bokeh texture N\n"
+           "  --exposure EV         -2..2          --contrast V     0..2 (1 = unchanged)\n"
+           "  --saturation V        0..1 (1 = unchanged)\n"
+           "  --vibrance V          0..100         --sharpen V      0..1\n"
+           "  --temperature K       2000..9500 (6500 = unchanged)\n"
+           "  --tint V              -90..90        --vignette R     0..2\n"
+           "  --highlight V         0..1 (1 = unchanged)  --shadow V  0..1\n"
+           "  --crop X,Y,W,H[@RAD]  keep this part (fractions, top-left origin), straightened\n"
+           "                        by RAD radians\n"
+           "  --date                stamp the photo's date at the bottom right\n"
+           "  --year-first          date with the year first\n"
+           "  --jpeg [Q]            JPEG at quality Q (0.1..1.0; default: the settings')\n"
+           "  --png                 PNG (lossless)\n"
+           "  --save-print FILE     also write the edit as print XML\n"
+           "  -o OUT                output file for one input, a folder for several\n"
+           "  -q, --quiet           no progress bar\n"
+           "  --list-films          list the film catalogue (id, group, manufacturer, name, ISO)\n"
+           "  --export-lut ID FILE  write a film's lookup as FILE.cube or as a Hald CLUT FILE.png\n"
+           "  -h, --help            this text\n"
+           "\n"
+           "Without --jpeg or --png the output file's extension decides, else the settings.\n"
+           "Inputs are never overwritten unless -o names them. Exit code 0 when every\n"
+           "input was developed, 1 when one failed, 2 for a usage mistake.\n";
+}
+
+std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>& args, std::string* error) {
+    DevelopOptions o;
+    auto fail = [&](const std::string& text) -> std::optional<DevelopOptions> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto next = [&](std::string* out) {
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        std::string value;
+        if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--list-films") {
+            o.listFilms = true;
+        } else if (a == "--export-lut") {
+            if (!next(&o.exportLutFilm) || !next(&o.exportLutFile)) return fail("--export-lut needs a film and a file");
+        } else if (a == "--film") {
+            if (!next(&o.film) || o.film.empty()) return fail("--film needs an id or a name");
+            LayerRequest r;
+            r.layerType = 10;
+            o.layers.push_back(r);  // resolved to an id later
+        } else if (a == "--no-grain") {
+            o.noGrain = true;
+        } else if (a == "--print") {
+            if (!next(&o.printFile)) return fail("--print needs a file");
+        } else if (a == "--date") {
+            if (!o.date) {
+                LayerRequest r;
+                r.layerType = 15;
+                o.layers.push_back(r);
+            }
+            o.date = true;
+        } else if (a == "--year-first") {
+            o.yearFirst = true;
+        } else if (a == "--png") {
+            o.format = OutputFormat::Png;
+        } else if (a == "--jpeg") {
+            o.format = OutputFormat::Jpeg;
+            double q = 0;
+            if (i + 1 < args.size() && parseNumber(args[i + 1], &q)) {
+                if (q < 0.1 || q > 1.0) return fail("--jpeg quality must be between 0.1 and 1.0");
+                o.jpegQuality = q;
+                ++i;
+            }
+        } else if (a == "--save-print") {
+            if (!next(&o.savePrint)) return fail("--save-print needs a file");
+        } else if (a == "-o" || a == "--output") {
+            if (!next(&o.output)) return fail("-o needs a file or folder");
+        } else if (a == "--crop") {
+            if (!next(&value)) return fail("--crop needs X,Y,W,H[@RADIANS]");
+            LayerRequest r;
+            r.layerType = 9;
+            std::string rect = value;
+            auto at = value.find('@');
+            if (at != std::string::npos) {
+                rect = value.substr(0, at);
+                if (!parseNumber(value.substr(at + 1), &r.cropAngle)) return fail("bad crop angle: " + value);
+            }
+            double v[4];
+            size_t start = 0;
+            for (int k = 0; k < 4; ++k) {
+                size_t comma = k < 3 ? rect.find(',', start) : rect.size();
+                if (comma == std::string::npos || !parseNumber(rect.substr(start, comma - start), &v[k]))
+                    return fail("bad crop rectangle: " + value);
+                start = comma + 1;
+            }
+            if (v[0] < 0 || v[1] < 0 || v[2] <= 0 || v[3] <= 0 || v[0] + v[2] > 1.0 + 1e-9 || v[1] + v[3] > 1.0 + 1e-9)
+                return fail("the crop rectangle must lie within 0..1: " + value);
+            r.cropX = v[0], r.cropY = v[1], r.cropWidth = v[2], r.cropHeight = v[3];
+            o.layers.push_back(r);
+        } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
+            bool known = false;
+            for (const auto& adj : kAdjustments) {
+                if (a != adj.option) continue;
+                known = true;
+                double v = 0;
+                if (!next(&value) || !parseNumber(value, &v)) return fail(a + " needs a number");
+                LayerRequest r;
+                r.layerType = adj.layerType;
+                r.value = v;
+                o.layers.push_back(r);
+            }
+            for (const auto& tex : kTextures) {
+                if (a != tex.option) continue;
+                known = true;
+                if (!next(&value)) return fail(a + " needs a texture number");
+                LayerRequest r;
+                r.layerType = tex.layerType;
+                std::string number = value;
+                auto colon = value.find(':');
+                if (colon != std::string::npos) {
+                    number = value.substr(0, colon);
+                    double s = 0;
+                    if (!parseNumber(value.substr(colon + 1), &s) || s < 0 || s > 1)
+                        return fail(a + " strength must be between 0 and 1: " + value);
+                    r.value = s;
+                }
+                int n = 0;
+                if (!parseWhole(number, &n)) return fail(a + " needs a texture number: " + value);
+                r.filterData = std::to_string(n);
+                o.layers.push_back(r);
+            }
+            if (!known) return fail("unknown option " + a);
+        } else {
+            o.inputs.push_back(a);
+        }
+    }
+    if (o.help || o.listFilms || !o.exportLutFilm.empty()) return o;
+    if (o.inputs.empty()) return fail("no input photographs");
+    if (o.output.empty()) return fail("no output: give -o OUT");
+    return o;
+}
+
+} // namespace halvane

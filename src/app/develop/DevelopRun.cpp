@@ -1,0 +1,309 @@
+#include "app/develop/DevelopRun.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "film/FilmEngine.h"
+#include "film/FilmLook.h"
+#include "film/LutExport.h"
+#include "foundation/Settings.h"
+#include "layers/DarkroomCropLayer.h"
+#include "layers/LayerEngine.h"
+#include "platform/AtomicFile.h"
+#include "platform/NotificationCenter.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/image/PngCodec.h"
+#include "print/DateStamp.h"
+#include "print/Development.h"
+#include "print/PrintParser.h"
+
+namespace halvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// A film by id, by name, or by manufacturer and name; nothing when unknown or
+// when the name fits several films.
+FilmRef resolveFilm(const std::string& wanted, std::string* error) {
+    const auto& films = FilmEngine::getInstance().getAllFilms();
+    bool numeric = !wanted.empty() && std::all_of(wanted.begin(), wanted.end(), ::isdigit);
+    if (numeric) {
+        if (FilmRef film = FilmEngine::getInstance().getFilmWithId(std::stoi(wanted))) return film;
+        *error = "no film with id " + wanted + " (see --list-films)";
+        return nullptr;
+    }
+    // Exact names first; else a unique film whose name starts with the words
+    // given ("Tri-X" for "Tri-X 400").
+    const std::string w = lower(wanted);
+    std::vector<FilmRef> found, byPrefix;
+    for (const auto& film : films) {
+        if (film->getFilmId() == 0) continue;
+        std::string name = lower(film->getFilmName());
+        std::string full = lower(film->getManufacturer() + " " + film->getFilmName());
+        if (w == name || w == full) found.push_back(film);
+        else if (name.rfind(w + " ", 0) == 0 || full.rfind(w + " ", 0) == 0) byPrefix.push_back(film);
+    }
+    if (found.empty()) found = byPrefix;
+    if (found.size() == 1) return found[0];
+    *error = found.empty() ? "no film named \"" + wanted + "\" (see --list-films)"
+                           : "\"" + wanted + "\" names several films; use the id (see --list-films)";
+    return nullptr;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+ImageFormat formatFor(const DevelopOptions& o, const std::string& outputPath) {
+    if (o.format == OutputFormat::Jpeg) return ImageFormat::Jpeg;
+    if (o.format == OutputFormat::Png) return ImageFormat::Png;
+    std::string ext = lower(fs::path(outputPath).extension().string());
+    if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::Jpeg;
+    if (ext == ".png") return ImageFormat::Png;
+    return Settings::getInstance().getUserWantsToSaveImagesWithJpeg() ? ImageFormat::Jpeg : ImageFormat::Png;
+}
+
+// The date the darkroom would stamp: when the photo was taken, else the
+// file's time, else now.
+std::chrono::system_clock::time_point photoDate(const Bitmap& photo, const std::string& path) {
+    // EXIF dates are local wall-clock time.
+    if (const auto& meta = photo.metadata(); meta && !meta->dateTimeOriginal.empty()) {
+        std::tm tm{};
+        if (std::sscanf(meta->dateTimeOriginal.c_str(), "%d:%d:%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                        &tm.tm_hour, &tm.tm_min, &tm.tm_sec) == 6) {
+            tm.tm_year -= 1900;
+            tm.tm_mon -= 1;
+            tm.tm_isdst = -1;
+            std::time_t t = std::mktime(&tm);
+            if (t != std::time_t(-1)) return std::chrono::system_clock::from_time_t(t);
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return std::chrono::system_clock::from_time_t(st.st_mtime);
+    return std::chrono::system_clock::now();
+}
+
+class ProgressBar {
+public:
+    ProgressBar(bool enabled, size_t photos, std::ostream& err) : enabled_(enabled), photos_(photos), err_(err) {
+        if (!enabled_) return;
+        NotificationCenter::defaultCenter().addObserver(this, "LayerEngineIsProcessingLayer",
+                                                        [this](const Notification& n) {
+                                                            const auto* text = std::any_cast<std::string>(&n.object);
+                                                            if (!text) return;
+                                                            int done = 0, total = 0;
+                                                            std::sscanf(text->c_str(), "%d_%d", &done, &total);
+                                                            layerFraction_ = total > 0 ? double(done) / total : 1.0;
+                                                            draw();
+                                                        });
+    }
+    ~ProgressBar() {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        if (enabled_) std::fprintf(stderr, "\r\033[K");
+    }
+    void startPhoto(size_t index, const std::string& name) {
+        index_ = index;
+        name_ = name;
+        layerFraction_ = 0.0;
+        draw();
+    }
+    // A line of its own that the bar does not overwrite.
+    void message(const std::string& line) {
+        if (enabled_) std::fprintf(stderr, "\r\033[K");
+        err_ << "halvane-develop: " << line << std::endl;
+        draw();
+    }
+
+private:
+    void draw() {
+        if (!enabled_) return;
+        const int width = 30;
+        double fraction = (double(index_) + layerFraction_) / double(std::max<size_t>(1, photos_));
+        int filled = int(fraction * width + 0.5);
+        std::fprintf(stderr, "\r\033[K[%s%s] %zu/%zu %s", std::string(filled, '#').c_str(),
+                     std::string(width - filled, '.').c_str(), std::min(index_ + 1, photos_), photos_,
+                     name_.c_str());
+        std::fflush(stderr);
+    }
+    bool enabled_;
+    size_t photos_;
+    size_t index_ = 0;
+    double layerFraction_ = 0.0;
+    std::string name_;
+    std::ostream& err_;
+};
+
+int exportLut(const DevelopOptions& o, std::ostream& err) {
+    std::string error;
+    FilmRef film = resolveFilm(o.exportLutFilm, &error);
+    if (!film) {
+        err << "halvane-develop: " << error << "\n";
+        return 2;
+    }
+    CIFilterRef filter = FilmLook::filterWithLUT(film->getLUTImageName(), 64);
+    CIFilter::Value value = filter ? filter->valueForKey("inputCubeData") : CIFilter::Value{};
+    const auto* cube = std::get_if<CIFloatData>(&value);
+    if (!cube || !*cube) {
+        err << "halvane-develop: the lookup of film " << film->getFilmId() << " cannot be read\n";
+        return 1;
+    }
+    std::string ext = lower(fs::path(o.exportLutFile).extension().string());
+    std::string bytes;
+    if (ext == ".cube") {
+        bytes = cubeFileText(**cube, 64, film->getManufacturer() + " " + film->getFilmName());
+    } else if (ext == ".png") {
+        BitmapRef hald = haldClutImage(**cube, 64);
+        auto png = hald ? encodePng(*hald) : std::nullopt;
+        if (!png) {
+            err << "halvane-develop: cannot make the Hald CLUT\n";
+            return 1;
+        }
+        bytes = std::move(*png);
+    } else {
+        err << "halvane-develop: --export-lut writes .cube or .png (Hald CLUT) files\n";
+        return 2;
+    }
+    if (!writeFileAtomically(o.exportLutFile, bytes, &error)) {
+        err << "halvane-develop: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
+    if (o.help) {
+        out << developUsage();
+        return 0;
+    }
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    if (o.listFilms) {
+        for (const auto& f : FilmEngine::getInstance().getAllFilms())
+            out << f->getFilmId() << '\t' << f->getPackage() << '\t' << f->getManufacturer() << '\t'
+                << f->getFilmName() << '\t' << f->getIso() << '\n';
+        return 0;
+    }
+    if (!o.exportLutFilm.empty()) return exportLut(o, err);
+
+    // What to do to every photograph.
+    std::vector<LayerRequest> layers = o.layers;
+    for (auto& layer : layers) {
+        if (layer.layerType != 10) continue;
+        std::string error;
+        FilmRef film = resolveFilm(o.film, &error);
+        if (!film) {
+            err << "halvane-develop: " << error << "\n";
+            return 2;
+        }
+        layer.filterData = std::to_string(film->getFilmId());
+    }
+    PrintRef stored;
+    if (!o.printFile.empty()) {
+        auto text = readWholeFile(o.printFile);
+        auto parser = text ? PrintParser::parseXMLFromData(std::string_view(*text)) : nullptr;
+        stored = parser ? parser->getPrint() : nullptr;
+        if (!stored) {
+            err << "halvane-develop: " << o.printFile << " holds no edit\n";
+            return 2;
+        }
+    }
+    FilmLook::setGrainEnabled(!o.noGrain);
+
+    // One input writes to the named file; several go into the named folder.
+    std::error_code ec;
+    const bool toFolder = o.inputs.size() > 1 || fs::is_directory(o.output, ec);
+    if (toFolder && !fs::is_directory(o.output, ec) && !fs::create_directories(o.output, ec)) {
+        err << "halvane-develop: cannot make the folder " << o.output << ": " << ec.message() << "\n";
+        return 1;
+    }
+    const bool showYearFirst = o.yearFirst || Settings::getInstance().getShowYearFirst();
+    const double quality =
+        o.jpegQuality.value_or(Settings::getInstance().getJpegCompressionWhenSavingImages());
+
+    ProgressBar bar(!o.quiet && ::isatty(2), o.inputs.size(), err);
+    int failures = 0;
+    bool printSaved = false;
+    for (size_t i = 0; i < o.inputs.size(); ++i) {
+        const std::string& input = o.inputs[i];
+        bar.startPhoto(i, fs::path(input).filename().string());
+        auto fail = [&](const std::string& why) {
+            bar.message(input + ": " + why);
+            ++failures;
+        };
+
+        std::string outputPath = o.output;
+        if (toFolder) {
+            std::string ext = formatFor(o, "") == ImageFormat::Jpeg ? ".jpg" : ".png";
+            outputPath = (fs::path(o.output) / fs::path(input).stem()).string() + ext;
+            if (sameFile(outputPath, input)) {
+                fail("the output " + outputPath + " would overwrite the input; choose another folder");
+                continue;
+            }
+        }
+        const ImageFormat format = formatFor(o, outputPath);
+
+        std::string reason;
+        BitmapRef photo = decodeImageFile(input, &reason);
+        if (!photo) {
+            fail(reason.empty() ? "cannot read the picture" : reason);
+            continue;
+        }
+
+        LayerEngine engine;
+        engine.addNegativeToLayerEngine(photo);
+        if (stored) engine.createLayersFromPrint(*stored);
+        for (const auto& request : layers) {
+            DarkroomLayerRef layer = engine.createOrReuseLayerOfType(request.layerType, request.filterData);
+            if (!layer) continue;
+            if (request.layerType == 9) {
+                if (auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) {
+                    crop->setCropProcRect({request.cropX, request.cropY, request.cropWidth, request.cropHeight});
+                    crop->setAngle(request.cropAngle);
+                }
+            }
+            if (request.value) layer->setFilterValue(*request.value);
+            engine.useAnyChangesInCurrentEditingLayer();
+        }
+        PrintRef print = Development::updateCurrentPrintWithDataFromLayerEngine(engine);
+        if (!o.savePrint.empty() && !printSaved) {
+            std::string error;
+            if (!writeFileAtomically(o.savePrint, print->getXML(), &error)) fail("cannot save the edit: " + error);
+            printSaved = true;
+        }
+
+        Development::Options options;
+        options.metadata = photo->metadata();
+        options.restoreEngine = false;
+        options.dateText = DateStamp::textForDate(photoDate(*photo, input), showYearFirst);
+        Development development(engine, options);
+        BitmapRef developed = development.developNow();
+        photo.reset();
+        if (!developed) {
+            fail("the development made no picture");
+            continue;
+        }
+        if (!writeImageFile(*developed, outputPath, format, quality, &reason)) {
+            fail("cannot write " + outputPath + ": " + reason);
+            continue;
+        }
+        if (o.inputs.size() > 1 || !::isatty(1)) out << outputPath << "\n";
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace halvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "print/DateStamp.h"
+#include "print/Print.h"
+#include "platform/filters/CIImage.h"
+#include "platform/image/ImageMetadata.h"
+
+namespace halvane {
+
+class LayerEngine;
+
+// Develops a print at the photograph's full resolution, one layer per step on
+// the engine, then puts the engine back to the stack it had. Only one layer is
+// held at full resolution at a time, so memory stays near two full pictures.
+// The darkroom, the camera and the command line all develop through this.
+class Development {
+public:
+    struct Options {
+        // Pause between steps so a progress display can draw (the desktop
+        // program waits 0.5 s; the command line does not wait).
+        double stepDelaySeconds = 0.0;
+        // Metadata of the source photograph, carried into the developed picture.
+        std::shared_ptr<const ImageMetadata> metadata;
+        // The date imprint, drawn when the stack holds a date layer.
+        std::optional<std::string> dateText;
+        std::optional<DarkroomViewGeometry> dateView;
+        // Post "LayerEngineIsProcessingLayer" with "done_total" after each layer.
+        bool postProgress = true;
+        // Empty the stack before the first step (the camera's twin does not).
+        bool resetBeforeFirstStep = true;
+        // Put the stack back on the display negative afterwards (the command
+        // line, which shows nothing, skips it).
+        bool restoreEngine = true;
+    };
+    using Finished = std::function<void(BitmapRef developed)>;
+
+    // A print of the engine's stack: every record, the full negative, its size
+    // and the picture now shown.
+    static PrintRef updateCurrentPrintWithDataFromLayerEngine(LayerEngine& engine);
+    // True when the print asks for a date imprint.
+    static bool printHasDateLayer(const Print& print);
+
+    Development(LayerEngine& engine, Options options);
+
+    // Starts on the main queue and calls `finished` there when done. The
+    // engine must not be used meanwhile, and this object must outlive the run.
+    void start(Finished finished);
+    // Runs every step at once, without pauses, and returns the developed picture.
+    BitmapRef developNow();
+
+    const PrintRef& print() const { return print_; }
+
+private:
+    void prepare();
+    // One layer on `picture`; returns the picture it makes.
+    BitmapRef step(const BitmapRef& picture, size_t index);
+    BitmapRef finish(const BitmapRef& developed);
+    void scheduleStep(BitmapRef picture, size_t index, Finished finished);
+
+    LayerEngine& engine_;
+    Options options_;
+    PrintRef print_;
+    CIImageRef fullNegative_;
+};
+
+} // namespace halvane
