@@ -5,6 +5,8 @@
 //
 // Output is the same on every run and machine: fixed seeds, and no part of it
 // depends on time or on how the work is spread over threads.
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "filmgen/FilmData.h"
 #include "filmgen/FilmModel.h"
 #include "filmgen/GrainModel.h"
+#include "filmgen/GreyPng.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -63,6 +66,14 @@ bool crossCheck(const FilmData& data, const std::vector<CatalogueFilm>& catalogu
     return ok;
 }
 
+bool writeGreyPng(const Bitmap& bitmap, const std::string& path) {
+    std::string reason = "encoding failed";
+    auto bytes = encodeGreyPng(bitmap);
+    if (bytes && writeFileAtomically(path, *bytes, &reason)) return true;
+    Log::format("filmgen: cannot write %s: %s", path.c_str(), reason.c_str());
+    return false;
+}
+
 bool writePng(const Bitmap& bitmap, const std::string& path) {
     std::string reason;
     if (writeImageFile(bitmap, path, ImageFormat::Png, 1.0, &reason)) return true;
@@ -92,6 +103,11 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (filmsPath.empty() || cataloguePath.empty() || outDir.empty()) return usage();
+
+    // The grain work frees and takes the same few large buffers again and
+    // again; keep them in the heap instead of mapping fresh pages each time.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     const auto start = Clock::now();
     std::string error;
@@ -133,7 +149,7 @@ int main(int argc, char** argv) {
                 BitmapRef bitmap = v.percent == 100
                                        ? grainBitmap(field, n, strength)
                                        : grainBitmap(downsampleGrain(field, n, v.percent), n * v.percent / 100, strength);
-                if (!bitmap || !writePng(*bitmap, outDir + "/" + grainFileName(iso, v.suffix))) grainOk = false;
+                if (!bitmap || !writeGreyPng(*bitmap, outDir + "/" + grainFileName(iso, v.suffix))) grainOk = false;
             }
         }
     }
