@@ -81,28 +81,44 @@ BitmapRef renderTextLabel(const TextLabel& label) {
         FT_Done_FreeType(library);
         return nullptr;
     }
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(std::max(1.0, label.fontSize) * 64.0)), 72, 72);
+    // Characters the face lacks (a seven-segment face has no apostrophe) come
+    // from the system's sans face, as a text system would substitute them.
+    FT_Face fallback = nullptr;
+    std::string fallbackFile = findFontFile("sans-serif", label.fontWeight);
+    if (!fallbackFile.empty() && fallbackFile != file) FT_New_Face(library, fallbackFile.c_str(), 0, &fallback);
+    const FT_F26Dot6 size = FT_F26Dot6(std::lround(std::max(1.0, label.fontSize) * 64.0));
+    FT_Set_Char_Size(face, 0, size, 72, 72);
+    if (fallback) FT_Set_Char_Size(fallback, 0, size, 72, 72);
 
     // Lay the line out in 26.6 fixed point, then place it.
     struct Glyph {
+        FT_Face face;
         FT_UInt index;
         long x;
     };
     std::vector<Glyph> glyphs;
     long penX = 0;
     FT_UInt previous = 0;
-    bool kerning = FT_HAS_KERNING(face);
+    FT_Face previousFace = nullptr;
     for (char32_t cp : decodeUtf8(label.text)) {
+        FT_Face use = face;
         FT_UInt index = FT_Get_Char_Index(face, cp);
-        if (kerning && previous && index) {
+        if (index == 0 && fallback) {
+            if (FT_UInt alt = FT_Get_Char_Index(fallback, cp)) {
+                use = fallback;
+                index = alt;
+            }
+        }
+        if (FT_HAS_KERNING(use) && previous && index && previousFace == use) {
             FT_Vector delta;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta);
+            FT_Get_Kerning(use, previous, index, FT_KERNING_DEFAULT, &delta);
             penX += delta.x;
         }
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
-        glyphs.push_back({index, penX});
-        penX += face->glyph->advance.x;
+        if (FT_Load_Glyph(use, index, FT_LOAD_DEFAULT) != 0) continue;
+        glyphs.push_back({use, index, penX});
+        penX += use->glyph->advance.x;
         previous = index;
+        previousFace = use;
     }
     const double lineWidth = penX / 64.0;
     const double ascender = face->size->metrics.ascender / 64.0;
@@ -117,22 +133,24 @@ BitmapRef renderTextLabel(const TextLabel& label) {
     const float cb = float(std::clamp(label.color.blue, 0.0, 1.0));
     const float ca = float(std::clamp(label.color.alpha, 0.0, 1.0));
     for (const Glyph& g : glyphs) {
-        FT_Vector offset{FT_Pos(std::lround((originX + g.x / 64.0 - std::floor(originX + g.x / 64.0)) * 64.0)), 0};
-        if (FT_Load_Glyph(face, g.index, FT_LOAD_DEFAULT) != 0) continue;
-        FT_Outline_Translate(&face->glyph->outline, offset.x, offset.y);
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        const int left = int(std::floor(originX + g.x / 64.0)) + face->glyph->bitmap_left;
-        const int top = int(std::lround(baseline)) - face->glyph->bitmap_top;
+        const double x = originX + g.x / 64.0;
+        FT_Vector offset{FT_Pos(std::lround((x - std::floor(x)) * 64.0)), 0};
+        if (FT_Load_Glyph(g.face, g.index, FT_LOAD_DEFAULT) != 0) continue;
+        FT_GlyphSlot slot = g.face->glyph;
+        FT_Outline_Translate(&slot->outline, offset.x, offset.y);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
+        const FT_Bitmap& bm = slot->bitmap;
+        const int left = int(std::floor(x)) + slot->bitmap_left;
+        const int top = int(std::lround(baseline)) - slot->bitmap_top;
         for (unsigned row = 0; row < bm.rows; ++row) {
             int y = top + int(row);
             if (y < 0 || y >= label.height) continue;
             const unsigned char* src = bm.buffer + ptrdiff_t(row) * bm.pitch;
             for (unsigned col = 0; col < bm.width; ++col) {
-                int x = left + int(col);
-                if (x < 0 || x >= label.width || src[col] == 0) continue;
+                int px = left + int(col);
+                if (px < 0 || px >= label.width || src[col] == 0) continue;
                 float a = src[col] / 255.0f * ca;
-                uint8_t* p = canvas->pixel(x, y);
+                uint8_t* p = canvas->pixel(px, y);
                 // Source-over in premultiplied space.
                 float keep = 1.0f - a;
                 p[0] = uint8_t(std::lround(cr * a * 255.0f + p[0] * keep));
@@ -142,6 +160,7 @@ BitmapRef renderTextLabel(const TextLabel& label) {
             }
         }
     }
+    if (fallback) FT_Done_Face(fallback);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return canvas;
