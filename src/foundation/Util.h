@@ -7,6 +7,7 @@
 
 #include "foundation/ScreenModel.h"
 #include "platform/Color.h"
+#include "platform/filters/CIContext.h"
 #include "platform/image/Bitmap.h"
 
 namespace halvane {
@@ -125,6 +126,12 @@ public:
     static std::string grainSuffixForScale(double scale);
     // The plain named resource picture (no device variants), decoded once and kept.
     static BitmapRef imageNamed(const std::string& fileName);
+
+    // ---- the shared image-filter context ----
+    // Every render of the darkroom and the export goes through it; it is
+    // released after each render to keep memory low between renders.
+    static CIContextRef getContext();
+    static void resetCIContext();
 };
 
 } // namespace halvane
