@@ -1,0 +1,105 @@
+#include "layers/DarkroomCropLayer.h"
+
+#include <cmath>
+
+#include "layers/LayerEngine.h"
+#include "platform/Localization.h"
+#include "platform/filters/CIFilter.h"
+#include "platform/filters/CIVector.h"
+
+namespace halvane {
+
+DarkroomCropLayer::DarkroomCropLayer(LayerEngine* engine) : DarkroomLayer(engine) {
+    layerName_ = localized("Crop");
+    layerType_ = kLayerCrop;
+}
+
+void DarkroomCropLayer::setCropProcRect(const CropRect& rect) {
+    cropProcRect_ = rect;
+    invalidateFromHere();
+    getEngine().forceRecreateGrainImageInCurrentFilm();
+}
+
+void DarkroomCropLayer::setAngle(double angle) {
+    angle_ = angle;
+    invalidateFromHere();
+}
+
+void DarkroomCropLayer::setVisible(bool visible) {
+    // Hiding the crop changes the size of the starting picture.
+    visible_ = visible;
+    getEngine().forceRecreateGrainImageInCurrentFilm();
+    DarkroomLayer::setVisible(visible);
+}
+
+void DarkroomCropLayer::saveAllVariablesToTemp() {
+    DarkroomLayer::saveAllVariablesToTemp();
+    tempCropProcRect_ = cropProcRect_;
+    tempAngle_ = angle_;
+    tempCropType_ = cropType_;
+}
+
+void DarkroomCropLayer::restoreAllVariablesFromTemp() {
+    DarkroomLayer::restoreAllVariablesFromTemp();
+    const bool sizeChanges = !(cropProcRect_ == tempCropProcRect_);
+    cropProcRect_ = tempCropProcRect_;
+    angle_ = tempAngle_;
+    cropType_ = tempCropType_;
+    // Textures were remade for the cancelled rectangle; bring them back to
+    // the restored one.
+    if (sizeChanges) getEngine().forceRecreateGrainImageInCurrentFilm();
+}
+
+LayerInformationRef DarkroomCropLayer::getLayerInformation() {
+    LayerInformationRef info = DarkroomLayer::getLayerInformation();
+    info->setNumber("cropProcRect.origin.x", cropProcRect_.x);
+    info->setNumber("cropProcRect.origin.y", cropProcRect_.y);
+    info->setNumber("cropProcRect.size.width", cropProcRect_.width);
+    info->setNumber("cropProcRect.size.height", cropProcRect_.height);
+    info->setNumber("angle", angle_);
+    info->setNumber("croptype", cropType_);
+    return info;
+}
+
+void DarkroomCropLayer::setLayerInformation(const LayerInformationRef& information) {
+    DarkroomLayer::setLayerInformation(information);
+    if (!information) return;
+    cropProcRect_.x = information->getDouble("cropProcRect.origin.x", cropProcRect_.x);
+    cropProcRect_.y = information->getDouble("cropProcRect.origin.y", cropProcRect_.y);
+    cropProcRect_.width = information->getDouble("cropProcRect.size.width", cropProcRect_.width);
+    cropProcRect_.height = information->getDouble("cropProcRect.size.height", cropProcRect_.height);
+    angle_ = information->getDouble("angle", angle_);
+    cropType_ = information->getInt("croptype", cropType_);
+}
+
+CIRect DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(const CropRect& rect, const CIRect& extent) {
+    const double w = extent.isInfinite() ? 0.0 : extent.width;
+    const double h = extent.isInfinite() ? 0.0 : extent.height;
+    return CIRect::make(std::trunc(rect.x * w), std::trunc(h - rect.height * h - rect.y * h), std::trunc(rect.width * w),
+                        std::trunc(rect.height * h));
+}
+
+CIRect DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(const CropRect& rect) {
+    CIImageRef full = LayerEngine::getInstance().getFullNegative();
+    return getConvertedRectToAdjustToCICropFilter(rect, full ? full->extent() : CIRect{});
+}
+
+CIImageRef DarkroomCropLayer::straightenAndCrop(const CIImageRef& fullNegative, const CropRect& rect, double angle) {
+    if (!fullNegative) return nullptr;
+    CIFilterRef straighten = CIFilter::filterWithName("CIStraightenFilter");
+    CIFilterRef crop = CIFilter::filterWithName("CICrop");
+    if (!straighten || !crop) return nullptr;
+    straighten->setValue(fullNegative, "inputImage");
+    straighten->setValue(float(angle), "inputAngle");
+    crop->setValue(straighten->outputImage(), "inputImage");
+    crop->setValue(CIVector::vectorWithCGRect(getConvertedRectToAdjustToCICropFilter(rect, fullNegative->extent())),
+                   "inputRectangle");
+    return crop->outputImage();
+}
+
+CIImageRef DarkroomCropLayer::createFilterChain(const CIImageRef&) {
+    if (cachedImage_) return cachedImage_;
+    return createCachedImageFromImage(straightenAndCrop(getEngine().getFullNegative(), cropProcRect_, angle_));
+}
+
+} // namespace halvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "layers/DarkroomLayer.h"
+
+namespace halvane {
+
+// Marks that the date is stamped on the picture. It passes pictures through:
+// the darkroom shows the stamp as a label and the export draws it.
+class DarkroomDateLayer : public DarkroomLayer {
+public:
+    explicit DarkroomDateLayer(LayerEngine* engine = nullptr);
+
+    CIImageRef createFilterChain(const CIImageRef& image) override { return image; }
+    std::string getAnalyticsNameForLayer() const override { return "LAYER_DATE"; }
+};
+
+} // namespace halvane

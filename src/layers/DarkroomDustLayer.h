@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "layers/DarkroomTextureLayer.h"
+
+namespace halvane {
+
+// Lays dust and scratches on the film over the picture; textures "dust_%d.jpg", stored as JPEG.
+class DarkroomDustLayer : public DarkroomTextureLayer {
+public:
+    static const Kind kKind;
+
+    explicit DarkroomDustLayer(LayerEngine* engine = nullptr) : DarkroomTextureLayer(kKind, engine) {}
+    // A layer showing texture `number`, sized to the engine's starting picture.
+    static std::shared_ptr<DarkroomDustLayer> initWithDust(int number, LayerEngine* engine = nullptr);
+
+    int getDustId() const { return getTextureId(); }
+    void forceRecreateDustImage() { forceRecreateTextureImage(); }
+    BitmapRef getDustImage() const { return getTextureImage(); }
+};
+
+} // namespace halvane

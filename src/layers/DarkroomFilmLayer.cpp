@@ -1,0 +1,131 @@
+#include "layers/DarkroomFilmLayer.h"
+
+#include "film/FilmEngine.h"
+#include "film/FilmLook.h"
+#include "foundation/Util.h"
+#include "layers/LayerEngine.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/NumberText.h"
+
+namespace halvane {
+
+namespace {
+
+FilmRef filmWithId(int filmId) {
+    FilmRef film = FilmEngine::getInstance().getFilmWithId(filmId);
+    if (!film) Log::format("No film with id %d in the catalogue", filmId);
+    return film;
+}
+
+int effectiveIso(const FilmRef& film) { return film ? film->getEffectiveIso() : 0; }
+
+} // namespace
+
+DarkroomFilmLayer::DarkroomFilmLayer(LayerEngine* engine) : DarkroomLayer(engine) {
+    layerName_ = localized("Film");
+    layerType_ = kLayerFilm;
+}
+
+std::shared_ptr<DarkroomFilmLayer> DarkroomFilmLayer::initWithFilm(int filmId, LayerEngine* engine) {
+    auto layer = std::make_shared<DarkroomFilmLayer>(engine);
+    layer->recreateFilterData(std::to_string(filmId));
+    return layer;
+}
+
+void DarkroomFilmLayer::makeLut() { lutImage_ = FilmLook::filterWithLUT("lut_" + std::to_string(filmId_), 64); }
+
+void DarkroomFilmLayer::makeGrain(int width, int height) {
+    grainBitmap_.reset();
+    grainImage_.reset();
+    grainIso_ = effectiveIso(currentFilm_);
+    if (width <= 0 || height <= 0) return;
+    grainBitmap_ = Util::createGrainImageWithSize(width, height, grainIso_, 1.0);
+    grainImage_ = CIImage::imageWithCGImage(grainBitmap_);
+}
+
+void DarkroomFilmLayer::recreateFilterData(const std::string& data) {
+    invalidateFromHere();
+    const int filmId = leadingInt(data);
+    FilmRef film = filmWithId(filmId);
+    filmId_ = filmId;
+    makeLut();
+    // Grain depends only on the ISO and the size: a film of the same ISO
+    // keeps the grain made so far.
+    const bool keepGrain = grainBitmap_ && grainIso_ == effectiveIso(film);
+    currentFilm_ = film;
+    if (keepGrain) return;
+    CIImageRef reference = getEngine().getNegativeWithChangedCropSize();
+    const CIRect extent = reference ? reference->extent() : CIRect{};
+    makeGrain(int(extent.width), int(extent.height));
+}
+
+void DarkroomFilmLayer::forceRecreateGrainImage() {
+    invalidateFromHere();
+    CIImageRef reference = getEngine().getNegativeWithChangedCropSize();
+    const CIRect extent = reference ? reference->extent() : CIRect{};
+    makeGrain(int(extent.width), int(extent.height));
+}
+
+CIImageRef DarkroomFilmLayer::createFilterChain(const CIImageRef& picture) {
+    if (cachedImage_) return cachedImage_;
+    if (!picture) return nullptr;
+    const CIRect extent = picture->extent();
+    // Grain of another size would change the picture's size in the overlay.
+    if (!grainBitmap_ || grainBitmap_->width() != int(extent.width) || grainBitmap_->height() != int(extent.height))
+        makeGrain(int(extent.width), int(extent.height));
+    return createCachedImageFromImage(FilmLook::applyFilmLook(lutImage_, picture, grainImage_));
+}
+
+std::string DarkroomFilmLayer::getLayerName() const {
+    if (!currentFilm_) return layerName_;
+    if (currentFilm_->getManufacturer() == "Fuji") return currentFilm_->getFilmName();
+    return currentFilm_->getManufacturer() + " " + currentFilm_->getFilmName();
+}
+
+LayerInformationRef DarkroomFilmLayer::getLayerInformation() {
+    LayerInformationRef info = DarkroomLayer::getLayerInformation();
+    info->setNumber("filmid", currentFilm_ ? currentFilm_->getFilmId() : filmId_);
+    return info;
+}
+
+void DarkroomFilmLayer::setLayerInformation(const LayerInformationRef& information) {
+    DarkroomLayer::setLayerInformation(information);
+    if (!information) return;
+    filmId_ = information->getInt("filmid", filmId_);
+    currentFilm_ = filmWithId(filmId_);
+    // The export hands the already cropped picture along as the size reference.
+    int width = 0, height = 0;
+    if (BitmapRef cropped = information->getImage("croppedimage")) {
+        width = cropped->width();
+        height = cropped->height();
+    } else if (CIImageRef reference = getEngine().getNegativeWithChangedCropSize()) {
+        width = int(reference->extent().width);
+        height = int(reference->extent().height);
+    }
+    invalidateFromHere();
+    makeLut();
+    makeGrain(width, height);
+}
+
+void DarkroomFilmLayer::saveAllVariablesToTemp() {
+    DarkroomLayer::saveAllVariablesToTemp();
+    // A cancelled film choice must bring back the film that matches the restored cache.
+    temp_ = State{currentFilm_, filmId_, lutImage_, grainBitmap_, grainImage_, grainIso_};
+}
+
+void DarkroomFilmLayer::restoreAllVariablesFromTemp() {
+    DarkroomLayer::restoreAllVariablesFromTemp();
+    currentFilm_ = temp_.film;
+    filmId_ = temp_.filmId;
+    lutImage_ = temp_.lut;
+    grainBitmap_ = temp_.grainBitmap;
+    grainImage_ = temp_.grain;
+    grainIso_ = temp_.grainIso;
+}
+
+std::string DarkroomFilmLayer::getAnalyticsNameForLayer() const {
+    return "LAYER_FILM_" + (currentFilm_ ? currentFilm_->getPackage() : std::string());
+}
+
+} // namespace halvane

@@ -1,0 +1,110 @@
+#include "layers/DarkroomLayer.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "foundation/Util.h"
+#include "layers/LayerEngine.h"
+
+namespace halvane {
+
+DarkroomLayer::DarkroomLayer(LayerEngine* engine) : uuid_(Util::createUUID()), engine_(engine) {}
+
+DarkroomLayer::~DarkroomLayer() = default;
+
+LayerEngine& DarkroomLayer::getEngine() const { return engine_ ? *engine_ : LayerEngine::getInstance(); }
+
+CIImageRef DarkroomLayer::createFilterChain(const CIImageRef&) {
+    throw std::logic_error("You must override createFilterChain: in a subclass");
+}
+
+void DarkroomLayer::enterEditMode() {
+    // A hidden layer coming back changes what every later layer receives.
+    if (!visible_) {
+        visible_ = true;
+        invalidateFromHere();
+    }
+    edit_ = true;
+    saveAllVariablesToTemp();
+}
+
+void DarkroomLayer::saveAllVariablesToTemp() {
+    tempFilterValue_ = filterValue_;
+    tempCachedImage_ = cachedImage_;
+}
+
+void DarkroomLayer::restoreAllVariablesFromTemp() {
+    filterValue_ = tempFilterValue_;
+    cachedImage_ = tempCachedImage_;
+}
+
+void DarkroomLayer::setVisible(bool visible) {
+    visible_ = visible;
+    invalidateFromHere();
+}
+
+void DarkroomLayer::setFilterValue(double value) {
+    filterValue_ = value;
+    invalidateFromHere();
+}
+
+void DarkroomLayer::invalidateFromHere() { getEngine().invalidateCachedImageAndEveryOneAfterLayer(this); }
+
+LayerInformationRef DarkroomLayer::getLayerInformation() {
+    if (!layerInformation_) {
+        layerInformation_ = std::make_shared<LayerInformation>();
+        layerInformation_->setString("layerName", layerName_);
+        layerInformation_->setNumber("layertype", layerType_);
+        layerInformation_->setString("uuid", uuid_);
+    }
+    layerInformation_->setNumber("visible", visible_ ? 1.0 : 0.0);
+    layerInformation_->setNumber("filtervalue", filterValue_);
+    return layerInformation_;
+}
+
+void DarkroomLayer::setLayerInformation(const LayerInformationRef& information) {
+    layerInformation_ = information;
+    if (!information) return;
+    visible_ = information->getBool("visible", visible_);
+    layerType_ = information->getInt("layertype", layerType_);
+    if (auto uuid = information->getString("uuid")) uuid_ = *uuid;
+    filterValue_ = information->getDouble("filtervalue", filterValue_);
+}
+
+void DarkroomLayer::removeEverything() {
+    if (layerInformation_) layerInformation_->keyvalues().clear();
+    layerInformation_.reset();
+    cachedImage_.reset();
+    tempCachedImage_.reset();
+}
+
+std::string DarkroomLayer::getFilterValueFormat() const { return formatFixed(filterValue_, 2); }
+
+void DarkroomLayer::recreateFilterData(const std::string&) {}
+
+CIImageRef DarkroomLayer::createCachedImageFromFilter(const CIFilterRef& filter) {
+    return createCachedImageFromImage(filter ? filter->outputImage() : nullptr);
+}
+
+CIImageRef DarkroomLayer::createCachedImageFromImage(const CIImageRef& image) {
+    cachedImage_.reset();
+    if (!image) return nullptr;
+    ++renderCount_;
+    // Flatten: the next layer starts from pixels, not from this layer's graph.
+    BitmapRef pixels = Util::getContext()->createCGImage(image);
+    Util::resetCIContext();
+    if (!pixels) return nullptr;
+    cachedImage_ = CIImage::imageWithCGImage(pixels);
+    return cachedImage_;
+}
+
+std::string DarkroomLayer::formatFixed(double value, int decimals) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return "";
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace halvane

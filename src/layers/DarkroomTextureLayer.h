@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+#include "layers/DarkroomLayer.h"
+#include "platform/image/Bitmap.h"
+
+namespace halvane {
+
+// A photographed texture (light leak, dust, bokeh) screened over the picture
+// at a strength: the family of the three texture layers, which differ only in
+// their names. The texture is turned upright for portrait pictures and scaled
+// to cover the picture the layer works on, so the picture keeps its size.
+class DarkroomTextureLayer : public DarkroomLayer {
+public:
+    struct Kind {
+        int layerType;
+        const char* displayName;    // localisable
+        const char* recordKey;      // the texture number in the record
+        const char* resourceFormat; // "%d" is the texture number
+        const char* analyticsName;
+    };
+
+    int getTextureId() const { return currentTexture_; }
+    // The texture number as text: the texture is remade at the size of the
+    // engine's starting picture and the caches from here on are dropped.
+    void recreateFilterData(const std::string& data) override;
+    // The same texture remade at the current size (after a crop change).
+    void forceRecreateTextureImage();
+    // The texture as laid over the picture; nothing when it could not be made.
+    BitmapRef getTextureImage() const { return textureImage_; }
+
+    CIImageRef createFilterChain(const CIImageRef& image) override;
+    void saveAllVariablesToTemp() override;
+    void restoreAllVariablesFromTemp() override;
+    LayerInformationRef getLayerInformation() override;
+    void setLayerInformation(const LayerInformationRef& information) override;
+    std::string getAnalyticsNameForLayer() const override { return kind_.analyticsName; }
+
+    // The texture for a picture of width x height: turned a quarter clockwise
+    // for a portrait picture, scaled by the larger ratio to cover it, centred
+    // and cut. Nothing for a missing texture or an empty size.
+    static BitmapRef makeTextureImage(const BitmapRef& texture, int width, int height);
+    // The resource name of a texture number, e.g. "light_leak_3" or "dust_3.jpg".
+    std::string resourceNameForTexture(int number) const;
+
+protected:
+    DarkroomTextureLayer(const Kind& kind, LayerEngine* engine);
+    void chooseTexture(int number);
+
+private:
+    void makeTextureAtSize(int width, int height);
+    BitmapRef loadTexture();
+
+    const Kind& kind_;
+    int currentTexture_ = 0;
+    BitmapRef textureImage_;
+    CIImageRef textureCIImage_;
+    // The texture as stored in the resources, kept for remakes at other sizes.
+    BitmapRef sourceTexture_;
+    int sourceTextureNumber_ = -1;
+
+    int tempTexture_ = 0;
+    BitmapRef tempTextureImage_;
+    CIImageRef tempTextureCIImage_;
+};
+
+} // namespace halvane

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Util.h"
+#include "layers/DarkroomLayer.h"
+#include "layers/ImageDisplay.h"
+#include "layers/LayerInformation.h"
+#include "platform/filters/CIImage.h"
+#include "platform/image/Bitmap.h"
+
+namespace halvane {
+
+class DarkroomCropLayer;
+class Print;
+
+// The darkroom's ordered stack of layers over one photograph (the negative).
+// It keeps the photograph at full resolution and fitted to the screen, runs
+// the stack over it with each layer's output cached, and hands the result to
+// the darkroom's picture view. One engine serves the whole process
+// (getInstance); further engines may be made for tests and tools.
+// Main thread only.
+class LayerEngine {
+public:
+    using Size = Util::Size;
+
+    LayerEngine();
+    ~LayerEngine();
+    LayerEngine(const LayerEngine&) = delete;
+    LayerEngine& operator=(const LayerEngine&) = delete;
+
+    static LayerEngine& getInstance();
+
+    // ---- the display fit box (points) ----
+    // The screen minus the darkroom's toolbars: width = screen width; height =
+    // screen height - inset - (inset + 60 + 10 + film toolbar height).
+    static Size displayFitBoxForScreen(double filmToolbarHeight);
+    // Until a provider is set the box follows the screen model with this
+    // film toolbar height (0 until the desktop program tells it).
+    void setFilmToolbarHeight(double height) { filmToolbarHeight_ = height; }
+    void setDisplayFitBoxProvider(std::function<Size()> provider) { fitBoxProvider_ = std::move(provider); }
+    // A fixed box (tests, the command line).
+    void setDisplayFitBox(Size box);
+    Size getDisplayFitBox() const;
+    // The picture fitted into the display fit box at the screen's scale.
+    BitmapRef fitIntoDisplayFitBox(const BitmapRef& picture) const;
+
+    // ---- the picture view, held weakly ----
+    void setImageView(const std::shared_ptr<ImageDisplay>& view) { imageView_ = view; }
+    std::shared_ptr<ImageDisplay> getImageView() const { return imageView_.lock(); }
+
+    // ---- negative ----
+    // Keeps the photograph at full resolution and fitted to the display.
+    void addNegativeToLayerEngine(const BitmapRef& photograph);
+    // The stack runs on this picture from now on (the export's full resolution).
+    void addFullNegativeToLayerEngine(const CIImageRef& image);
+    CIImageRef getFullNegative() const { return fullNegativeImage_; }
+    // The display negative (the photograph fitted to the screen).
+    CIImageRef getNegative() const { return negativeImage_; }
+    // What the stack starts from: the straightened and cropped photograph
+    // fitted to the display when a visible crop layer exists, else the
+    // display negative.
+    CIImageRef getNegativeWithChangedCropSize();
+    std::shared_ptr<DarkroomCropLayer> getCropLayer() const;
+
+    // ---- stack ----
+    void addLayer(const DarkroomLayerRef& layer);
+    void deleteLayer(const DarkroomLayerRef& layer);
+    void deleteDateLayer();
+    bool doesDateLayerExist() const;
+    int getNumberOfLayers() const { return int(layers_.size()); }
+    // Nothing, with a log line, for an index outside the stack.
+    DarkroomLayerRef getLayerAtPosition(int index) const;
+    std::vector<DarkroomLayerRef> getAllVisibleLayers() const;
+    std::vector<LayerInformationRef> getAllLayersInformation() const;
+    void setVisibility(bool visible, const DarkroomLayerRef& layer);
+    // Appends one layer per record in record order; records with an unknown
+    // code are skipped. The chain is not remade.
+    void createLayersFromPrint(const Print& print);
+    void resetEverything();
+
+    // A new layer of the kind (codes 1..16), plain, as a rebuilt stack makes it.
+    DarkroomLayerRef createLayerOfType(int code);
+
+    // ---- working layer ----
+    DarkroomLayerRef createOrReuseLayerOfType(int code, const std::string& filterData);
+    void setWorkingLayer(const DarkroomLayerRef& layer);
+    DarkroomLayerRef getCurrentWorkingLayer() const { return workingLayer_; }
+    void setLightLeakAsCurrentLayer();
+    void setBokehAsCurrentLayer();
+    void setDustAsCurrentLayer();
+    void setFilmAsCurrentLayer();
+    void cancelAnyChangesInCurrentEditingLayer();
+    void useAnyChangesInCurrentEditingLayer();
+
+    // ---- chain and output ----
+    void invalidateCachedImageAndEveryOneAfterLayer(const DarkroomLayer* layer);
+    void remakeTargetChain();
+    void remakeTargetChainWithFilter(const CIImageRef& image);
+    void showTemporarilyOriginalImage();
+    void processImage();
+    CIImageRef getEndFilter() const { return endFilter_; }
+    BitmapRef getFinalImage();
+    Size getFinalImageSize() const;
+    void forceRecreateGrainImageInCurrentFilm();
+
+private:
+    int indexOf(const DarkroomLayer* layer) const;
+    DarkroomLayerRef lastLayerOfType(int code) const;
+    void invalidateFromPosition(int index);
+
+    std::vector<DarkroomLayerRef> layers_;
+    CIImageRef negativeImage_;
+    CIImageRef fullNegativeImage_;
+    DarkroomLayerRef workingLayer_;
+    CIImageRef endFilter_;
+    std::weak_ptr<ImageDisplay> imageView_;
+
+    double filmToolbarHeight_ = 0.0;
+    std::function<Size()> fitBoxProvider_;
+
+    // The cropped display negative of the last call, reused while nothing it
+    // depends on changes (it costs a full-resolution render).
+    struct CropMemo {
+        std::weak_ptr<const CIImage> fullNegative;
+        double x = 0, y = 0, width = 0, height = 0, angle = 0;
+        Size box;
+        double scale = 0;
+        CIImageRef image;
+    };
+    CropMemo cropMemo_;
+};
+
+} // namespace halvane
