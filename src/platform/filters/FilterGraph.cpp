@@ -1,6 +1,7 @@
 #include "platform/filters/FilterGraph.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 namespace halvane::detail {
@@ -52,6 +53,8 @@ IRect IRect::integral(const CIRect& r) {
     return make(int64_t(x0), int64_t(y0), int64_t(x1 - x0), int64_t(y1 - y0));
 }
 
+void Arena::Free::operator()(std::byte* p) const { std::free(p); }
+
 float* Arena::floats(size_t n) {
     const size_t bytes = (n * sizeof(float) + 63) & ~size_t(63);
     while (current_ < blocks_.size()) {
@@ -71,7 +74,8 @@ float* Arena::floats(size_t n) {
     // A new block, at least 4 MiB, aligned to 64 bytes.
     size_t size = std::max<size_t>(bytes, size_t(4) << 20);
     Block b;
-    b.memory.reset(new (std::align_val_t(64)) std::byte[size]);
+    b.memory.reset(static_cast<std::byte*>(std::aligned_alloc(64, size)));
+    if (!b.memory) throw std::bad_alloc();
     b.size = size;
     b.used = bytes;
     blocks_.push_back(std::move(b));

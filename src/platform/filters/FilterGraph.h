@@ -81,8 +81,11 @@ public:
     size_t reservedBytes() const;
 
 private:
+    struct Free {
+        void operator()(std::byte* p) const;
+    };
     struct Block {
-        std::unique_ptr<std::byte[]> memory;
+        std::unique_ptr<std::byte, Free> memory;
         size_t size = 0;
         size_t used = 0;
     };
