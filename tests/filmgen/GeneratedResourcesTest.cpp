@@ -193,10 +193,11 @@ TEST(GeneratedLookups, FilmsOfAGroupLookDifferent) {
 }
 
 TEST(GeneratedLookups, TonesAreSmoothWithoutSteps) {
-    // Neighbouring lattice points may differ by a film's contrast times the
-    // lattice step, never by a jump; lith film is allowed its steep curve.
+    // Neighbouring lattice points (4 input levels apart) may differ by the
+    // film's contrast and saturation times the step, never by a jump. Infrared
+    // film is allowed steeper changes where the infrared record of blue
+    // things rises out of black.
     for (const FilmLook& look : fixture().data.films) {
-        if (look.contrast > 3.0) continue;
         const Bitmap& lut = *fixture().luts.at(look.id);
         int worst = 0;
         for (int b = 0; b < kLutLevels; ++b)
@@ -207,7 +208,40 @@ TEST(GeneratedLookups, TonesAreSmoothWithoutSteps) {
                         worst = std::max(worst, std::abs(int(lattice(lut, g, r + 1, b)[c]) - int(lattice(lut, g, r, b)[c])));
                         worst = std::max(worst, std::abs(int(lattice(lut, g, b, r + 1)[c]) - int(lattice(lut, g, b, r)[c])));
                     }
-        EXPECT_LE(worst, 40) << look.name;
+        EXPECT_LE(worst, isInfrared(look) ? 48 : 24) << look.name;
+    }
+}
+
+TEST(GeneratedLookups, ColourStocksKeepTheOrderOfHues) {
+    // Walking once round the hue circle, the film's output walks once round
+    // it too, always forwards: colours shift, but never swap places.
+    auto hueOf = [](const Triple& c) {
+        return std::atan2((c[1] - c[2]) * std::sqrt(3.0) / 2.0, c[0] - (c[1] + c[2]) / 2.0);
+    };
+    for (const FilmLook& look : fixture().data.films) {
+        if (look.kind != FilmKind::Color) continue;
+        const Bitmap& lut = *fixture().luts.at(look.id);
+        for (double value : {0.45, 0.8})
+            for (double sat : {0.35, 0.8}) {
+                const int steps = 90;
+                double travelled = 0, last = 0;
+                for (int i = 0; i <= steps; ++i) {
+                    Triple c;
+                    for (int k = 0; k < 3; ++k) {
+                        const double x = std::fmod(5.0 - 2.0 * k + 6.0 * i / steps, 6.0);
+                        c[k] = value * (1.0 - sat * std::max(0.0, std::min({x, 4.0 - x, 1.0})));
+                    }
+                    const double hue = hueOf(lookupLut(lut, c));
+                    if (i > 0) {
+                        const double step = std::remainder(hue - last, 2.0 * M_PI);
+                        EXPECT_GT(step, -0.02) << look.name << " turns back at hue step " << i << " (value " << value
+                                              << ", saturation " << sat << ")";
+                        travelled += step;
+                    }
+                    last = hue;
+                }
+                EXPECT_NEAR(std::fabs(travelled), 2.0 * M_PI, 0.05) << look.name;
+            }
     }
 }
 
