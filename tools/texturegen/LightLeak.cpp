@@ -79,8 +79,8 @@ const std::vector<Recipe>& recipes() {
            .along = 0.3f, .spread = 0.5f},
           {.shape = Shape::Edge, .palette = kGold, .strength = 1.9f, .side = Side::Right, .size = 0.1f,
            .along = 0.72f, .spread = 0.45f}}},
-        // 6: faint peach fog over the frame, rising from the bottom left.
-        {{{.shape = Shape::Wash, .palette = kPeach, .strength = 0.55f, .x = 0.0f, .y = 1.0f, .size = 0.7f,
+        // 6: faint golden fog over the frame, rising from the bottom left.
+        {{{.shape = Shape::Wash, .palette = kGold, .strength = 0.8f, .x = 0.0f, .y = 1.0f, .size = 0.45f,
            .angle = -35.0f, .warp = 0.15f, .lumpiness = 0.3f}}},
         // 7: blotchy red patches rising from the bottom edge.
         {{{.shape = Shape::Blotches, .palette = kRed, .strength = 2.2f, .x = 0.5f, .y = 1.05f, .size = 0.38f,
@@ -119,7 +119,7 @@ const std::vector<Recipe>& recipes() {
           {.shape = Shape::Streak, .palette = kRed, .strength = 1.2f, .x = 0.12f, .y = 0.5f, .size = 0.12f,
            .angle = 89.0f, .warp = 0.08f}}},
         // 16: faint rose fog falling from the top.
-        {{{.shape = Shape::Wash, .palette = kRose, .strength = 0.6f, .x = 0.5f, .y = 0.0f, .size = 0.55f,
+        {{{.shape = Shape::Wash, .palette = kRose, .strength = 0.75f, .x = 0.5f, .y = 0.0f, .size = 0.32f,
            .angle = 90.0f, .warp = 0.15f, .lumpiness = 0.3f}}},
         // 17: flame-like tongues licking in from the right edge.
         {{{.shape = Shape::Edge, .palette = kAmber, .strength = 2.8f, .side = Side::Right, .size = 0.12f,
@@ -200,7 +200,8 @@ float exposure(const Part& part, float px, float py, float aspect, uint64_t seed
         float ux = std::cos(part.angle * kDegrees);
         float uy = std::sin(part.angle * kDegrees);
         float g = std::max(0.0f, (wx - part.x * aspect) * ux + (wy - part.y) * uy);
-        return part.strength * lump * (0.12f + std::exp(-g / part.size));
+        // A faint veil everywhere, rising towards the side the light came from.
+        return part.strength * lump * (0.04f + std::exp(-g / part.size));
     }
     case Shape::Blotches: {
         float dx = px - part.x * aspect;
