@@ -48,10 +48,9 @@ Axis makeAxis(double srcStart, double srcLength, int dstLength, int srcImageLeng
             taps.push_back(weight);
             sum += weight;
         }
-        // Trim zero ends so exact positions (a 1:1 copy) touch one pixel.
+        // Zero taps are kept: trimming them would let the first row of a
+        // window move backwards, which the row ring below relies on not doing.
         int a = 0, b = int(taps.size());
-        while (a < b && taps[size_t(a)] == 0.0f) ++a;
-        while (b > a && taps[size_t(b - 1)] == 0.0f) --b;
         if (a == b || std::fabs(sum) < 1e-6) {
             // Nothing usable under the kernel (a region beyond the picture):
             // the nearest edge pixel.
@@ -86,57 +85,61 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
     const Axis horizontal = makeAxis(srcX, srcWidth, dstWidth, src.width());
     const Axis vertical = makeAxis(srcY, srcHeight, dstHeight, src.height());
 
-    // Output rows go in bands; each band filters the source rows it needs
-    // horizontally into a private float buffer, then vertically into the
-    // output, so no picture-sized intermediate is ever held.
-    constexpr int kBand = 32;
-    const int bands = (dstHeight + kBand - 1) / kBand;
+    // Output rows go in chunks of consecutive rows. Within a chunk the
+    // source rows are filtered horizontally once each, into a small ring of
+    // float rows that the vertical pass reads, so the working set stays in
+    // cache and no picture-sized intermediate is held.
+    // The window's first row never moves backwards as y grows (see makeAxis),
+    // so a ring as tall as the tallest window holds every row still needed.
+    int ringRows = 1;
+    for (int c : vertical.count) ringRows = std::max(ringRows, c);
+    constexpr int kChunk = 128;
+    const int chunks = (dstHeight + kChunk - 1) / kChunk;
+    const size_t rowFloats = size_t(dstWidth) * 4;
+    const int srcX0 = horizontal.first.front();
+    const int srcX1 = horizontal.first.back() + horizontal.count.back();
     const bool parallel = int64_t(dstWidth) * dstHeight > (1 << 16) || int64_t(src.width()) * src.height() > (1 << 20);
 #pragma omp parallel if (parallel)
     {
-        std::vector<float> rows;
-#pragma omp for schedule(dynamic, 1)
-        for (int band = 0; band < bands; ++band) {
-            const int y0 = band * kBand;
-            const int y1 = std::min(dstHeight, y0 + kBand);
-            int rowLo = src.height(), rowHi = 0;
-            for (int y = y0; y < y1; ++y) {
-                rowLo = std::min(rowLo, vertical.first[size_t(y)]);
-                rowHi = std::max(rowHi, vertical.first[size_t(y)] + vertical.count[size_t(y)]);
-            }
-            const size_t rowFloats = size_t(dstWidth) * 4;
-            rows.resize(size_t(rowHi - rowLo) * rowFloats);
-
-            for (int sy = rowLo; sy < rowHi; ++sy) {
-                const uint8_t* in = src.row(sy);
-                float* out = rows.data() + size_t(sy - rowLo) * rowFloats;
-                for (int x = 0; x < dstWidth; ++x) {
-                    const int first = horizontal.first[size_t(x)];
-                    const int count = horizontal.count[size_t(x)];
-                    const float* w = horizontal.weights.data() + horizontal.offset[size_t(x)];
-                    const uint8_t* p = in + size_t(first) * 4;
-                    float r = 0, g = 0, b = 0, a = 0;
-                    for (int k = 0; k < count; ++k, p += 4) {
-                        r += w[k] * p[0];
-                        g += w[k] * p[1];
-                        b += w[k] * p[2];
-                        a += w[k] * p[3];
-                    }
-                    out[x * 4 + 0] = r;
-                    out[x * 4 + 1] = g;
-                    out[x * 4 + 2] = b;
-                    out[x * 4 + 3] = a;
+        std::vector<float> ring(size_t(ringRows) * rowFloats);
+        std::vector<float> sourceRow(size_t(src.width()) * 4);
+        std::vector<float> acc(rowFloats);
+        auto filterRow = [&](int sy, float* out) {
+            const uint8_t* in = src.row(sy);
+            // Each source pixel is converted once, not once per tap.
+            for (int i = srcX0 * 4; i < srcX1 * 4; ++i) sourceRow[size_t(i)] = in[i];
+            for (int x = 0; x < dstWidth; ++x) {
+                const int count = horizontal.count[size_t(x)];
+                const float* w = horizontal.weights.data() + horizontal.offset[size_t(x)];
+                const float* p = sourceRow.data() + size_t(horizontal.first[size_t(x)]) * 4;
+                float r = 0, g = 0, b = 0, a = 0;
+                for (int k = 0; k < count; ++k, p += 4) {
+                    r += w[k] * p[0];
+                    g += w[k] * p[1];
+                    b += w[k] * p[2];
+                    a += w[k] * p[3];
                 }
+                out[x * 4 + 0] = r;
+                out[x * 4 + 1] = g;
+                out[x * 4 + 2] = b;
+                out[x * 4 + 3] = a;
             }
-
-            std::vector<float> acc(rowFloats);
+        };
+#pragma omp for schedule(dynamic, 1)
+        for (int chunk = 0; chunk < chunks; ++chunk) {
+            const int y0 = chunk * kChunk;
+            const int y1 = std::min(dstHeight, y0 + kChunk);
+            int next = vertical.first[size_t(y0)]; // next source row to filter
             for (int y = y0; y < y1; ++y) {
                 const int first = vertical.first[size_t(y)];
                 const int count = vertical.count[size_t(y)];
+                next = std::max(next, first);
+                for (; next < first + count; ++next) filterRow(next, ring.data() + size_t(next % ringRows) * rowFloats);
+
                 const float* w = vertical.weights.data() + vertical.offset[size_t(y)];
                 std::fill(acc.begin(), acc.end(), 0.0f);
                 for (int k = 0; k < count; ++k) {
-                    const float* in = rows.data() + size_t(first + k - rowLo) * rowFloats;
+                    const float* in = ring.data() + size_t((first + k) % ringRows) * rowFloats;
                     const float weight = w[k];
                     for (size_t i = 0; i < rowFloats; ++i) acc[i] += weight * in[i];
                 }

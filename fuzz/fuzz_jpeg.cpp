@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes to the JPEG decoder (full size, scaled, header only).
+// Whatever decodes must survive being written again with its metadata and
+// read back at the same size.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Log.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/image/JpegCodec.h"
+
+using namespace halvane;
+
+namespace {
+// Keeps the fuzzer inside its memory limit; the bomb check itself is covered.
+constexpr int64_t kFuzzMaxPixels = 4'000'000;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Log::setSink([](const std::string&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string reason;
+    readJpegInfo(bytes, &reason);
+
+    DecodeOptions options;
+    options.maxPixels = kFuzzMaxPixels;
+    BitmapRef full = decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+    if (!full && reason.empty()) __builtin_trap(); // a failure always says why
+
+    options.scaleDenominator = 8;
+    decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+
+    if (full && int64_t(full->width()) * full->height() <= 65536) {
+        auto again = encodeJpeg(*full, 0.5, &reason);
+        if (!again) __builtin_trap();
+        BitmapRef back = decodeImage(*again, &reason);
+        if (!back || back->width() != full->width() || back->height() != full->height()) __builtin_trap();
+    }
+    return 0;
+}
