@@ -36,6 +36,14 @@ const Fixture& fixture() {
     return f;
 }
 
+// Every film's lookup picture was made and reads back at the grid size; the
+// tests that walk all films need them all.
+bool allLookupsRead() {
+    for (const auto& [id, lut] : fixture().luts)
+        if (!lut || lut->width() != kLutSize || lut->height() != kLutSize) return false;
+    return !fixture().luts.empty();
+}
+
 const uint8_t* lattice(const Bitmap& lut, int r, int g, int b) {
     return lut.pixel((b % kLutColumns) * kLutLevels + r, (b / kLutColumns) * kLutLevels + g);
 }
@@ -131,6 +139,7 @@ TEST(GeneratedLookups, OriginalIsTheExactIdentity) {
 }
 
 TEST(GeneratedLookups, GreyAxisNeverGetsDarker) {
+    ASSERT_TRUE(allLookupsRead()) << "the build makes them: film_resources";
     for (const FilmLook& look : fixture().data.films) {
         if (isInfrared(look)) continue;
         const BitmapRef& lut = fixture().luts.at(look.id);
@@ -151,6 +160,7 @@ TEST(GeneratedLookups, GreyAxisNeverGetsDarker) {
 }
 
 TEST(GeneratedLookups, NeutralStocksKeepGreysGreyAndSilverStocksColourless) {
+    ASSERT_TRUE(allLookupsRead()) << "the build makes them: film_resources";
     for (const FilmLook& look : fixture().data.films) {
         const BitmapRef& lut = fixture().luts.at(look.id);
         ASSERT_TRUE(lut);
@@ -174,6 +184,7 @@ TEST(GeneratedLookups, NeutralStocksKeepGreysGreyAndSilverStocksColourless) {
 }
 
 TEST(GeneratedLookups, FilmsOfAGroupLookDifferent) {
+    ASSERT_TRUE(allLookupsRead()) << "the build makes them: film_resources";
     std::map<std::string, std::vector<int>> groups;
     for (const CatalogueFilm& f : fixture().catalogue) groups[f.package].push_back(f.filmId);
     const auto patches = chart();
@@ -193,6 +204,7 @@ TEST(GeneratedLookups, FilmsOfAGroupLookDifferent) {
 }
 
 TEST(GeneratedLookups, TonesAreSmoothWithoutSteps) {
+    ASSERT_TRUE(allLookupsRead()) << "the build makes them: film_resources";
     // Neighbouring lattice points (4 input levels apart) may differ by the
     // film's contrast and saturation times the step, never by a jump. Infrared
     // film is allowed steeper changes where the infrared record of blue
@@ -213,6 +225,7 @@ TEST(GeneratedLookups, TonesAreSmoothWithoutSteps) {
 }
 
 TEST(GeneratedLookups, ColourStocksKeepTheOrderOfHues) {
+    ASSERT_TRUE(allLookupsRead()) << "the build makes them: film_resources";
     // Walking once round the hue circle, the film's output walks once round
     // it too, always forwards: colours shift, but never swap places.
     auto hueOf = [](const Triple& c) {
