@@ -35,7 +35,7 @@ const std::vector<Recipe>& recipes() {
          .hairs = 3, .scratches = 2, .verticalScratches = false},
         // 3: mostly scratches along the film.
         {.specks = 90, .speckMaxRadius = 3.5f, .softSpecks = 10, .softMaxRadius = 6.0f, .clumps = 0, .fibres = 2,
-         .hairs = 1, .scratches = 14, .verticalScratches = false},
+         .hairs = 1, .scratches = 9, .verticalScratches = false},
         // 4: heavy dust with clusters.
         {.specks = 900, .speckMaxRadius = 5.5f, .softSpecks = 80, .softMaxRadius = 8.0f, .clumps = 10, .fibres = 18,
          .hairs = 5, .scratches = 3, .verticalScratches = false},
@@ -43,11 +43,11 @@ const std::vector<Recipe>& recipes() {
         {.specks = 110, .speckMaxRadius = 4.0f, .softSpecks = 20, .softMaxRadius = 7.0f, .clumps = 2, .fibres = 22,
          .hairs = 9, .scratches = 1, .verticalScratches = false},
         // 6: fine powdery dust only.
-        {.specks = 1600, .speckMaxRadius = 1.6f, .softSpecks = 40, .softMaxRadius = 4.0f, .clumps = 0, .fibres = 0,
+        {.specks = 2600, .speckMaxRadius = 1.6f, .softSpecks = 40, .softMaxRadius = 4.0f, .clumps = 0, .fibres = 0,
          .hairs = 0, .scratches = 0, .verticalScratches = false},
         // 7: an old, worn negative: everything.
-        {.specks = 1800, .speckMaxRadius = 6.0f, .softSpecks = 120, .softMaxRadius = 9.0f, .clumps = 14,
-         .fibres = 30, .hairs = 10, .scratches = 16, .verticalScratches = false},
+        {.specks = 1800, .speckMaxRadius = 7.0f, .softSpecks = 120, .softMaxRadius = 9.0f, .clumps = 14,
+         .fibres = 30, .hairs = 10, .scratches = 11, .verticalScratches = false},
         // 8: dust out of focus: soft blobs, only a few sharp grains.
         {.specks = 60, .speckMaxRadius = 3.0f, .softSpecks = 260, .softMaxRadius = 14.0f, .clumps = 0, .fibres = 3,
          .hairs = 2, .scratches = 0, .verticalScratches = false},
@@ -67,16 +67,20 @@ struct Canvas {
     float scale; // pixels per reference pixel
 };
 
-// A grain: a main dot, often with smaller ones stuck to it, so outlines are
-// irregular rather than perfectly round.
+// A grain. The smallest are dots; larger ones get an irregular, often
+// elongated outline, and some have a smaller grain stuck to them.
 void drawSpeck(Canvas& canvas, Rng& rng, float x, float y, float radius, float value, float softness) {
-    drawDisc(canvas.plane, canvas.width, canvas.height, x, y, radius, softness, value);
-    int satellites = rng.chance(0.55f) ? rng.range(1, 3) : 0;
-    for (int i = 0; i < satellites; ++i) {
+    if (radius < 1.2f * canvas.scale) {
+        drawDisc(canvas.plane, canvas.width, canvas.height, x, y, radius, softness, value);
+        return;
+    }
+    drawBlob(canvas.plane, canvas.width, canvas.height, x, y, radius, rng.uniform(1.0f, 2.2f),
+             rng.uniform(0.0f, 3.14159265f), rng.uniform(0.15f, 0.45f), rng.next(), softness, value);
+    if (rng.chance(0.3f)) {
         float angle = rng.uniform(0.0f, 6.2831853f);
-        float distance = radius * rng.uniform(0.5f, 1.1f);
+        float distance = radius * rng.uniform(0.7f, 1.2f);
         drawDisc(canvas.plane, canvas.width, canvas.height, x + distance * std::cos(angle),
-                 y + distance * std::sin(angle), radius * rng.uniform(0.35f, 0.75f), softness,
+                 y + distance * std::sin(angle), radius * rng.uniform(0.3f, 0.6f), softness,
                  value * rng.uniform(0.7f, 1.0f));
     }
 }
@@ -115,35 +119,41 @@ void drawThread(Canvas& canvas, Rng& rng, float length, float width, float value
 }
 
 // A scratch: long, nearly straight along the film, wavering slightly, fading
-// in and out with gaps.
+// in and out with gaps. Grit often cuts two or three side by side.
 void drawScratch(Canvas& canvas, Rng& rng, bool vertical) {
     const float along = float(vertical ? canvas.height : canvas.width);
     const float across = float(vertical ? canvas.width : canvas.height);
-    float length = along * rng.uniform(0.3f, 1.1f);
+    float length = along * rng.uniform(0.15f, 1.1f);
     float start = rng.uniform(-0.2f, 1.0f) * along;
     float offset = rng.uniform(0.02f, 0.98f) * across;
     float slope = rng.normal() * 0.012f;
-    float wander = rng.uniform(1.0f, 6.0f) * canvas.scale;
-    float width = rng.uniform(0.55f, 1.5f) * canvas.scale;
-    float value = rng.uniform(0.3f, 0.85f);
+    float wander = rng.logUniform(1.0f, 12.0f) * canvas.scale;
+    float width = rng.uniform(0.55f, 1.6f) * canvas.scale;
+    float value = rng.uniform(0.25f, 0.85f);
     uint64_t seed = rng.next();
-    const float step = 6.0f * canvas.scale;
-    float prevA = start;
-    float prevB = offset;
-    for (float s = step; s <= length; s += step) {
-        float a = start + s;
-        float u = s / (400.0f * canvas.scale);
-        float b = offset + slope * s + wander * fbm(u, 0.0f, seed, 3);
-        float strength = smoothstep(-0.15f, 0.25f, fbm(s / (900.0f * canvas.scale), 3.3f, seed + 1, 3) + 0.15f);
-        float v = value * strength;
-        if (v > 0.01f) {
-            if (vertical)
-                drawSegment(canvas.plane, canvas.width, canvas.height, prevB, prevA, b, a, width, v);
-            else
-                drawSegment(canvas.plane, canvas.width, canvas.height, prevA, prevB, a, b, width, v);
+    int lines = rng.chance(0.3f) ? rng.range(2, 3) : 1;
+    for (int line = 0; line < lines; ++line) {
+        float shift = float(line) * rng.uniform(3.0f, 9.0f) * canvas.scale;
+        float lineValue = value * (line == 0 ? 1.0f : rng.uniform(0.4f, 0.8f));
+        const float step = 6.0f * canvas.scale;
+        float prevA = start;
+        float prevB = offset + shift + wander * fbm(0.0f, 0.0f, seed, 3);
+        for (float s = step; s <= length; s += step) {
+            float a = start + s;
+            float u = s / (400.0f * canvas.scale);
+            float b = offset + shift + slope * s + wander * fbm(u, 0.0f, seed, 3);
+            float strength =
+                smoothstep(-0.15f, 0.25f, fbm(s / (900.0f * canvas.scale), 3.3f + float(line), seed + 1, 3) + 0.15f);
+            float v = lineValue * strength;
+            if (v > 0.01f) {
+                if (vertical)
+                    drawSegment(canvas.plane, canvas.width, canvas.height, prevB, prevA, b, a, width, v);
+                else
+                    drawSegment(canvas.plane, canvas.width, canvas.height, prevA, prevB, a, b, width, v);
+            }
+            prevA = a;
+            prevB = b;
         }
-        prevA = a;
-        prevB = b;
     }
 }
 

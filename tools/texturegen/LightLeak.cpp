@@ -73,7 +73,7 @@ const std::vector<Recipe>& recipes() {
            .along = 0.62f, .spread = 0.28f, .warp = 0.03f}}},
         // 4: an orange streak down the frame, right of centre.
         {{{.shape = Shape::Streak, .palette = kAmber, .strength = 1.9f, .x = 0.64f, .y = 0.5f, .size = 0.07f,
-           .angle = 86.0f, .along = 0.1f, .spread = 0.8f, .warp = 0.05f}}},
+           .angle = 86.0f, .along = 0.1f, .spread = 0.8f, .warp = 0.03f}}},
         // 5: two edges: red on the left, gold on the right.
         {{{.shape = Shape::Edge, .palette = kRed, .strength = 2.3f, .side = Side::Left, .size = 0.13f,
            .along = 0.3f, .spread = 0.5f},
@@ -135,9 +135,9 @@ const std::vector<Recipe>& recipes() {
            .warp = 0.1f}}},
         // 20: two parallel vertical bands, red and orange.
         {{{.shape = Shape::Streak, .palette = kRed, .strength = 1.8f, .x = 0.22f, .y = 0.5f, .size = 0.05f,
-           .angle = 92.0f},
+           .angle = 92.0f, .warp = 0.03f},
           {.shape = Shape::Streak, .palette = kAmber, .strength = 2.2f, .x = 0.34f, .y = 0.5f, .size = 0.035f,
-           .angle = 92.0f}}},
+           .angle = 92.0f, .warp = 0.03f}}},
         // 21: a thin left edge with magenta blotches spilling out of it.
         {{{.shape = Shape::Edge, .palette = kAmber, .strength = 2.0f, .side = Side::Left, .size = 0.08f},
           {.shape = Shape::Blotches, .palette = kMagenta, .strength = 1.4f, .x = 0.06f, .y = 0.5f, .size = 0.36f,
@@ -191,7 +191,7 @@ float exposure(const Part& part, float px, float py, float aspect, uint64_t seed
         float oy = wy - part.y;
         float s = ox * ux + oy * uy;   // along the line
         float d = -ox * uy + oy * ux;  // across it
-        float width = part.size * std::exp(0.7f * fbm(s * 2.0f, 7.5f, seed + 3, 3));
+        float width = part.size * std::exp(0.45f * fbm(s * 1.5f, 7.5f, seed + 3, 2));
         float envelope = std::exp(-std::pow((s - part.along) / part.spread, 2.0f));
         float glow = std::exp(-(d * d) / (width * width)) + 0.3f * std::exp(-std::fabs(d) / (2.5f * width));
         return part.strength * lump * envelope * glow / 1.3f;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "Noise.h"
 #include "Random.h"
 
 namespace halvane::texturegen {
@@ -292,6 +293,36 @@ void drawDisc(float* plane, int width, int height, float cx, float cy, float rad
             float dx = float(x) + 0.5f - cx;
             float d = std::sqrt(dx * dx + dy * dy);
             float coverage = smoothstep(radius + softness * 0.5f, radius - softness * 0.5f, d);
+            row[x] = std::max(row[x], coverage * value);
+        }
+    }
+}
+
+void drawBlob(float* plane, int width, int height, float cx, float cy, float radius, float aspect, float angle,
+              float irregularity, uint64_t seed, float softness, float value) {
+    softness = std::max(softness, 0.5f);
+    const float stretch = std::sqrt(std::max(aspect, 1.0f));
+    const float reach = radius * stretch * (1.0f + irregularity) + softness + 1.0f;
+    const float ca = std::cos(angle);
+    const float sa = std::sin(angle);
+    int bx0 = std::max(0, int(std::floor(cx - reach)));
+    int bx1 = std::min(width - 1, int(std::ceil(cx + reach)));
+    int by0 = std::max(0, int(std::floor(cy - reach)));
+    int by1 = std::min(height - 1, int(std::ceil(cy + reach)));
+    for (int y = by0; y <= by1; ++y) {
+        float dy = float(y) + 0.5f - cy;
+        float* row = plane + size_t(y) * size_t(width);
+        for (int x = bx0; x <= bx1; ++x) {
+            float dx = float(x) + 0.5f - cx;
+            // Into the grain's own frame, squeezed so the stretch keeps the area.
+            float u = (dx * ca + dy * sa) / stretch;
+            float v = (-dx * sa + dy * ca) * stretch;
+            float d = std::sqrt(u * u + v * v);
+            if (d > reach) continue;
+            float nx = d > 0.0f ? u / d : 0.0f;
+            float ny = d > 0.0f ? v / d : 0.0f;
+            float edge = radius * (1.0f + irregularity * gradientNoise(1.7f * nx + 3.1f, 1.7f * ny - 1.3f, seed));
+            float coverage = smoothstep(edge + softness * 0.5f, edge - softness * 0.5f, d);
             row[x] = std::max(row[x], coverage * value);
         }
     }

@@ -68,6 +68,11 @@ void drawSegment(float* plane, int width, int height, float x0, float y0, float 
 // A filled disc with a soft edge `softness` pixels wide.
 void drawDisc(float* plane, int width, int height, float cx, float cy, float radius, float softness, float value);
 
+// An irregular grain: a disc stretched by `aspect` along `angle` (radians) whose
+// outline wobbles by up to `irregularity` of the radius, from noise `seed`.
+void drawBlob(float* plane, int width, int height, float cx, float cy, float radius, float aspect, float angle,
+              float irregularity, uint64_t seed, float softness, float value);
+
 // 0..1 smooth step.
 inline float smoothstep(float edge0, float edge1, float x) {
     float t = (x - edge0) / (edge1 - edge0);
