@@ -207,6 +207,17 @@ bool runDecoder(DecodeState& s, std::string_view bytes, const DecodeOptions& opt
     s.cinfo.mem->max_memory_to_use = long(std::min<int64_t>(fullPixels * 8 + (64 << 20), int64_t(1) << 40));
 
     jpeg_start_decompress(&s.cinfo);
+    if (s.err.reachedEnd && s.cinfo.progressive_mode && s.cinfo.coef_bits) {
+        // A progressive file cut between two scans decodes without a single
+        // damaged scan, just blurrier; the coefficients never refined show it.
+        for (int c = 0; c < s.cinfo.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (s.cinfo.coef_bits[c][k] != 0) {
+                    s.failure = "JPEG: truncated file: scans missing";
+                    s.bitmap.reset();
+                    return false;
+                }
+    }
     s.bitmap = Bitmap::createUninitialized(int(s.cinfo.output_width), int(s.cinfo.output_height));
     if (!s.bitmap) {
         s.failure = "out of memory for the picture";

@@ -93,6 +93,23 @@ void collectMetadata(ReadState& s) {
 
 enum class Stage { Header, Pixels };
 
+// The input up to the first chunk that claims more bytes than are left.
+// libpng allocates (and clears) a chunk's buffer before reading it, so a
+// 60-byte file could otherwise make it take gigabytes; cut there, it fails
+// cleanly on the missing chunk (or keeps the picture when all pixels came
+// before it).
+std::string_view usableChunks(std::string_view bytes) {
+    size_t position = 8;
+    while (position + 8 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + position);
+        const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        if (length > 0x7FFFFFFFu || uint64_t(length) + 12 > bytes.size() - position) return bytes.substr(0, position);
+        if (std::memcmp(p + 4, "IEND", 4) == 0) break;
+        position += size_t(length) + 12;
+    }
+    return bytes;
+}
+
 // Only trivially destructible locals: libpng leaves by longjmp.
 bool runDecoder(ReadState& s, int64_t maxPixels, Stage stage) {
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, readError, ignoreWarning);
@@ -297,7 +314,7 @@ std::optional<std::string> encodePng(const Bitmap& bitmap, const std::vector<Png
 
 BitmapRef decodePng(std::string_view bytes, const DecodeOptions& options, int64_t maxPixels, std::string* reason) {
     auto state = std::make_unique<ReadState>();
-    state->bytes = bytes;
+    state->bytes = usableChunks(bytes);
     if (!runDecoder(*state, maxPixels, Stage::Pixels)) {
         setReason(reason, state->failure);
         return nullptr;
@@ -325,7 +342,7 @@ std::vector<PngText> readPngText(std::string_view bytes) {
 
 std::optional<ImageInfo> readPngInfo(std::string_view bytes, std::string* reason) {
     auto state = std::make_unique<ReadState>();
-    state->bytes = bytes;
+    state->bytes = usableChunks(bytes);
     if (!runDecoder(*state, 0, Stage::Header)) {
         setReason(reason, state->failure);
         return std::nullopt;

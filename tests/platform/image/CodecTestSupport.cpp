@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include <exiv2/exiv2.hpp>
+#include <cstdio>
+#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -104,6 +106,34 @@ std::string withExif(const std::string& jpeg, int orientation, const std::string
     Exiv2::DataBuf buffer = io.read(long(io.size()));
     io.close();
     return std::string(reinterpret_cast<const char*>(buffer.pData_), size_t(buffer.size_));
+}
+
+std::string writeRawJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
+                         bool progressive) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr e{};
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(c.next_scanline) * width * components);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return out;
 }
 
 BitmapRef makeCornerPicture(int width, int height) {

@@ -39,6 +39,11 @@ std::string insertAfterIhdr(const std::string& png, const std::string& chunk);
 // A JPEG with its EXIF replaced (by exiv2) by orientation and date.
 std::string withExif(const std::string& jpeg, int orientation, const std::string& dateTimeOriginal = {});
 
+// A JPEG written by libjpeg from raw samples: `components` 1 (grey), 3 (RGB)
+// or 4 (CMYK as Adobe stores it: 255 = no ink); optionally progressive.
+std::string writeRawJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
+                         bool progressive = false);
+
 // A picture whose pixels carry their own coordinates (up to 4095 x 4095):
 // red = x & 255, green = y & 255, blue = (x >> 8) | (y >> 8) << 4.
 BitmapRef makeCornerPicture(int width, int height);

@@ -19,6 +19,11 @@ std::string photoJpeg(int width, int height, double quality = 0.92) {
     return jpeg.value_or(std::string());
 }
 
+std::array<int, 4> px4(const Bitmap& b, int x, int y) {
+    const uint8_t* p = b.pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
 // Where the SOF0 marker's height and width sit in a JPEG of ours.
 size_t sofOffset(const std::string& jpeg) {
     const size_t at = jpeg.find("\xFF\xC0");
@@ -183,6 +188,8 @@ std::vector<BadInput> badInputs() {
         {"png with bad header checksum", corruptCrc, "PNG"},
         {"png with damaged pixel data", corruptIdat, "PNG"},
         {"png header claiming 100000 x 100000", pngBomb(100000, 100000), "too large"},
+        {"png chunk claiming 1.6 GB in a short file",
+         png.substr(0, 33) + std::string("\x60\x00\x00\x00iTXt", 8) + std::string(40, 'x'), "truncated"},
         {"jpeg header claiming 60000 x 60000", jpegClaiming(60000, 60000), "too large"},
         {"png header claiming zero width", pngBomb(0, 10), "PNG"},
         {"jpeg header claiming zero height", jpegClaiming(64, 0), "JPEG"},
@@ -236,4 +243,53 @@ TEST(ImageCodec, JpegMissingOnlyItsEndMarkerStillDecodes) {
     ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
     std::string reason;
     EXPECT_NE(decodeImage(jpeg.substr(0, jpeg.size() - 2), &reason), nullptr) << reason;
+}
+
+TEST(ImageCodec, GreyCmykAndProgressiveJpegsDecodeToRgba) {
+    const int w = 16, h = 16;
+    std::vector<uint8_t> grey(w * h, 90);
+    auto b = decodeImage(writeRawJpeg(w, h, 1, grey));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(px4(*b, 8, 8), (std::array<int, 4>{90, 90, 90, 255}));
+
+    // Left half no ink at all (white), right half full cyan ink (Adobe: 0).
+    std::vector<uint8_t> cmyk;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) cmyk.insert(cmyk.end(), {uint8_t(x < 8 ? 255 : 0), 255, 255, 255});
+    b = decodeImage(writeRawJpeg(w, h, 4, cmyk));
+    ASSERT_TRUE(b);
+    const auto white = px4(*b, 2, 8), cyan = px4(*b, 13, 8);
+    EXPECT_GT(white[0], 245);
+    EXPECT_GT(white[1], 245);
+    EXPECT_LT(cyan[0], 10);
+    EXPECT_GT(cyan[1], 245);
+    EXPECT_GT(cyan[2], 245);
+
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 64 * 48; ++i) rgb.insert(rgb.end(), {uint8_t(i % 64 * 4), uint8_t(i / 64 * 5), 100});
+    const std::string progressive = writeRawJpeg(64, 48, 3, rgb, true);
+    b = decodeImage(progressive);
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(px4(*b, 40, 20)[0], 160, 4);
+    std::string reason;
+    EXPECT_EQ(decodeImage(progressive.substr(0, progressive.size() * 2 / 3), &reason), nullptr);
+    EXPECT_NE(reason.find("truncated"), std::string::npos) << reason;
+    // Cut cleanly before its last scan: no damaged data, but not all there.
+    const size_t lastScan = progressive.rfind("\xFF\xDA");
+    ASSERT_NE(lastScan, std::string::npos);
+    EXPECT_EQ(decodeImage(progressive.substr(0, lastScan), &reason), nullptr);
+    EXPECT_NE(reason.find("truncated"), std::string::npos) << reason;
+    EXPECT_NE(decodeImage(progressive.substr(0, progressive.size() - 2), &reason), nullptr) << reason;
+}
+
+TEST(ImageCodec, PngKeepsItsPixelsWhenOnlyTheTrailerIsDamaged) {
+    auto photo = makePhoto(20, 10);
+    std::string png = *encodePng(*photo);
+    ASSERT_EQ(png.substr(png.size() - 8, 4), "IEND");
+    // Replace IEND by a chunk that claims far more than the file holds.
+    png = png.substr(0, png.size() - 12) + std::string("\x7f\x00\x00\x00tEXt", 8) + "short";
+    std::string reason;
+    auto back = decodeImage(png, &reason);
+    ASSERT_TRUE(back) << reason;
+    EXPECT_EQ(meanAbsDifference(*photo, *back), 0.0);
 }
