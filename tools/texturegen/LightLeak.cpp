@@ -79,8 +79,8 @@ const std::vector<Recipe>& recipes() {
            .along = 0.3f, .spread = 0.5f},
           {.shape = Shape::Edge, .palette = kGold, .strength = 1.9f, .side = Side::Right, .size = 0.1f,
            .along = 0.72f, .spread = 0.45f}}},
-        // 6: faint golden fog over the frame, rising from the bottom left.
-        {{{.shape = Shape::Wash, .palette = kGold, .strength = 0.8f, .x = 0.0f, .y = 1.0f, .size = 0.45f,
+        // 6: faint orange fog over the frame, rising from the bottom left.
+        {{{.shape = Shape::Wash, .palette = kAmber, .strength = 0.85f, .x = 0.0f, .y = 1.0f, .size = 0.45f,
            .angle = -35.0f, .warp = 0.15f, .lumpiness = 0.3f}}},
         // 7: blotchy red patches rising from the bottom edge.
         {{{.shape = Shape::Blotches, .palette = kRed, .strength = 2.2f, .x = 0.5f, .y = 1.05f, .size = 0.38f,
