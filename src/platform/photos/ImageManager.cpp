@@ -1,0 +1,205 @@
+#include "platform/photos/ImageManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+#include <QThread>
+#include <QThreadPool>
+
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/image/Resample.h"
+#include "platform/photos/LibraryFiles.h"
+#include "platform/photos/PhotoLibrary.h"
+
+namespace halvane {
+
+struct ImageManager::Request {
+    std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+struct Fitted {
+    int width = 0;
+    int height = 0;
+};
+
+// The result size for a picture of w x h: never larger than the picture.
+Fitted fittedSize(int w, int h, int targetWidth, int targetHeight, ImageContentMode mode) {
+    if (targetWidth <= 0 || targetHeight <= 0) return {w, h};
+    const double sx = double(targetWidth) / w, sy = double(targetHeight) / h;
+    double scale = mode == ImageContentMode::AspectFit ? std::min(sx, sy) : std::max(sx, sy);
+    scale = std::min(scale, 1.0);
+    return {std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale)))};
+}
+
+BitmapRef resizedTo(const BitmapRef& picture, const Fitted& size) {
+    if (!picture) return nullptr;
+    if (picture->width() == size.width && picture->height() == size.height) return picture;
+    // A thumbnail smaller than the asked size is not blown up.
+    if (picture->width() < size.width && picture->height() < size.height) return picture;
+    return resample(*picture, size.width, size.height);
+}
+
+} // namespace
+
+ImageManager::ImageManager(PhotoLibrary& library, ThumbnailCache cache)
+    : library_(library), cache_(std::move(cache)), pool_(std::make_unique<QThreadPool>()),
+      alive_(std::make_shared<bool>(true)) {
+    pool_->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+}
+
+ImageManager::~ImageManager() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, r] : requests_) r->cancelled = true;
+        requests_.clear();
+    }
+    pool_->waitForDone();
+    *alive_ = false;
+}
+
+void ImageManager::waitForDone() { pool_->waitForDone(); }
+
+BitmapRef ImageManager::render(const PhotoAsset& asset, int targetWidth, int targetHeight, ImageContentMode mode,
+                               const ImageRequestOptions& options, const std::function<void(BitmapRef)>& degraded,
+                               const std::function<bool()>& cancelled, std::function<void()>* afterDelivery,
+                               std::string* reason) {
+    std::string path = asset.path();
+    if (options.version == ImageRequestOptions::Version::Original) {
+        if (auto original = library_.originalPath(asset)) path = *original;
+    }
+    const bool full = targetWidth == kMaximumSize || targetHeight == kMaximumSize;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (reason) *reason = "cannot reach " + path;
+        return nullptr;
+    }
+
+    // The size the result will have, from the header the library read.
+    int w = asset.pixelWidth(), h = asset.pixelHeight();
+    if (path != asset.path() || w <= 0 || h <= 0) {
+        auto head = LibraryFiles::readRegularFile(path, 256 * 1024, reason);
+        auto info = head ? readImageInfo(*head, reason) : std::nullopt;
+        if (!info) {
+            auto bytes = LibraryFiles::readRegularFile(path, 0, reason);
+            info = bytes ? readImageInfo(*bytes, reason) : std::nullopt;
+        }
+        if (!info) return nullptr;
+        w = info->uprightWidth();
+        h = info->uprightHeight();
+    }
+    const Fitted size = full ? Fitted{w, h} : fittedSize(w, h, targetWidth, targetHeight, mode);
+    const int longer = std::max(size.width, size.height);
+    const int thumbBox = full ? 0 : ThumbnailCache::sizeFor(longer);
+    const bool fast = options.deliveryMode == ImageRequestOptions::DeliveryMode::FastFormat;
+
+    if (thumbBox > 0) {
+        const auto box = thumbBox == 128 ? ThumbnailCache::Size::Normal : ThumbnailCache::Size::Large;
+        if (auto hit = cache_.cached(path, box)) return fast ? hit : resizedTo(hit, size);
+        auto bytes = LibraryFiles::readRegularFile(path, 0, reason);
+        if (!bytes || cancelled()) return nullptr;
+        BitmapRef thumb = ThumbnailCache::makeFromData(*bytes, box, reason);
+        if (!thumb) return nullptr;
+        BitmapRef result = fast ? thumb : resizedTo(thumb, size);
+        // The picture goes out first; the cache file is written after, and
+        // only when the file did not change while it was read.
+        if (afterDelivery) {
+            *afterDelivery = [this, path, st, thumb, box] {
+                struct stat now {};
+                if (::stat(path.c_str(), &now) == 0 && now.st_mtime == st.st_mtime && now.st_size == st.st_size &&
+                    now.st_ino == st.st_ino &&
+                    !cache_.store(path, int64_t(st.st_mtime), int64_t(st.st_size), *thumb, box))
+                    Log::format("Could not store a thumbnail of %s", path.c_str());
+            };
+        }
+        return result;
+    }
+
+    // A bigger picture: a quick stand-in from the cache while it decodes.
+    if (degraded && options.deliveryMode == ImageRequestOptions::DeliveryMode::Opportunistic) {
+        if (auto hit = cache_.cached(path, ThumbnailCache::Size::Large)) degraded(hit);
+    }
+    if (fast && !full) {
+        if (auto hit = cache_.cached(path, ThumbnailCache::Size::Large)) return hit;
+    }
+    auto bytes = LibraryFiles::readRegularFile(path, 0, reason);
+    if (!bytes || cancelled()) return nullptr;
+    DecodeOptions decode;
+    if (!full) {
+        decode.minWidth = size.width;
+        decode.minHeight = size.height;
+    }
+    BitmapRef picture = decodeImage(*bytes, decode, reason);
+    if (!picture || cancelled()) return nullptr;
+    if (full || fast) return picture;
+    return resizedTo(picture, size);
+}
+
+BitmapRef ImageManager::image(const PhotoAsset& asset, int targetWidth, int targetHeight, ImageContentMode mode,
+                              const ImageRequestOptions& options, std::string* reason) {
+    std::function<void()> after;
+    BitmapRef result = render(asset, targetWidth, targetHeight, mode, options, {}, [] { return false; }, &after, reason);
+    if (after) after();
+    return result;
+}
+
+ImageRequestId ImageManager::requestImage(const PhotoAsset& asset, int targetWidth, int targetHeight,
+                                          ImageContentMode mode, const ImageRequestOptions& options,
+                                          ResultHandler handler) {
+    const ImageRequestId id = nextId_++;
+    auto request = std::make_shared<Request>();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_[id] = request;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    auto deliver = [this, alive, id, request, handler](BitmapRef image, ImageResultInfo info, bool last) {
+        Dispatch::main([this, alive, id, request, handler, image = std::move(image), info = std::move(info), last] {
+            auto guard = alive.lock();
+            if (!guard || !*guard || request->cancelled) return;
+            if (last) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.erase(id);
+            }
+            if (handler) handler(image, info);
+        });
+    };
+    // Later requests first: the cells on screen now asked last.
+    const int priority = id & 0x3FFFFFFF;
+    pool_->start(
+        [this, asset, targetWidth, targetHeight, mode, options, request, deliver] {
+            if (request->cancelled) return;
+            std::string reason;
+            auto cancelled = [request] { return request->cancelled.load(); };
+            auto degraded = [&](BitmapRef stand) {
+                if (stand) deliver(std::move(stand), ImageResultInfo{true, {}}, false);
+            };
+            std::function<void()> after;
+            BitmapRef image =
+                render(asset, targetWidth, targetHeight, mode, options, degraded, cancelled, &after, &reason);
+            if (request->cancelled) return;
+            ImageResultInfo info;
+            if (!image) {
+                info.error = reason;
+                Log::format("No picture for %s: %s", asset.localIdentifier().c_str(), reason.c_str());
+            }
+            deliver(std::move(image), info, true);
+            if (after) after();
+        },
+        priority);
+    return id;
+}
+
+void ImageManager::cancelImageRequest(ImageRequestId requestId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = requests_.find(requestId);
+    if (it == requests_.end()) return;
+    it->second->cancelled = true;
+    requests_.erase(it);
+}
+
+} // namespace halvane
