@@ -102,16 +102,18 @@ BitmapRef ImageManager::render(const PhotoAsset& asset, int targetWidth, int tar
         if (auto hit = cache_.cached(path, box)) return fast ? hit : resizedTo(hit, size);
         auto bytes = LibraryFiles::readRegularFile(path, 0, reason);
         if (!bytes || cancelled()) return nullptr;
-        BitmapRef thumb = ThumbnailCache::makeFromData(*bytes, box, reason);
-        if (!thumb) return nullptr;
-        BitmapRef result = fast ? thumb : resizedTo(thumb, size);
+        // One scaled decode serves the answer now and the cache after.
+        BitmapRef decoded = ThumbnailCache::decodeForSize(*bytes, box, reason);
+        if (!decoded) return nullptr;
+        BitmapRef result = fast ? ThumbnailCache::fitToSize(decoded, box) : resizedTo(decoded, size);
         // The picture goes out first; the cache file is written after, and
         // only when the file did not change while it was read.
         if (afterDelivery) {
-            *afterDelivery = [this, path, st, thumb, box] {
+            *afterDelivery = [this, path, st, decoded, box] {
+                BitmapRef thumb = ThumbnailCache::fitToSize(decoded, box);
                 struct stat now {};
-                if (::stat(path.c_str(), &now) == 0 && now.st_mtime == st.st_mtime && now.st_size == st.st_size &&
-                    now.st_ino == st.st_ino &&
+                if (thumb && ::stat(path.c_str(), &now) == 0 && now.st_mtime == st.st_mtime &&
+                    now.st_size == st.st_size && now.st_ino == st.st_ino &&
                     !cache_.store(path, int64_t(st.st_mtime), int64_t(st.st_size), *thumb, box))
                     Log::format("Could not store a thumbnail of %s", path.c_str());
             };

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <unordered_set>
 
 #include "platform/Log.h"
 #include "platform/image/ImageCodec.h"
@@ -296,18 +295,20 @@ std::vector<PhotoAsset> LibraryScanner::scan(const std::string& folder, std::vec
         for (auto& w : workers) w.join();
     }
 
-    std::unordered_set<std::string> seen;
-    seen.reserve(candidates.size());
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++generation_;
+        const uint64_t generation = ++generation_;
         for (auto& c : candidates) {
-            seen.insert(c.relative);
-            if (c.needsRead) cache_[c.relative] = c.record;
+            if (c.needsRead) {
+                c.record.generation = generation;
+                cache_[c.relative] = c.record;
+            } else if (auto it = cache_.find(c.relative); it != cache_.end()) {
+                it->second.generation = generation;
+            }
         }
         // Files gone from this part of the tree are forgotten.
         for (auto it = cache_.begin(); it != cache_.end();) {
-            if (hasPrefixFolder(it->first, folder) && !seen.count(it->first))
+            if (it->second.generation != generation && hasPrefixFolder(it->first, folder))
                 it = cache_.erase(it);
             else
                 ++it;

@@ -130,28 +130,34 @@ BitmapRef ThumbnailCache::make(const std::string& path, Size size, std::string* 
 }
 
 BitmapRef ThumbnailCache::makeFromData(std::string_view bytes, Size size, std::string* reason) {
+    return fitToSize(decodeForSize(bytes, size, reason), size);
+}
+
+BitmapRef ThumbnailCache::decodeForSize(std::string_view bytes, Size size, std::string* reason) {
     const int box = int(size);
     std::string why;
-    DecodeOptions options;
-    options.keepMetadata = false;
-    // The smallest scaled decode that still covers the box on the longer side.
     auto info = readImageInfo(bytes, &why);
     if (!info) {
         if (reason) *reason = why;
         return nullptr;
     }
+    DecodeOptions options;
+    options.keepMetadata = false;
     const int w = info->uprightWidth(), h = info->uprightHeight();
     if (w >= h)
         options.minWidth = std::min(box, w);
     else
         options.minHeight = std::min(box, h);
     BitmapRef picture = decodeImage(bytes, options, &why);
-    if (!picture) {
-        if (reason) *reason = why;
-        return nullptr;
-    }
+    if (!picture && reason) *reason = why;
+    return picture;
+}
+
+BitmapRef ThumbnailCache::fitToSize(const BitmapRef& picture, Size size) {
+    if (!picture) return nullptr;
+    const int box = int(size);
     const int longer = std::max(picture->width(), picture->height());
-    if (longer <= box) return picture;
+    if (longer <= box) return picture; // small pictures are not blown up
     const double scale = double(box) / longer;
     const int tw = std::max(1, int(std::lround(picture->width() * scale)));
     const int th = std::max(1, int(std::lround(picture->height() * scale)));

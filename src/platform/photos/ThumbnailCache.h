@@ -43,6 +43,10 @@ public:
     // Makes the thumbnail without storing it, from a file or its bytes.
     static BitmapRef make(const std::string& path, Size size, std::string* reason = nullptr);
     static BitmapRef makeFromData(std::string_view bytes, Size size, std::string* reason = nullptr);
+    // The two halves of making one: the smallest scaled decode whose longer
+    // side still covers the size, and that picture scaled to fit it.
+    static BitmapRef decodeForSize(std::string_view bytes, Size size, std::string* reason = nullptr);
+    static BitmapRef fitToSize(const BitmapRef& picture, Size size);
 
     // Stores a thumbnail for the file whose modification time (whole seconds)
     // and size are given.
