@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
@@ -390,6 +391,18 @@ std::optional<std::string> AssetFileStore::createFile(const std::string& folder,
     const std::string folderPath = root_ + "/" + folder;
     if (!LibraryFiles::ensureRealFolder(folderPath, error)) return std::nullopt;
 
+    // Copies staged by a run that was cut short long ago are dropped.
+    if (DIR* dir = ::opendir(folderPath.c_str())) {
+        const time_t now = ::time(nullptr);
+        while (dirent* e = ::readdir(dir)) {
+            if (std::strncmp(e->d_name, kCopyTempPrefix, std::strlen(kCopyTempPrefix)) != 0) continue;
+            struct stat st {};
+            const std::string stale = folderPath + "/" + e->d_name;
+            if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 3600)
+                ::unlink(stale.c_str());
+        }
+        ::closedir(dir);
+    }
     // Staged under a hidden name, so no one sees a half-written picture.
     std::string temp = folderPath + "/" + kCopyTempPrefix + "XXXXXX";
     const int fd = ::mkstemp(temp.data());

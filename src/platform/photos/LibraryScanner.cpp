@@ -120,7 +120,10 @@ std::set<std::string> LibraryScanner::listOriginals(const std::string& folder) {
         while (dirent* e = ::readdir(dir)) {
             std::string name = e->d_name;
             if (name == "." || name == "..") continue;
-            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0) journal = true;
+            // An unfinished change, or files staged for one that never began.
+            if ((name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0) ||
+                (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0))
+                journal = true;
             names.insert(std::move(name));
         }
         ::closedir(dir);
