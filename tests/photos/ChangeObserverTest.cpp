@@ -36,6 +36,14 @@ protected:
         library_ = std::make_unique<PhotoLibrary>(root());
         library_->setCoalescingInterval(200);
         library_->registerChangeObserver(&recorder_);
+        // The watcher's first listing, and its one look after, are its baseline.
+        for (int i = 0; i < 2; ++i) {
+            library_->waitForWorker();
+            runEventsFor(0.3);
+        }
+        library_->waitForWorker();
+        runEventsFor(0.05);
+        EXPECT_TRUE(recorder_.changes.empty());
     }
     void TearDown() override {
         library_->unregisterChangeObserver(&recorder_);

@@ -38,8 +38,10 @@ void LibraryWatcher::setCoalescingInterval(int milliseconds) { timer_.setInterva
 void LibraryWatcher::start() {
     if (running_) return;
     running_ = true;
-    last_ = scan_();
-    watchFolders(last_.folders);
+    // The first listing is the baseline, taken off the main thread (a large
+    // library takes a while the first time); it reports nothing.
+    baseline_ = true;
+    rescan();
 }
 
 void LibraryWatcher::stop() {
@@ -78,11 +80,15 @@ void LibraryWatcher::rescan() {
 void LibraryWatcher::finishRescan(Snapshot snapshot) {
     scanning_ = false;
     if (!running_) return;
-    PhotoLibraryChange change = difference(last_, snapshot);
+    const bool baseline = baseline_;
+    baseline_ = false;
+    PhotoLibraryChange change = baseline ? PhotoLibraryChange{} : difference(last_, snapshot);
     watchFolders(snapshot.folders);
     last_ = std::move(snapshot);
     if (!change.empty() && report_) report_(change);
-    if (pending_) {
+    // Whatever changed while the baseline was taken, before the folders were
+    // watched, is caught by one more look.
+    if (pending_ || baseline) {
         pending_ = false;
         rescanSoon();
     }

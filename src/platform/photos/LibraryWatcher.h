@@ -34,7 +34,7 @@ public:
     LibraryWatcher(QThreadPool* pool, Scan scan, std::function<void(const PhotoLibraryChange&)> report);
     ~LibraryWatcher() override;
 
-    // Takes the first snapshot (on the calling thread) and starts watching.
+    // Starts watching: the first listing (on the pool) is the baseline.
     void start();
     void stop();
     bool isRunning() const { return running_; }
@@ -59,6 +59,7 @@ private:
     bool running_ = false;
     bool scanning_ = false;
     bool pending_ = false;
+    bool baseline_ = false;
     std::shared_ptr<bool> alive_;
 };
 
