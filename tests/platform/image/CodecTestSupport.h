@@ -23,11 +23,11 @@ struct RawPng {
     int colorType = 0; // PNG_COLOR_TYPE_*
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<std::vector<uint8_t>> rows;
-    std::vector<uint8_t> palette; // RGB triples
-    std::vector<uint8_t> trnsAlpha; // palette transparency
+    std::vector<std::vector<uint8_t>> rows{};
+    std::vector<uint8_t> palette{}; // RGB triples
+    std::vector<uint8_t> trnsAlpha{}; // palette transparency
     int trnsGrey = -1;
-    std::vector<int> trnsRgb; // three values or empty
+    std::vector<int> trnsRgb{}; // three values or empty
 };
 std::string writeRawPng(const RawPng& spec);
 
