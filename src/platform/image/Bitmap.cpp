@@ -3,28 +3,66 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
+#include "platform/image/ImageMetadata.h"
+
 namespace halvane {
 
-void Bitmap::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A fresh anonymous mapping of at least `bytes`, starting on a huge-page
+// boundary and advised to use huge pages: a 24 MP picture then costs a few
+// dozen page faults instead of some 24000, which dominates decoding on
+// virtual machines. The pages read as zero until written.
+uint8_t* mapPixels(size_t bytes, size_t* mappedBytes) {
+    const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t end = start + size + kHugePage;
+    if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+    *mappedBytes = size;
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+} // namespace
+
+void Bitmap::PixelDeleter::operator()(uint8_t* p) const {
+    if (mappedBytes)
+        ::munmap(p, mappedBytes);
+    else
+        std::free(p);
+}
 
 bool Bitmap::sizeAllowed(int width, int height) {
     return width > 0 && height > 0 && int64_t(width) * int64_t(height) <= kMaxPixels;
 }
 
-std::shared_ptr<Bitmap> Bitmap::create(int width, int height) {
+std::shared_ptr<Bitmap> Bitmap::allocate(int width, int height, bool zeroed) {
     if (!sizeAllowed(width, height)) return nullptr;
-    // calloc of a large block maps zero pages, so a transparent canvas is cheap.
-    auto* p = static_cast<uint8_t*>(std::calloc(size_t(width) * size_t(height), 4));
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    size_t mapped = 0;
+    uint8_t* p = nullptr;
+    if (bytes >= kHugePage) {
+        p = mapPixels(bytes, &mapped); // already zero
+    } else {
+        p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
+    }
     if (!p) return nullptr;
-    return std::shared_ptr<Bitmap>(new Bitmap(width, height, p));
+    return std::shared_ptr<Bitmap>(new Bitmap(width, height, p, mapped));
 }
 
-std::shared_ptr<Bitmap> Bitmap::createUninitialized(int width, int height) {
-    if (!sizeAllowed(width, height)) return nullptr;
-    auto* p = static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height) * 4));
-    if (!p) return nullptr;
-    return std::shared_ptr<Bitmap>(new Bitmap(width, height, p));
-}
+std::shared_ptr<Bitmap> Bitmap::create(int width, int height) { return allocate(width, height, true); }
+
+std::shared_ptr<Bitmap> Bitmap::createUninitialized(int width, int height) { return allocate(width, height, false); }
 
 std::shared_ptr<Bitmap> Bitmap::clone() const {
     auto copy = createUninitialized(width_, height_);

@@ -43,15 +43,20 @@ public:
     void setMetadata(std::shared_ptr<const ImageMetadata> metadata) { metadata_ = std::move(metadata); }
 
 private:
-    struct FreeDeleter {
+    // Small pictures live on the heap; large ones in their own mapping
+    // (mappedBytes != 0) backed by huge pages where the system allows.
+    struct PixelDeleter {
+        size_t mappedBytes = 0;
         void operator()(uint8_t* p) const;
     };
-    Bitmap(int width, int height, uint8_t* pixels) : width_(width), height_(height), pixels_(pixels) {}
+    Bitmap(int width, int height, uint8_t* pixels, size_t mappedBytes)
+        : width_(width), height_(height), pixels_(pixels, PixelDeleter{mappedBytes}) {}
     static bool sizeAllowed(int width, int height);
+    static std::shared_ptr<Bitmap> allocate(int width, int height, bool zeroed);
 
     int width_;
     int height_;
-    std::unique_ptr<uint8_t, FreeDeleter> pixels_;
+    std::unique_ptr<uint8_t, PixelDeleter> pixels_;
     std::shared_ptr<const ImageMetadata> metadata_;
 };
 

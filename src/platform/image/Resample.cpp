@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace halvane {
 
 namespace {
+
+typedef float Pixel4 __attribute__((vector_size(16)));
 
 // Catmull-Rom: interpolating, sharp, small overshoot (clamped on output).
 float catmullRom(double x) {
@@ -112,17 +115,14 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
                 const int count = horizontal.count[size_t(x)];
                 const float* w = horizontal.weights.data() + horizontal.offset[size_t(x)];
                 const float* p = sourceRow.data() + size_t(horizontal.first[size_t(x)]) * 4;
-                float r = 0, g = 0, b = 0, a = 0;
+                // One pixel is one 4-lane vector: a multiply-add per tap.
+                Pixel4 sum = {0, 0, 0, 0};
                 for (int k = 0; k < count; ++k, p += 4) {
-                    r += w[k] * p[0];
-                    g += w[k] * p[1];
-                    b += w[k] * p[2];
-                    a += w[k] * p[3];
+                    Pixel4 v;
+                    std::memcpy(&v, p, sizeof v);
+                    sum += w[k] * v;
                 }
-                out[x * 4 + 0] = r;
-                out[x * 4 + 1] = g;
-                out[x * 4 + 2] = b;
-                out[x * 4 + 3] = a;
+                std::memcpy(out + x * 4, &sum, sizeof sum);
             }
         };
 #pragma omp for schedule(dynamic, 1)
