@@ -49,6 +49,8 @@ void Development::prepare() {
     fullNegative_ = engine_.getFullNegative();
     if (options_.resetBeforeFirstStep && !print_->getLayerInformationArray().empty()) engine_.resetEverything();
     engine_.addFullNegativeToLayerEngine(fullNegative_);
+    // With the stack empty this is the full negative itself.
+    startPicture_ = engine_.getNegativeWithChangedCropSize();
 }
 
 BitmapRef Development::step(const BitmapRef& picture, size_t index) {
@@ -64,8 +66,7 @@ BitmapRef Development::step(const BitmapRef& picture, size_t index) {
     one.getLayerInformationArray().push_back(record);
 
     engine_.createLayersFromPrint(one);
-    CIImageRef input = index == 0 && !picture ? engine_.getNegativeWithChangedCropSize()
-                                              : CIImage::imageWithCGImage(picture);
+    CIImageRef input = index == 0 && !picture ? startPicture_ : CIImage::imageWithCGImage(picture);
     engine_.remakeTargetChainWithFilter(input);
     BitmapRef next = engine_.getFinalImage();
     if (hasLayers) engine_.resetEverything();
@@ -107,7 +108,7 @@ BitmapRef Development::developNow() {
     prepare();
     const size_t count = print_->getLayerInformationArray().size();
     // An empty stack develops to the photograph itself.
-    BitmapRef picture = count == 0 ? renderWhole(engine_.getNegativeWithChangedCropSize()) : nullptr;
+    BitmapRef picture = count == 0 ? renderWhole(startPicture_) : nullptr;
     for (size_t i = 0; i < count; ++i) {
         picture = step(picture, i);
         if (!picture) break;
@@ -118,7 +119,7 @@ BitmapRef Development::developNow() {
 void Development::start(Finished finished) {
     prepare();
     if (print_->getLayerInformationArray().empty()) {
-        BitmapRef picture = renderWhole(engine_.getNegativeWithChangedCropSize());
+        BitmapRef picture = renderWhole(startPicture_);
         Dispatch::main([this, picture, finished] { finished(finish(picture)); });
         return;
     }

@@ -66,6 +66,7 @@ private:
     Options options_;
     PrintRef print_;
     CIImageRef fullNegative_;
+    CIImageRef startPicture_;
 };
 
 } // namespace halvane
