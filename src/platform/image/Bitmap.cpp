@@ -5,13 +5,25 @@
 
 #include <sys/mman.h>
 
-#include "platform/image/ImageMetadata.h"
-
 namespace halvane {
 
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+
+// Under AddressSanitizer every picture stays on the heap, where overruns are
+// caught; a private mapping has no red zones.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLargePictures = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapLargePictures = false;
+#else
+constexpr bool kMapLargePictures = true;
+#endif
+#else
+constexpr bool kMapLargePictures = true;
+#endif
 
 // A fresh anonymous mapping of at least `bytes`, starting on a huge-page
 // boundary and advised to use huge pages: a 24 MP picture then costs a few
@@ -51,7 +63,7 @@ std::shared_ptr<Bitmap> Bitmap::allocate(int width, int height, bool zeroed) {
     const size_t bytes = size_t(width) * size_t(height) * 4;
     size_t mapped = 0;
     uint8_t* p = nullptr;
-    if (bytes >= kHugePage) {
+    if (kMapLargePictures && bytes >= kHugePage) {
         p = mapPixels(bytes, &mapped); // already zero
     } else {
         p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
