@@ -71,6 +71,12 @@ void LayerEngine::addNegativeToLayerEngine(const BitmapRef& photograph) {
     negativeImage_ = CIImage::imageWithCGImage(fitIntoDisplayFitBox(photograph));
 }
 
+void LayerEngine::addNegativeWithoutFitting(const BitmapRef& photograph) {
+    cropMemo_ = {};
+    fullNegativeImage_ = CIImage::imageWithCGImage(photograph);
+    negativeImage_ = fullNegativeImage_;
+}
+
 void LayerEngine::addFullNegativeToLayerEngine(const CIImageRef& image) { negativeImage_ = image; }
 
 std::shared_ptr<DarkroomCropLayer> LayerEngine::getCropLayer() const {

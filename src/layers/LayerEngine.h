@@ -55,6 +55,9 @@ public:
     // ---- negative ----
     // Keeps the photograph at full resolution and fitted to the display.
     void addNegativeToLayerEngine(const BitmapRef& photograph);
+    // The photograph as both negatives, unfitted: for callers that show
+    // nothing and develop at full resolution (the command line).
+    void addNegativeWithoutFitting(const BitmapRef& photograph);
     // The stack runs on this picture from now on (the export's full resolution).
     void addFullNegativeToLayerEngine(const CIImageRef& image);
     CIImageRef getFullNegative() const { return fullNegativeImage_; }

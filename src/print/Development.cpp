@@ -44,6 +44,9 @@ bool Development::printHasDateLayer(const Print& print) {
 
 Development::Development(LayerEngine& engine, Options options) : engine_(engine), options_(std::move(options)) {}
 
+Development::Development(LayerEngine& engine, PrintRef print, Options options)
+    : engine_(engine), options_(std::move(options)), print_(std::move(print)) {}
+
 void Development::prepare() {
     if (!print_) print_ = updateCurrentPrintWithDataFromLayerEngine(engine_);
     fullNegative_ = engine_.getFullNegative();

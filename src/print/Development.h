@@ -46,6 +46,9 @@ public:
     static bool printHasDateLayer(const Print& print);
 
     Development(LayerEngine& engine, Options options);
+    // Develops the given print instead of the engine's stack (the engine's
+    // negative is the photograph; its stack is not read).
+    Development(LayerEngine& engine, PrintRef print, Options options);
 
     // Starts on the main queue and calls `finished` there when done. The
     // engine must not be used meanwhile, and this object must outlive the run.

@@ -235,9 +235,38 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     const double quality =
         o.jpegQuality.value_or(Settings::getInstance().getJpegCompressionWhenSavingImages());
 
+    // The edit is the same for every photograph: plan it once on a small
+    // stand-in picture (records hold no sizes), with the engine's rules.
+    PrintRef print;
+    {
+        LayerEngine planner;
+        planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
+        if (stored) planner.createLayersFromPrint(*stored);
+        for (const auto& request : layers) {
+            DarkroomLayerRef layer = planner.createOrReuseLayerOfType(request.layerType, request.filterData);
+            if (!layer) continue;
+            if (request.layerType == 9) {
+                if (auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) {
+                    crop->setCropProcRect({request.cropX, request.cropY, request.cropWidth, request.cropHeight});
+                    crop->setAngle(request.cropAngle);
+                }
+            }
+            if (request.value) layer->setFilterValue(*request.value);
+            layer->resetEveryTempVariable();
+        }
+        print = std::make_shared<Print>();
+        print->getLayerInformationArray() = planner.getAllLayersInformation();
+    }
+    if (!o.savePrint.empty()) {
+        std::string error;
+        if (!writeFileAtomically(o.savePrint, print->getXML(), &error)) {
+            err << "halvane-develop: cannot save the edit: " << error << "\n";
+            return 1;
+        }
+    }
+
     ProgressBar bar(!o.quiet && ::isatty(2), o.inputs.size(), err);
     int failures = 0;
-    bool printSaved = false;
     for (size_t i = 0; i < o.inputs.size(); ++i) {
         const std::string& input = o.inputs[i];
         bar.startPhoto(i, fs::path(input).filename().string());
@@ -265,32 +294,12 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         }
 
         LayerEngine engine;
-        engine.addNegativeToLayerEngine(photo);
-        if (stored) engine.createLayersFromPrint(*stored);
-        for (const auto& request : layers) {
-            DarkroomLayerRef layer = engine.createOrReuseLayerOfType(request.layerType, request.filterData);
-            if (!layer) continue;
-            if (request.layerType == 9) {
-                if (auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) {
-                    crop->setCropProcRect({request.cropX, request.cropY, request.cropWidth, request.cropHeight});
-                    crop->setAngle(request.cropAngle);
-                }
-            }
-            if (request.value) layer->setFilterValue(*request.value);
-            engine.useAnyChangesInCurrentEditingLayer();
-        }
-        PrintRef print = Development::updateCurrentPrintWithDataFromLayerEngine(engine);
-        if (!o.savePrint.empty() && !printSaved) {
-            std::string error;
-            if (!writeFileAtomically(o.savePrint, print->getXML(), &error)) fail("cannot save the edit: " + error);
-            printSaved = true;
-        }
-
+        engine.addNegativeWithoutFitting(photo);
         Development::Options options;
         options.metadata = photo->metadata();
         options.restoreEngine = false;
         options.dateText = DateStamp::textForDate(photoDate(*photo, input), showYearFirst);
-        Development development(engine, options);
+        Development development(engine, print, options);
         BitmapRef developed = development.developNow();
         photo.reset();
         if (!developed) {
