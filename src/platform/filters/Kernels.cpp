@@ -37,7 +37,11 @@ HV_INLINE float clampTo(float v, float lo, float hi) {
     return v < hi ? v : hi;
 }
 
-HV_INLINE float reciprocalOrZero(float a) { return a > 0.0f ? 1.0f / a : 0.0f; }
+// The division is done unconditionally so loops stay free of branches.
+HV_INLINE float reciprocalOrZero(float a) {
+    float inv = 1.0f / (a > 0.0f ? a : 1.0f);
+    return a > 0.0f ? inv : 0.0f;
+}
 
 HV_INLINE uint32_t toByte(float v) { return uint32_t(clamp01(v) * 255.0f + 0.5f); }
 
@@ -54,18 +58,15 @@ HV_INLINE void unpack(uint32_t p, int order, float& r, float& g, float& b, float
     b = order == 0 ? c2 : c0;
 }
 
-// log2 for x >= 0 (0 gives about -127): mantissa reduced to [sqrt(1/2), sqrt(2))
-// and ln(m) = 2 atanh((m-1)/(m+1)) by its series; about 1e-7 relative.
+// log2 for x >= 0 (0 gives about -127): exponent plus ln(m) = 2 atanh((m-1)/(m+1))
+// for the mantissa m in [1, 2) by its series; about 1e-7 relative, branch-free.
 HV_INLINE float log2Approx(float x) {
     uint32_t bits = std::bit_cast<uint32_t>(x);
     float e = float(int((bits >> 23) & 255u) - 127);
     float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
-    bool big = m > 1.41421356f;
-    m = big ? m * 0.5f : m;
-    e = big ? e + 1.0f : e;
     float z = (m - 1.0f) / (m + 1.0f);
     float z2 = z * z;
-    float s = 1.0f + z2 * (1.0f / 3.0f + z2 * (1.0f / 5.0f + z2 * (1.0f / 7.0f + z2 * (1.0f / 9.0f))));
+    float s = 1.0f + z2 * (1.0f / 3 + z2 * (1.0f / 5 + z2 * (1.0f / 7 + z2 * (1.0f / 9 + z2 * (1.0f / 11 + z2 * (1.0f / 13 + z2 * (1.0f / 15)))))));
     return e + 2.0f * z * s * 1.44269504f;
 }
 
@@ -80,10 +81,42 @@ HV_INLINE float exp2Approx(float x) {
 
 HV_INLINE float powApprox(float x, float e) { return exp2Approx(e * log2Approx(x)); }
 
-// cos on [0, pi/2] by its Taylor series (error below 1e-10 before rounding).
-HV_INLINE float cosApprox(float x) {
-    float x2 = x * x;
+// cos(x) on [0, pi/2] from x squared, by its Taylor series (error below 1e-10
+// before rounding); taking the square spares a square root per pixel.
+HV_INLINE float cosFromSquare(float x2) {
     return 1.0f + x2 * (-1.0f / 2 + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600 + x2 * (-1.0f / 87178291200.0f)))))));
+}
+
+// Highlight/shadow gain for one pixel; L includes the 0.001 guard.
+template <bool kShadows>
+HV_INLINE float highlightShadowGain(float L, float eS, float eH) {
+    float sh = 0.0f;
+    if constexpr (kShadows) {
+        float t = powApprox(std::max(L, 0.0f), eS);
+        sh = clampTo(t - 0.76f * t * t - L, 0.0f, 1.0f);
+    }
+    float u = powApprox(std::max(1.0f - L, 0.0f), eH);
+    float hl = clampTo(1.0f - (u - 0.8f * u * u) - L, -1.0f, 0.0f);
+    float gain = (L + sh + hl) / (L > 0.0f ? L : 1.0f);
+    return L > 0.0f ? gain : 1.0f;
+}
+
+template <bool kShadows, bool kLumPlane>
+HV_INLINE void highlightShadowLoop(float* __restrict r, float* __restrict g, float* __restrict b,
+                                   const float* __restrict a, const float* __restrict lum, int64_t n, float eS,
+                                   float eH) {
+    for (int64_t i = 0; i < n; ++i) {
+        float l0;
+        if constexpr (kLumPlane) {
+            l0 = lum[i];
+        } else {
+            l0 = 0.3f * (r[i] + g[i] + b[i]) * reciprocalOrZero(a[i]);
+        }
+        float gain = highlightShadowGain<kShadows>(l0 + 0.001f, eS, eH);
+        r[i] *= gain;
+        g[i] *= gain;
+        b[i] *= gain;
+    }
 }
 
 HV_INLINE v8f loadV8(const float* p) {
@@ -122,7 +155,10 @@ HV_INLINE float overlayChannel(float s, float b, float as, float ab) {
     return (2.0f * b <= ab ? dark : light) + common;
 }
 
-constexpr int kChunk = 16;
+#ifndef HV_CHUNK
+#define HV_CHUNK 64
+#endif
+constexpr int kChunk = HV_CHUNK;
 
 } // namespace
 
@@ -235,13 +271,14 @@ HV_KERNEL void matrix3(float* __restrict r, float* __restrict g, float* __restri
 
 HV_KERNEL void vignetteRow(float* __restrict r, float* __restrict g, float* __restrict b, int64_t n, float x0,
                            float dy, float invRadius, float intensity) {
+    // cos(min(t pi/5, pi/2))^4 with t = distance * invRadius, all from squares.
+    constexpr float kAngle = 3.14159265f / 5.0f, kQuarterTurn2 = 1.57079633f * 1.57079633f;
+    const float k2 = kAngle * kAngle * invRadius * invRadius;
     const float dy2 = dy * dy;
-    constexpr float kAngle = 3.14159265f / 5.0f, kHalfPi = 1.57079633f;
     for (int64_t i = 0; i < n; ++i) {
         float dx = x0 + float(i);
-        float t = std::sqrt(dx * dx + dy2) * invRadius;
-        float ang = std::min(t * kAngle, kHalfPi);
-        float c = cosApprox(ang);
+        float a2 = std::min((dx * dx + dy2) * k2, kQuarterTurn2);
+        float c = cosFromSquare(a2);
         c = c * c;
         float f = 1.0f - intensity * (1.0f - c * c);
         r[i] *= f;
@@ -253,28 +290,14 @@ HV_KERNEL void vignetteRow(float* __restrict r, float* __restrict g, float* __re
 HV_KERNEL void highlightShadow(float* __restrict r, float* __restrict g, float* __restrict b,
                                const float* __restrict a, const float* __restrict lum, int64_t n, float highlight,
                                float shadow) {
-    const bool shadows = shadow > 0.0f;  // negative amounts leave shadows alone
+    // Negative shadow amounts leave shadows alone.
     const float eS = 1.0f / (shadow + 1.0f), eH = 1.0f / (2.0f - highlight);
-    for (int64_t i = 0; i < n; ++i) {
-        float l0;
-        if (lum) {
-            l0 = lum[i];
-        } else {
-            float inv = reciprocalOrZero(a[i]);
-            l0 = 0.3f * (r[i] + g[i] + b[i]) * inv;
-        }
-        float L = l0 + 0.001f;
-        float sh = 0.0f;
-        if (shadows) {
-            float t = powApprox(std::max(L, 0.0f), eS);
-            sh = clampTo(t - 0.76f * t * t - L, 0.0f, 1.0f);
-        }
-        float u = powApprox(std::max(1.0f - L, 0.0f), eH);
-        float hl = clampTo(1.0f - (u - 0.8f * u * u) - L, -1.0f, 0.0f);
-        float gain = L > 0.0f ? (L + sh + hl) / L : 1.0f;
-        r[i] *= gain;
-        g[i] *= gain;
-        b[i] *= gain;
+    if (shadow > 0.0f) {
+        if (lum) highlightShadowLoop<true, true>(r, g, b, a, lum, n, eS, eH);
+        else highlightShadowLoop<true, false>(r, g, b, a, lum, n, eS, eH);
+    } else {
+        if (lum) highlightShadowLoop<false, true>(r, g, b, a, lum, n, eS, eH);
+        else highlightShadowLoop<false, false>(r, g, b, a, lum, n, eS, eH);
     }
 }
 
@@ -390,7 +413,7 @@ HV_KERNEL void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, con
     const int maxCell = N - 2;
     alignas(64) int index[kChunk];
     alignas(64) float fx[kChunk], fy[kChunk], fz[kChunk], sa[kChunk];
-    alignas(64) float cr[kChunk], cg[kChunk], cb[kChunk], ca[kChunk];
+    alignas(64) float looked[kChunk * 4];
     for (int64_t start = 0; start < n; start += kChunk) {
         const int m = int(std::min<int64_t>(kChunk, n - start));
         const uint8_t* s = src + 4 * start;
@@ -410,19 +433,16 @@ HV_KERNEL void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, con
         }
         for (int j = 0; j < m; ++j) {
             v4f t = cubeSample(table, index[j], N, fx[j], fy[j], fz[j]) * sa[j];
-            cr[j] = t[0];
-            cg[j] = t[1];
-            cb[j] = t[2];
-            ca[j] = t[3];
+            std::memcpy(looked + 4 * j, &t, sizeof t);
         }
         for (int j = 0; j < m; ++j) {
             uint32_t p;
             std::memcpy(&p, gr + 4 * j, 4);
             float r, g, b, ab;
             unpack(p, grainOrder, r, g, b, ab);
-            float as = ca[j];
-            uint32_t out = packRGBA(overlayChannel(cr[j], r, as, ab), overlayChannel(cg[j], g, as, ab),
-                                    overlayChannel(cb[j], b, as, ab), as + ab - as * ab);
+            float as = looked[4 * j + 3];
+            uint32_t out = packRGBA(overlayChannel(looked[4 * j], r, as, ab), overlayChannel(looked[4 * j + 1], g, as, ab),
+                                    overlayChannel(looked[4 * j + 2], b, as, ab), as + ab - as * ab);
             std::memcpy(d + 4 * j, &out, 4);
         }
     }
