@@ -72,6 +72,14 @@ public:
         ArenaScope scope(arena);
         Planes b = arena.planes(t.w, t.h);
         evalClipped(*background_, t, b, arena);
+        if (mask_->kind() == NodeKind::Constant) {
+            // A uniform strength (texture layers): no mask planes at all.
+            const float strength = static_cast<const ConstantColorNode&>(*mask_).color()[1];
+            for (int64_t j = 0; j < t.h; ++j)
+                kernels::blendWithConstantMask(out.row(0, j), out.row(1, j), out.row(2, j), out.row(3, j),
+                                               b.row(0, j), b.row(1, j), b.row(2, j), b.row(3, j), strength, t.w);
+            return;
+        }
         Planes m = arena.planes(t.w, t.h);
         evalClipped(*mask_, t, m, arena);
         for (int64_t j = 0; j < t.h; ++j)

@@ -106,7 +106,7 @@ private:
 };
 
 // The different node kinds a render may recognise for a fused fast path.
-enum class NodeKind { Other, Source8, Cube, Overlay };
+enum class NodeKind { Other, Source8, Cube, Overlay, Constant };
 
 // One node of the lazy image graph. Immutable once made.
 class ImageNode {

@@ -155,10 +155,9 @@ HV_INLINE float overlayChannel(float s, float b, float as, float ab) {
     return (2.0f * b <= ab ? dark : light) + common;
 }
 
-#ifndef HV_CHUNK
-#define HV_CHUNK 64
-#endif
-constexpr int kChunk = HV_CHUNK;
+// Pixels per round of the cube loops: long enough for the per-pixel lookups
+// of a round to overlap in the processor.
+constexpr int kChunk = 64;
 
 } // namespace
 
@@ -365,6 +364,17 @@ HV_KERNEL void blendWithMask(float* __restrict fr, float* __restrict fg, float* 
     }
 }
 
+HV_KERNEL void blendWithConstantMask(float* __restrict fr, float* __restrict fg, float* __restrict fb,
+                                     float* __restrict fa, const float* __restrict br, const float* __restrict bg,
+                                     const float* __restrict bb, const float* __restrict ba, float m, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        fr[i] = br[i] + m * (fr[i] - br[i]);
+        fg[i] = bg[i] + m * (fg[i] - bg[i]);
+        fb[i] = bb[i] + m * (fb[i] - bb[i]);
+        fa[i] = ba[i] + m * (fa[i] - ba[i]);
+    }
+}
+
 HV_KERNEL void luma(const float* __restrict r, const float* __restrict g, const float* __restrict b,
                     const float* __restrict a, int64_t n, float wr, float wg, float wb, float* __restrict y) {
     for (int64_t i = 0; i < n; ++i) y[i] = (wr * r[i] + wg * g[i] + wb * b[i]) * reciprocalOrZero(a[i]);
@@ -417,7 +427,7 @@ HV_KERNEL void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, con
     for (int64_t start = 0; start < n; start += kChunk) {
         const int m = int(std::min<int64_t>(kChunk, n - start));
         const uint8_t* s = src + 4 * start;
-        const uint8_t* gr = grain + 4 * start;
+        const uint8_t* gr = grain ? grain + 4 * start : nullptr;
         uint8_t* d = dst + 4 * start;
         for (int j = 0; j < m; ++j) {
             uint32_t p;
@@ -434,6 +444,13 @@ HV_KERNEL void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, con
         for (int j = 0; j < m; ++j) {
             v4f t = cubeSample(table, index[j], N, fx[j], fy[j], fz[j]) * sa[j];
             std::memcpy(looked + 4 * j, &t, sizeof t);
+        }
+        if (!grain) {
+            for (int j = 0; j < m; ++j) {
+                uint32_t out = packRGBA(looked[4 * j], looked[4 * j + 1], looked[4 * j + 2], looked[4 * j + 3]);
+                std::memcpy(d + 4 * j, &out, 4);
+            }
+            continue;
         }
         for (int j = 0; j < m; ++j) {
             uint32_t p;

@@ -43,6 +43,9 @@ void screen(float* sr, float* sg, float* sb, float* sa, const float* br, const f
 void blendWithMask(float* fr, float* fg, float* fb, float* fa, const float* br, const float* bg, const float* bb,
                    const float* ba, const float* m, int64_t n);
 
+void blendWithConstantMask(float* fr, float* fg, float* fb, float* fa, const float* br, const float* bg,
+                           const float* bb, const float* ba, float m, int64_t n);
+
 // Luminance of unpremultiplied colour: weights (wr, wg, wb).
 void luma(const float* r, const float* g, const float* b, const float* a, int64_t n, float wr, float wg, float wb,
           float* y);
@@ -55,7 +58,7 @@ void sharpenApply(float* r, float* g, float* b, const float* a, const float* y, 
                   float sharpness);
 
 // Fused film look for 8-bit pixels: cube on the picture, overlay with the
-// grain as backdrop, straight to 8-bit RGBA.
+// grain as backdrop (none: the cube alone), straight to 8-bit RGBA.
 void cubeOverlayRGBA8(const uint8_t* src, int srcOrder, const uint8_t* grain, int grainOrder, int64_t n,
                       const float* table, int N, uint8_t* dst);
 

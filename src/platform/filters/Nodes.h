@@ -38,6 +38,7 @@ public:
     CubeNode(NodeRef input, std::shared_ptr<const std::vector<float>> data, int dimension);
     NodeKind kind() const override { return NodeKind::Cube; }
     void eval(const IRect& tile, const Planes& out, Arena& arena) const override;
+    bool evalToRGBA8(const IRect& tile, uint8_t* row0, ptrdiff_t step, Arena& arena) const override;
 
     const ImageNode& input() const { return *input_; }
     const float* table() const { return data_->data(); }
@@ -47,6 +48,20 @@ private:
     NodeRef input_;
     std::shared_ptr<const std::vector<float>> data_;
     int dimension_;
+};
+
+// One colour everywhere (premultiplied).
+class ConstantColorNode final : public ImageNode {
+public:
+    explicit ConstantColorNode(const float rgba[4]) : ImageNode(IRect::plane(), false) {
+        for (int k = 0; k < 4; ++k) rgba_[k] = rgba[k];
+    }
+    NodeKind kind() const override { return NodeKind::Constant; }
+    void eval(const IRect& tile, const Planes& out, Arena&) const override { fillPlanes(out, tile.w, tile.h, rgba_); }
+    const float* color() const { return rgba_; }
+
+private:
+    float rgba_[4];
 };
 
 NodeRef makeFloatSource(std::shared_ptr<const std::vector<float>> rgba, int64_t width, int64_t height);

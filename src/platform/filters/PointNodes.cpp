@@ -129,6 +129,15 @@ void CubeNode::eval(const IRect& t, const Planes& p, Arena& arena) const {
     });
 }
 
+bool CubeNode::evalToRGBA8(const IRect& t, uint8_t* row0, ptrdiff_t step, Arena&) const {
+    if (input_->kind() != NodeKind::Source8) return false;
+    const auto& picture = static_cast<const Source8Node&>(*input_);
+    for (int64_t j = 0; j < t.h; ++j)
+        kernels::cubeOverlayRGBA8(picture.pixel(t.x, t.y + j), picture.order(), nullptr, 0, t.w, table(), dimension_,
+                                  row0 + j * step);
+    return true;
+}
+
 NodeRef makeExposure(NodeRef input, float ev) { return std::make_shared<ExposureNode>(std::move(input), ev); }
 
 NodeRef makeColorControls(NodeRef input, float saturation, float brightness, float contrast) {

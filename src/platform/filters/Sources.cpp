@@ -38,17 +38,6 @@ private:
     int64_t width_, height_;
 };
 
-class ConstantColorNode final : public ImageNode {
-public:
-    explicit ConstantColorNode(const float rgba[4]) : ImageNode(IRect::plane(), false) {
-        for (int k = 0; k < 4; ++k) rgba_[k] = rgba[k];
-    }
-    void eval(const IRect& tile, const Planes& out, Arena&) const override { fillPlanes(out, tile.w, tile.h, rgba_); }
-
-private:
-    float rgba_[4];
-};
-
 // Cropping only narrows the extent: pixels keep their coordinates.
 class CropNode final : public ImageNode {
 public:
