@@ -22,6 +22,22 @@ struct ImageManager::Request {
 
 namespace {
 
+// Each pool thread reads pictures into a buffer of its own that it keeps, up
+// to a bound, for the next picture.
+constexpr size_t kKeptBufferBytes = size_t(64) << 20;
+
+std::string& readBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
+
+struct BufferTrim {
+    ~BufferTrim() {
+        std::string& b = readBuffer();
+        if (b.capacity() > kKeptBufferBytes) std::string().swap(b);
+    }
+};
+
 struct Fitted {
     int width = 0;
     int height = 0;
@@ -100,10 +116,11 @@ BitmapRef ImageManager::render(const PhotoAsset& asset, int targetWidth, int tar
     if (thumbBox > 0) {
         const auto box = thumbBox == 128 ? ThumbnailCache::Size::Normal : ThumbnailCache::Size::Large;
         if (auto hit = cache_.cached(path, box)) return fast ? hit : resizedTo(hit, size);
-        auto bytes = LibraryFiles::readRegularFile(path, 0, reason);
-        if (!bytes || cancelled()) return nullptr;
+        BufferTrim trim;
+        std::string& bytes = readBuffer();
+        if (!LibraryFiles::readRegularFileInto(path, bytes, reason) || cancelled()) return nullptr;
         // One scaled decode serves the answer now and the cache after.
-        BitmapRef decoded = ThumbnailCache::decodeForSize(*bytes, box, reason);
+        BitmapRef decoded = ThumbnailCache::decodeForSize(bytes, box, reason);
         if (!decoded) return nullptr;
         BitmapRef result = fast ? ThumbnailCache::fitToSize(decoded, box) : resizedTo(decoded, size);
         // The picture goes out first; the cache file is written after, and
@@ -128,14 +145,15 @@ BitmapRef ImageManager::render(const PhotoAsset& asset, int targetWidth, int tar
     if (fast && !full) {
         if (auto hit = cache_.cached(path, ThumbnailCache::Size::Large)) return hit;
     }
-    auto bytes = LibraryFiles::readRegularFile(path, 0, reason);
-    if (!bytes || cancelled()) return nullptr;
+    BufferTrim trim;
+    std::string& bytes = readBuffer();
+    if (!LibraryFiles::readRegularFileInto(path, bytes, reason) || cancelled()) return nullptr;
     DecodeOptions decode;
     if (!full) {
         decode.minWidth = size.width;
         decode.minHeight = size.height;
     }
-    BitmapRef picture = decodeImage(*bytes, decode, reason);
+    BitmapRef picture = decodeImage(bytes, decode, reason);
     if (!picture || cancelled()) return nullptr;
     if (full || fast) return picture;
     return resizedTo(picture, size);

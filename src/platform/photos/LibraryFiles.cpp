@@ -124,6 +124,37 @@ std::optional<std::string> LibraryFiles::readRegularFile(const std::string& path
     return bytes;
 }
 
+bool LibraryFiles::readRegularFileInto(const std::string& path, std::string& buffer, std::string* reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        setText(reason, errnoText("cannot open", path));
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setText(reason, path + " is not a regular file");
+        return false;
+    }
+    buffer.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            setText(reason, errnoText("cannot read", path));
+            return false;
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    buffer.resize(done);
+    return true;
+}
+
 bool LibraryFiles::writeNewFile(const std::string& path, std::string_view bytes, std::string* error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {

@@ -26,6 +26,10 @@ public:
     // without following a link and without blocking on special files.
     static std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string* reason,
                                                       bool* complete = nullptr);
+    // The same into a buffer the caller keeps: a large buffer used again
+    // costs no fresh page faults, which dominate reading big files on
+    // virtual machines.
+    static bool readRegularFileInto(const std::string& path, std::string& buffer, std::string* reason);
 
     // A new file written whole and flushed to disk before this returns; it is
     // created exclusively and fails when the name exists.
