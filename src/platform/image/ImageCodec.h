@@ -33,7 +33,8 @@ struct DecodeOptions {
     // Refuse pictures with more pixels than this (0 = defaultMaxDecodePixels()).
     // The limit is checked on the full size claimed by the header.
     int64_t maxPixels = 0;
-    // Turn the picture upright by its EXIF orientation.
+    // Turn the picture upright by its EXIF orientation. Writers always store
+    // orientation 1, so a bitmap decoded with this off is saved as stored.
     bool applyOrientation = true;
     // Attach the source's EXIF/XMP/ICC to the bitmap.
     bool keepMetadata = true;
