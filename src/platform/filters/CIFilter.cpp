@@ -354,7 +354,8 @@ void CIFilter::store(const std::string& key, Value value) {
 void CIFilter::setValue(const CIImageRef& image, const std::string& key) {
     if (!image) {
         // Clearing an input.
-        if (spec_->find(key)) values_.erase(key);
+        const Spec::Key* k = spec_->find(key);
+        if (k && k->kind == Kind::Image) values_.erase(key);
         return;
     }
     store(key, Value{image});
@@ -390,7 +391,8 @@ void CIFilter::setValue(const CIColor& color, const std::string& key) {
 
 void CIFilter::setValue(CIFloatData data, const std::string& key) {
     if (!data) {
-        if (spec_->find(key)) values_.erase(key);
+        const Spec::Key* k = spec_->find(key);
+        if (k && k->kind == Kind::Data) values_.erase(key);
         return;
     }
     store(key, Value{std::move(data)});

@@ -43,6 +43,14 @@ HV_INLINE float reciprocalOrZero(float a) {
     return a > 0.0f ? inv : 0.0f;
 }
 
+// True when every alpha is exactly 1: colour filters then skip un- and
+// re-premultiplying (photographs are opaque).
+HV_INLINE bool allOpaque(const float* __restrict a, int64_t n) {
+    int translucent = 0;
+    for (int64_t i = 0; i < n; ++i) translucent |= a[i] != 1.0f;
+    return translucent == 0;
+}
+
 HV_INLINE uint32_t toByte(float v) { return uint32_t(clamp01(v) * 255.0f + 0.5f); }
 
 HV_INLINE uint32_t packRGBA(float r, float g, float b, float a) {
@@ -59,23 +67,27 @@ HV_INLINE void unpack(uint32_t p, int order, float& r, float& g, float& b, float
 }
 
 // log2 for x >= 0 (0 gives about -127): exponent plus ln(m) = 2 atanh((m-1)/(m+1))
-// for the mantissa m in [1, 2) by its series; about 1e-7 relative, branch-free.
+// for the mantissa reduced to [sqrt(1/2), sqrt(2)), by its series; about 1e-7.
 HV_INLINE float log2Approx(float x) {
     uint32_t bits = std::bit_cast<uint32_t>(x);
     float e = float(int((bits >> 23) & 255u) - 127);
     float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
+    const bool big = m > 1.41421356f;
+    m *= big ? 0.5f : 1.0f;
+    e += big ? 1.0f : 0.0f;
     float z = (m - 1.0f) / (m + 1.0f);
     float z2 = z * z;
-    float s = 1.0f + z2 * (1.0f / 3 + z2 * (1.0f / 5 + z2 * (1.0f / 7 + z2 * (1.0f / 9 + z2 * (1.0f / 11 + z2 * (1.0f / 13 + z2 * (1.0f / 15)))))));
+    float s = 1.0f + z2 * (1.0f / 3 + z2 * (1.0f / 5 + z2 * (1.0f / 7 + z2 * (1.0f / 9))));
     return e + 2.0f * z * s * 1.44269504f;
 }
 
-// 2^x, x clamped to [-126, 126]; Taylor series of e^(f ln 2) for f in [-1/2, 1/2].
+// 2^x, x clamped to [-126, 126]; Taylor series of e^(f ln 2) for f in [-1/2, 1/2]
+// (about 1e-7 relative).
 HV_INLINE float exp2Approx(float x) {
     x = clampTo(x, -126.0f, 126.0f);
     int k = int(x + 127.5f) - 127;  // floor(x + 0.5) for the clamped range
     float f = (x - float(k)) * 0.69314718f;
-    float p = 1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720 + f * (1.0f / 5040)))))));
+    float p = 1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720))))));
     return p * std::bit_cast<float>(uint32_t(k + 127) << 23);
 }
 
@@ -101,7 +113,7 @@ HV_INLINE float highlightShadowGain(float L, float eS, float eH) {
     return L > 0.0f ? gain : 1.0f;
 }
 
-template <bool kShadows, bool kLumPlane>
+template <bool kShadows, bool kLumPlane, bool kOpaque>
 HV_INLINE void highlightShadowLoop(float* __restrict r, float* __restrict g, float* __restrict b,
                                    const float* __restrict a, const float* __restrict lum, int64_t n, float eS,
                                    float eH) {
@@ -109,6 +121,8 @@ HV_INLINE void highlightShadowLoop(float* __restrict r, float* __restrict g, flo
         float l0;
         if constexpr (kLumPlane) {
             l0 = lum[i];
+        } else if constexpr (kOpaque) {
+            l0 = 0.3f * (r[i] + g[i] + b[i]);
         } else {
             l0 = 0.3f * (r[i] + g[i] + b[i]) * reciprocalOrZero(a[i]);
         }
@@ -206,10 +220,14 @@ HV_KERNEL void scaleRGB(float* __restrict r, float* __restrict g, float* __restr
     }
 }
 
-HV_KERNEL void colorControls(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
-                             int64_t n, float saturation, float contrast, float brightness) {
+namespace {
+
+template <bool kOpaque>
+HV_INLINE void colorControlsLoop(float* __restrict r, float* __restrict g, float* __restrict b,
+                                 const float* __restrict a, int64_t n, float saturation, float contrast,
+                                 float brightness) {
     for (int64_t i = 0; i < n; ++i) {
-        float al = a[i], inv = reciprocalOrZero(al);
+        const float al = kOpaque ? 1.0f : a[i], inv = kOpaque ? 1.0f : reciprocalOrZero(al);
         float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
         float y = 0.2126f * cr + 0.7152f * cg + 0.0722f * cb;
         cr = ((y + (cr - y) * saturation) - 0.5f) * contrast + 0.5f + brightness;
@@ -221,30 +239,33 @@ HV_KERNEL void colorControls(float* __restrict r, float* __restrict g, float* __
     }
 }
 
-HV_KERNEL void vibrance(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
-                        int64_t n, float amount) {
-    if (amount < 0.0f) {
-        // Plain desaturation towards Rec. 601 luma.
-        float k = 1.0f + amount;
-        for (int64_t i = 0; i < n; ++i) {
-            float al = a[i], inv = reciprocalOrZero(al);
-            float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
-            float y = 0.299f * cr + 0.587f * cg + 0.114f * cb;
-            r[i] = (y + (cr - y) * k) * al;
-            g[i] = (y + (cg - y) * k) * al;
-            b[i] = (y + (cb - y) * k) * al;
-        }
-        return;
+template <bool kOpaque>
+HV_INLINE void desaturateLoop(float* __restrict r, float* __restrict g, float* __restrict b,
+                              const float* __restrict a, int64_t n, float k) {
+    for (int64_t i = 0; i < n; ++i) {
+        const float al = kOpaque ? 1.0f : a[i], inv = kOpaque ? 1.0f : reciprocalOrZero(al);
+        float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
+        float y = 0.299f * cr + 0.587f * cg + 0.114f * cb;
+        r[i] = (y + (cr - y) * k) * al;
+        g[i] = (y + (cg - y) * k) * al;
+        b[i] = (y + (cb - y) * k) * al;
     }
+}
+
+template <bool kOpaque>
+HV_INLINE void vibranceLoop(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                            int64_t n, float amount) {
     const float A = amount;
     const float v0 = 3.0f * A, v1 = -4.5f * A * A - 1.5f * A, v2 = 4.5f * A * A * A - 0.5f * A,
                 v3 = -4.5f * A * A * A + 4.5f * A * A - A;
     for (int64_t i = 0; i < n; ++i) {
-        float al = a[i], inv = reciprocalOrZero(al);
+        const float al = kOpaque ? 1.0f : a[i], inv = kOpaque ? 1.0f : reciprocalOrZero(al);
         float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
         float pr = clampTo(cr, 0.0001f, 0.9999f), pg = clampTo(cg, 0.0001f, 0.9999f), pb = clampTo(cb, 0.0001f, 0.9999f);
         float gr = (pr + pg + pb) * 0.33333f;
-        float invUp = 1.0f / (1.0f - gr), invDown = 1.0f / gr;
+        // 1/(1-g) and 1/g from one division.
+        float q = 1.0f / (gr * (1.0f - gr));
+        float invUp = gr * q, invDown = (1.0f - gr) * q;
         float rsr = std::max((pr - gr) * invUp, (gr - pr) * invDown);
         float rsg = std::max((pg - gr) * invUp, (gr - pg) * invDown);
         float rsb = std::max((pb - gr) * invUp, (gr - pb) * invDown);
@@ -255,6 +276,28 @@ HV_KERNEL void vibrance(float* __restrict r, float* __restrict g, float* __restr
         r[i] = (clamp01(pr + (pr - gr) * boost) + (cr - pr)) * al;
         g[i] = (clamp01(pg + (pg - gr) * boost) + (cg - pg)) * al;
         b[i] = (clamp01(pb + (pb - gr) * boost) + (cb - pb)) * al;
+    }
+}
+
+} // namespace
+
+HV_KERNEL void colorControls(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                             int64_t n, float saturation, float contrast, float brightness) {
+    if (allOpaque(a, n)) colorControlsLoop<true>(r, g, b, a, n, saturation, contrast, brightness);
+    else colorControlsLoop<false>(r, g, b, a, n, saturation, contrast, brightness);
+}
+
+HV_KERNEL void vibrance(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                        int64_t n, float amount) {
+    const bool opaque = allOpaque(a, n);
+    if (amount < 0.0f) {
+        // Plain desaturation towards Rec. 601 luma.
+        if (opaque) desaturateLoop<true>(r, g, b, a, n, 1.0f + amount);
+        else desaturateLoop<false>(r, g, b, a, n, 1.0f + amount);
+    } else if (opaque) {
+        vibranceLoop<true>(r, g, b, a, n, amount);
+    } else {
+        vibranceLoop<false>(r, g, b, a, n, amount);
     }
 }
 
@@ -291,12 +334,15 @@ HV_KERNEL void highlightShadow(float* __restrict r, float* __restrict g, float* 
                                float shadow) {
     // Negative shadow amounts leave shadows alone.
     const float eS = 1.0f / (shadow + 1.0f), eH = 1.0f / (2.0f - highlight);
+    const bool opaque = !lum && allOpaque(a, n);
     if (shadow > 0.0f) {
-        if (lum) highlightShadowLoop<true, true>(r, g, b, a, lum, n, eS, eH);
-        else highlightShadowLoop<true, false>(r, g, b, a, lum, n, eS, eH);
+        if (lum) highlightShadowLoop<true, true, false>(r, g, b, a, lum, n, eS, eH);
+        else if (opaque) highlightShadowLoop<true, false, true>(r, g, b, a, lum, n, eS, eH);
+        else highlightShadowLoop<true, false, false>(r, g, b, a, lum, n, eS, eH);
     } else {
-        if (lum) highlightShadowLoop<false, true>(r, g, b, a, lum, n, eS, eH);
-        else highlightShadowLoop<false, false>(r, g, b, a, lum, n, eS, eH);
+        if (lum) highlightShadowLoop<false, true, false>(r, g, b, a, lum, n, eS, eH);
+        else if (opaque) highlightShadowLoop<false, false, true>(r, g, b, a, lum, n, eS, eH);
+        else highlightShadowLoop<false, false, false>(r, g, b, a, lum, n, eS, eH);
     }
 }
 
@@ -475,16 +521,19 @@ HV_KERNEL void resampleRow(const float* const in[4], ptrdiff_t stride, int64_t w
     float* o1 = out[1];
     float* o2 = out[2];
     float* o3 = out[3];
-    const double maxU = double(w), maxV = double(h);
+    // Coordinates are relative to a buffer of a few hundred pixels, so float
+    // steps from the row start are exact to far below a pixel.
+    const float maxU = float(w - 1), maxV = float(h - 1);
+    const float su = float(u0), sv = float(v0), fdu = float(du), fdv = float(dv);
+    const int lastX = int(w - 1), lastY = int(h - 1), s = int(stride);
     for (int64_t i = 0; i < n; ++i) {
-        double u = std::clamp(u0 + double(i) * du, -1.0, maxU);
-        double v = std::clamp(v0 + double(i) * dv, -1.0, maxV);
-        int64_t x0 = int64_t(u + 1.0) - 1;  // floor on [-1, w]
-        int64_t y0 = int64_t(v + 1.0) - 1;
-        float fx = float(u - double(x0)), fy = float(v - double(y0));
-        int64_t xa = std::clamp<int64_t>(x0, 0, w - 1), xb = std::clamp<int64_t>(x0 + 1, 0, w - 1);
-        int64_t ya = std::clamp<int64_t>(y0, 0, h - 1), yb = std::clamp<int64_t>(y0 + 1, 0, h - 1);
-        ptrdiff_t p00 = ya * stride + xa, p10 = ya * stride + xb, p01 = yb * stride + xa, p11 = yb * stride + xb;
+        // Clamping the coordinate first is the same as clamping each tap to the edge.
+        float u = clampTo(su + float(i) * fdu, 0.0f, maxU);
+        float v = clampTo(sv + float(i) * fdv, 0.0f, maxV);
+        int x0 = int(u), y0 = int(v);
+        float fx = u - float(x0), fy = v - float(y0);
+        int x1 = std::min(x0 + 1, lastX), y1 = std::min(y0 + 1, lastY);
+        int p00 = y0 * s + x0, p10 = y0 * s + x1, p01 = y1 * s + x0, p11 = y1 * s + x1;
         auto sample = [&](const float* c) {
             float top = c[p00] + fx * (c[p10] - c[p00]);
             float bottom = c[p01] + fx * (c[p11] - c[p01]);
