@@ -164,6 +164,7 @@ BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRe
     // The bitmap row holding Core Image row y of the area, at column x.
     auto at = [&](int64_t x, int64_t y) { return base + (area.top() - 1 - y) * rowBytes + (x - area.x) * 4; };
 
+    const CIContextRef self = shared_from_this();  // alive until the render ends
     auto arenas = takeArenas();
     const bool ok = renderTiles(
         node, area, arenas->arenas,
@@ -197,6 +198,7 @@ bool CIContext::render(const CIImageRef& image, float* toBitmap, size_t rowBytes
                                         (area.top() - 1 - y) * ptrdiff_t(rowBytes)) +
                (x - area.x) * 4;
     };
+    const CIContextRef self = shared_from_this();
     auto arenas = takeArenas();
     const bool ok = renderTiles(
         node, area, arenas->arenas, [](const IRect&, Arena&) { return false; },

@@ -20,8 +20,9 @@ using CIContextRef = std::shared_ptr<CIContext>;
 // Renders images into pixels, colour management off: the maths acts on the
 // encoded values. Work is split into tiles evaluated on all cores. A context
 // keeps scratch memory between renders; releasing it frees that memory. Renders
-// on several threads at once are allowed.
-class CIContext {
+// on several threads at once are allowed, and a render keeps its context alive
+// until it ends.
+class CIContext : public std::enable_shared_from_this<CIContext> {
 public:
     static CIContextRef context();
 

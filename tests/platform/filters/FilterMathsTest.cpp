@@ -132,6 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{"pure green mask is image", "CIBlendWithMask", grey(1), grey(0.2), {0, 1, 0, 1}, grey(1)}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(Exposure, ValuesAboveOneAreWrittenAs255) {
+    auto out = applyFilter("CIExposureAdjust", {{"inputImage", pixelImage(grey(0.8))}, {"inputEV", 1.0f}});
+    auto bitmap = CIContext::context()->createCGImage(out, out->extent());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->pixel(0, 0)[0], 255);
+    EXPECT_EQ(bitmap->pixel(0, 0)[3], 255);
+}
+
 TEST(ColorCube, IdentityCubesReturnTheInput) {
     std::vector<Px> px;
     std::mt19937 rng(7);
