@@ -177,14 +177,22 @@ public:
         ArenaScope scope(arena);
         Planes in = arena.planes(area.w, area.h);
         input_->eval(area, in, arena);
-        const float* inPlanes[4] = {in.c[0], in.c[1], in.c[2], in.c[3]};
+        // Interleaved for the sampler (a pixel pair is one load), at least 2 x 2
+        // with the edge repeated so both taps of a cell always exist.
+        const int64_t bw = std::max<int64_t>(area.w, 2), bh = std::max<int64_t>(area.h, 2);
+        float* rgba = arena.floats(size_t(bw * bh * 4));
+        for (int64_t j = 0; j < bh; ++j) {
+            const int64_t sj = std::min(j, area.h - 1);
+            float* row = rgba + j * bw * 4;
+            kernels::storeRGBAf(in.row(0, sj), in.row(1, sj), in.row(2, sj), in.row(3, sj), area.w, row);
+            if (bw > area.w) std::memcpy(row + 4, row, 4 * sizeof(float));
+        }
         const double du = cos_ / scale_, dv = -sin_ / scale_;
         for (int64_t j = 0; j < t.h; ++j) {
             double u0, v0;
             source(double(t.x) + 0.5, double(t.y + j) + 0.5, u0, v0);
             float* outRow[4] = {out.row(0, j), out.row(1, j), out.row(2, j), out.row(3, j)};
-            kernels::resampleRow(inPlanes, in.stride, area.w, area.h, u0 - double(x0), v0 - double(y0), du, dv, t.w,
-                                 outRow);
+            kernels::resampleRow(rgba, bw, area.w, area.h, u0 - double(x0), v0 - double(y0), du, dv, t.w, outRow);
         }
     }
 

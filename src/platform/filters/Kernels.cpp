@@ -25,6 +25,7 @@ namespace {
 
 typedef float v4f __attribute__((vector_size(16)));
 typedef float v8f __attribute__((vector_size(32)));
+typedef float v16f __attribute__((vector_size(64)));
 
 // Clamp that sends not-a-number to the low end.
 HV_INLINE float clamp01(float v) {
@@ -131,6 +132,12 @@ HV_INLINE void highlightShadowLoop(float* __restrict r, float* __restrict g, flo
         g[i] *= gain;
         b[i] *= gain;
     }
+}
+
+HV_INLINE v16f loadV16(const float* p) {
+    v16f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 HV_INLINE v8f loadV8(const float* p) {
@@ -426,28 +433,37 @@ HV_KERNEL void luma(const float* __restrict r, const float* __restrict g, const 
     for (int64_t i = 0; i < n; ++i) y[i] = (wr * r[i] + wg * g[i] + wb * b[i]) * reciprocalOrZero(a[i]);
 }
 
+// The convolutions keep 16 sums in a vector register across all taps, so each
+// output is written once (explicit vectors: the compiler's own choice here was
+// a scalar loop).
 HV_KERNEL void convolveRow(const float* __restrict in, int64_t n, const float* __restrict w, int radius,
                            float* __restrict out) {
-    const float w0 = w[0];
-    for (int64_t i = 0; i < n; ++i) out[i] = w0 * in[i];
-    for (int k = 1; k <= 2 * radius; ++k) {
-        const float wk = w[k];
-        const float* src = in + k;
-        for (int64_t i = 0; i < n; ++i) out[i] += wk * src[i];
+    const int taps = 2 * radius + 1;
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        v16f acc = w[0] * loadV16(in + i);
+        for (int k = 1; k < taps; ++k) acc += w[k] * loadV16(in + i + k);
+        std::memcpy(out + i, &acc, sizeof acc);
+    }
+    for (; i < n; ++i) {
+        float acc = w[0] * in[i];
+        for (int k = 1; k < taps; ++k) acc += w[k] * in[i + k];
+        out[i] = acc;
     }
 }
 
 HV_KERNEL void convolveColumns(const float* const* __restrict rows, int64_t n, const float* __restrict w, int taps,
                                float* __restrict out) {
-    {
-        const float w0 = w[0];
-        const float* src = rows[0];
-        for (int64_t i = 0; i < n; ++i) out[i] = w0 * src[i];
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        v16f acc = w[0] * loadV16(rows[0] + i);
+        for (int k = 1; k < taps; ++k) acc += w[k] * loadV16(rows[k] + i);
+        std::memcpy(out + i, &acc, sizeof acc);
     }
-    for (int k = 1; k < taps; ++k) {
-        const float wk = w[k];
-        const float* src = rows[k];
-        for (int64_t i = 0; i < n; ++i) out[i] += wk * src[i];
+    for (; i < n; ++i) {
+        float acc = w[0] * rows[0][i];
+        for (int k = 1; k < taps; ++k) acc += w[k] * rows[k][i];
+        out[i] = acc;
     }
 }
 
@@ -511,38 +527,43 @@ HV_KERNEL void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, con
     }
 }
 
-HV_KERNEL void resampleRow(const float* const in[4], ptrdiff_t stride, int64_t w, int64_t h, double u0, double v0,
+HV_KERNEL void resampleRow(const float* __restrict in, ptrdiff_t stride, int64_t w, int64_t h, double u0, double v0,
                            double du, double dv, int64_t n, float* const out[4]) {
-    const float* c0 = in[0];
-    const float* c1 = in[1];
-    const float* c2 = in[2];
-    const float* c3 = in[3];
-    float* o0 = out[0];
-    float* o1 = out[1];
-    float* o2 = out[2];
-    float* o3 = out[3];
     // Coordinates are relative to a buffer of a few hundred pixels, so float
     // steps from the row start are exact to far below a pixel.
     const float maxU = float(w - 1), maxV = float(h - 1);
     const float su = float(u0), sv = float(v0), fdu = float(du), fdv = float(dv);
-    const int lastX = int(w - 1), lastY = int(h - 1), s = int(stride);
-    for (int64_t i = 0; i < n; ++i) {
-        // Clamping the coordinate first is the same as clamping each tap to the edge.
-        float u = clampTo(su + float(i) * fdu, 0.0f, maxU);
-        float v = clampTo(sv + float(i) * fdv, 0.0f, maxV);
-        int x0 = int(u), y0 = int(v);
-        float fx = u - float(x0), fy = v - float(y0);
-        int x1 = std::min(x0 + 1, lastX), y1 = std::min(y0 + 1, lastY);
-        int p00 = y0 * s + x0, p10 = y0 * s + x1, p01 = y1 * s + x0, p11 = y1 * s + x1;
-        auto sample = [&](const float* c) {
-            float top = c[p00] + fx * (c[p10] - c[p00]);
-            float bottom = c[p01] + fx * (c[p11] - c[p01]);
-            return top + fy * (bottom - top);
-        };
-        o0[i] = sample(c0);
-        o1[i] = sample(c1);
-        o2[i] = sample(c2);
-        o3[i] = sample(c3);
+    // One-pixel-wide buffers come padded to two (see the straighten node).
+    const int cellX = int(std::max<int64_t>(w - 2, 0)), cellY = int(std::max<int64_t>(h - 2, 0)), s = int(stride);
+    alignas(64) int index[kChunk];
+    alignas(64) float fx[kChunk], fy[kChunk], sampled[kChunk * 4];
+    for (int64_t start = 0; start < n; start += kChunk) {
+        const int m = int(std::min<int64_t>(kChunk, n - start));
+        for (int j = 0; j < m; ++j) {
+            // Clamping the coordinate is the same as clamping each tap to the
+            // edge; the cell is kept one short of the edge so both taps exist.
+            float u = clampTo(su + float(start + j) * fdu, 0.0f, maxU);
+            float v = clampTo(sv + float(start + j) * fdv, 0.0f, maxV);
+            int x0 = std::min(int(u), cellX), y0 = std::min(int(v), cellY);
+            fx[j] = u - float(x0);
+            fy[j] = v - float(y0);
+            index[j] = (y0 * s + x0) * 4;
+        }
+        for (int j = 0; j < m; ++j) {
+            const float* p = in + index[j];
+            v8f top = loadV8(p), bottom = loadV8(p + size_t(s) * 4);  // (x0, x0 + 1) on two rows
+            v8f c = top + fy[j] * (bottom - top);
+            v4f left = __builtin_shufflevector(c, c, 0, 1, 2, 3);
+            v4f right = __builtin_shufflevector(c, c, 4, 5, 6, 7);
+            v4f o = left + fx[j] * (right - left);
+            std::memcpy(sampled + 4 * j, &o, sizeof o);
+        }
+        for (int j = 0; j < m; ++j) {
+            out[0][start + j] = sampled[4 * j];
+            out[1][start + j] = sampled[4 * j + 1];
+            out[2][start + j] = sampled[4 * j + 2];
+            out[3][start + j] = sampled[4 * j + 3];
+        }
     }
 }
 

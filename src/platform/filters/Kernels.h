@@ -66,11 +66,12 @@ void cubeOverlayRGBA8(const uint8_t* src, int srcOrder, const uint8_t* grain, in
 
 namespace halvane::detail::kernels {
 
-// Bilinear resampling of one output row for the straighten filter. in holds a
-// w x h buffer; sample i is taken at buffer pixel coordinates
-// (u0 + i du, v0 + i dv) in pixel-index units (centres at integers), clamped
-// to the buffer's edge.
-void resampleRow(const float* const in[4], ptrdiff_t stride, int64_t w, int64_t h, double u0, double v0, double du,
-                 double dv, int64_t n, float* const out[4]);
+// Bilinear resampling of one output row for the straighten filter. in holds
+// w x h interleaved RGBA pixels, stride pixels apart, padded to at least two
+// pixels each way by repeating the edge; sample i is
+// taken at buffer pixel coordinates (u0 + i du, v0 + i dv) in pixel-index
+// units (centres at integers), clamped to the buffer's edge.
+void resampleRow(const float* in, ptrdiff_t stride, int64_t w, int64_t h, double u0, double v0, double du, double dv,
+                 int64_t n, float* const out[4]);
 
 } // namespace halvane::detail::kernels

@@ -266,6 +266,17 @@ TEST(Straighten, QuarterTurnIsExactAndCounterClockwise) {
     EXPECT_EQ(r->pixel(0, 0)[0], b->pixel(n - 1, 0)[0]);
 }
 
+TEST(Straighten, ThinAndTinyPicturesMatchTheReference) {
+    for (auto [w, h] : {std::pair{1, 7}, std::pair{7, 1}, std::pair{1, 1}, std::pair{2, 3}}) {
+        auto b = testBitmap(w, h, 17, true);
+        auto out = applyFilter("CIStraightenFilter", {{"inputImage", CIImage::imageWithCGImage(b)}, {"inputAngle", 0.3f}});
+        auto r = CIContext::context()->createCGImage(out, out->extent());
+        ASSERT_NE(r, nullptr);
+        std::string where;
+        EXPECT_LE(maxByteDifference(*r, ref::straighten(ref::fromBitmap(*b), double(0.3f)), &where), 1) << w << "x" << h << " " << where;
+    }
+}
+
 TEST(Crop, KeepsCoordinatesAndCutsToTheExtent) {
     auto b = testBitmap(4, 4, 11, true);
     auto image = CIImage::imageWithCGImage(b);
