@@ -114,15 +114,19 @@ private:
 class HighlightShadowAreaNode final : public LumaBlurNode {
 public:
     HighlightShadowAreaNode(NodeRef input, float highlight, float shadow, float radius)
-        : LumaBlurNode(std::move(input), radius, kThirds), highlight_(highlight), shadow_(shadow) {}
+        : LumaBlurNode(std::move(input), radius, kThirds),
+          highlight_(highlight),
+          shadow_(shadow),
+          curve_(toneCurve(highlight, shadow)) {}
 
 protected:
     void finish(float* r, float* g, float* b, float* a, const float*, const float* lb, int64_t n) const override {
-        kernels::highlightShadow(r, g, b, a, lb, n, highlight_, shadow_);
+        kernels::highlightShadow(r, g, b, a, lb, n, highlight_, shadow_, curve_.data());
     }
 
 private:
     float highlight_, shadow_;
+    std::vector<float> curve_;
 };
 
 // Sine and cosine with values within a hair of 0 or 1 made exact, so quarter

@@ -39,6 +39,10 @@ HV_INLINE float clampTo(float v, float lo, float hi) {
 }
 
 // The division is done unconditionally so loops stay free of branches.
+// Clamp as one min and one max instruction; not-a-number passes through, so
+// only for values that never become indices.
+HV_INLINE float clampFast(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
 HV_INLINE float reciprocalOrZero(float a) {
     float inv = 1.0f / (a > 0.0f ? a : 1.0f);
     return a > 0.0f ? inv : 0.0f;
@@ -67,8 +71,9 @@ HV_INLINE void unpack(uint32_t p, int order, float& r, float& g, float& b, float
     b = order == 0 ? c2 : c0;
 }
 
-// log2 for x >= 0 (0 gives about -127): exponent plus ln(m) = 2 atanh((m-1)/(m+1))
-// for the mantissa reduced to [sqrt(1/2), sqrt(2)), by its series; about 1e-7.
+// log2 for x >= 0 (0 gives about -127): exponent plus log2(1 + t) for the
+// mantissa reduced to [sqrt(1/2), sqrt(2)), as t times a degree-6 polynomial
+// fitted at Chebyshev nodes (error below 1e-6), with no division.
 HV_INLINE float log2Approx(float x) {
     uint32_t bits = std::bit_cast<uint32_t>(x);
     float e = float(int((bits >> 23) & 255u) - 127);
@@ -76,19 +81,24 @@ HV_INLINE float log2Approx(float x) {
     const bool big = m > 1.41421356f;
     m *= big ? 0.5f : 1.0f;
     e += big ? 1.0f : 0.0f;
-    float z = (m - 1.0f) / (m + 1.0f);
-    float z2 = z * z;
-    float s = 1.0f + z2 * (1.0f / 3 + z2 * (1.0f / 5 + z2 * (1.0f / 7 + z2 * (1.0f / 9))));
-    return e + 2.0f * z * s * 1.44269504f;
+    const float t = m - 1.0f;
+    float p = 0.16818659f;
+    p = p * t - 0.26796387f;
+    p = p * t + 0.29611956f;
+    p = p * t - 0.35952446f;
+    p = p * t + 0.48061313f;
+    p = p * t - 0.72136018f;
+    p = p * t + 1.44269652f;
+    return e + t * p;
 }
 
 // 2^x, x clamped to [-126, 126]; Taylor series of e^(f ln 2) for f in [-1/2, 1/2]
-// (about 1e-7 relative).
+// (below 3e-6 relative).
 HV_INLINE float exp2Approx(float x) {
-    x = clampTo(x, -126.0f, 126.0f);
+    x = clampFast(x, -126.0f, 126.0f);
     int k = int(x + 127.5f) - 127;  // floor(x + 0.5) for the clamped range
     float f = (x - float(k)) * 0.69314718f;
-    float p = 1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720))))));
+    float p = 1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120)))));
     return p * std::bit_cast<float>(uint32_t(k + 127) << 23);
 }
 
@@ -100,21 +110,24 @@ HV_INLINE float cosFromSquare(float x2) {
     return 1.0f + x2 * (-1.0f / 2 + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600 + x2 * (-1.0f / 87178291200.0f)))))));
 }
 
-// Highlight/shadow gain for one pixel; L includes the 0.001 guard.
-template <bool kShadows>
+// Highlight/shadow gain for one pixel; L includes the 0.001 guard. At full
+// highlights (1) the highlight term is exactly 0 and is skipped.
+template <bool kShadows, bool kHighlights>
 HV_INLINE float highlightShadowGain(float L, float eS, float eH) {
-    float sh = 0.0f;
+    float sh = 0.0f, hl = 0.0f;
     if constexpr (kShadows) {
         float t = powApprox(std::max(L, 0.0f), eS);
-        sh = clampTo(t - 0.76f * t * t - L, 0.0f, 1.0f);
+        sh = clampFast(t - 0.76f * t * t - L, 0.0f, 1.0f);
     }
-    float u = powApprox(std::max(1.0f - L, 0.0f), eH);
-    float hl = clampTo(1.0f - (u - 0.8f * u * u) - L, -1.0f, 0.0f);
+    if constexpr (kHighlights) {
+        float u = powApprox(std::max(1.0f - L, 0.0f), eH);
+        hl = clampFast(1.0f - (u - 0.8f * u * u) - L, -1.0f, 0.0f);
+    }
     float gain = (L + sh + hl) / (L > 0.0f ? L : 1.0f);
     return L > 0.0f ? gain : 1.0f;
 }
 
-template <bool kShadows, bool kLumPlane, bool kOpaque>
+template <bool kShadows, bool kHighlights, bool kLumPlane, bool kOpaque>
 HV_INLINE void highlightShadowLoop(float* __restrict r, float* __restrict g, float* __restrict b,
                                    const float* __restrict a, const float* __restrict lum, int64_t n, float eS,
                                    float eH) {
@@ -127,7 +140,7 @@ HV_INLINE void highlightShadowLoop(float* __restrict r, float* __restrict g, flo
         } else {
             l0 = 0.3f * (r[i] + g[i] + b[i]) * reciprocalOrZero(a[i]);
         }
-        float gain = highlightShadowGain<kShadows>(l0 + 0.001f, eS, eH);
+        float gain = highlightShadowGain<kShadows, kHighlights>(l0 + 0.001f, eS, eH);
         r[i] *= gain;
         g[i] *= gain;
         b[i] *= gain;
@@ -336,21 +349,87 @@ HV_KERNEL void vignetteRow(float* __restrict r, float* __restrict g, float* __re
     }
 }
 
+namespace {
+
+template <bool kShadows, bool kHighlights>
+HV_INLINE void highlightShadowPick(float* __restrict r, float* __restrict g, float* __restrict b,
+                                   const float* __restrict a, const float* __restrict lum, int64_t n, float eS,
+                                   float eH) {
+    if (lum) highlightShadowLoop<kShadows, kHighlights, true, false>(r, g, b, a, lum, n, eS, eH);
+    else if (allOpaque(a, n)) highlightShadowLoop<kShadows, kHighlights, false, true>(r, g, b, a, lum, n, eS, eH);
+    else highlightShadowLoop<kShadows, kHighlights, false, false>(r, g, b, a, lum, n, eS, eH);
+}
+
+} // namespace
+
+namespace {
+
+// Luminance of pixel i as the highlight/shadow maths takes it (without the guard).
+template <bool kLumPlane, bool kOpaque>
+HV_INLINE float toneLuminance(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                              const float* __restrict a, const float* __restrict lum, int64_t i) {
+    if constexpr (kLumPlane) return lum[i];
+    else if constexpr (kOpaque) return 0.3f * (r[i] + g[i] + b[i]);
+    else return 0.3f * (r[i] + g[i] + b[i]) * reciprocalOrZero(a[i]);
+}
+
+// Gains read from the tabulated curve: new luminance against sqrt(L), which
+// keeps the steep start of the shadow term smooth enough for linear
+// interpolation (error far below one level). False, with nothing changed, when
+// a luminance falls outside [0, 1] (float intermediates); then the exact
+// formula runs instead.
+template <bool kLumPlane, bool kOpaque>
+HV_INLINE bool toneCurveLoop(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                             const float* __restrict lum, int64_t n, const float* __restrict curve) {
+    int outside = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        float L = toneLuminance<kLumPlane, kOpaque>(r, g, b, a, lum, i) + 0.001f;
+        outside |= !(L >= 0.0f && L <= 1.0f);
+    }
+    if (outside) return false;
+    constexpr float kSteps = float(kToneCurveSteps);
+    for (int64_t i = 0; i < n; ++i) {
+        float L = toneLuminance<kLumPlane, kOpaque>(r, g, b, a, lum, i) + 0.001f;
+        float x = std::sqrt(L) * kSteps;
+        int k = std::min(int(x), kToneCurveSteps - 1);
+        float f = x - float(k);
+        float lo = curve[k], hi = curve[k + 1];
+        float gain = (lo + f * (hi - lo)) / L;  // L >= 0.001 here
+        r[i] *= gain;
+        g[i] *= gain;
+        b[i] *= gain;
+    }
+    return true;
+}
+
+template <bool kShadows, bool kHighlights>
+HV_INLINE void highlightShadowPick(float* __restrict r, float* __restrict g, float* __restrict b,
+                                   const float* __restrict a, const float* __restrict lum, int64_t n, float eS,
+                                   float eH, const float* __restrict curve) {
+    const bool opaque = !lum && allOpaque(a, n);
+    if (curve) {
+        if (lum ? toneCurveLoop<true, false>(r, g, b, a, lum, n, curve)
+                : opaque ? toneCurveLoop<false, true>(r, g, b, a, lum, n, curve)
+                         : toneCurveLoop<false, false>(r, g, b, a, lum, n, curve))
+            return;
+    }
+    if (lum) highlightShadowLoop<kShadows, kHighlights, true, false>(r, g, b, a, lum, n, eS, eH);
+    else if (opaque) highlightShadowLoop<kShadows, kHighlights, false, true>(r, g, b, a, lum, n, eS, eH);
+    else highlightShadowLoop<kShadows, kHighlights, false, false>(r, g, b, a, lum, n, eS, eH);
+}
+
+} // namespace
+
 HV_KERNEL void highlightShadow(float* __restrict r, float* __restrict g, float* __restrict b,
                                const float* __restrict a, const float* __restrict lum, int64_t n, float highlight,
-                               float shadow) {
+                               float shadow, const float* __restrict curve) {
     // Negative shadow amounts leave shadows alone.
     const float eS = 1.0f / (shadow + 1.0f), eH = 1.0f / (2.0f - highlight);
-    const bool opaque = !lum && allOpaque(a, n);
-    if (shadow > 0.0f) {
-        if (lum) highlightShadowLoop<true, true, false>(r, g, b, a, lum, n, eS, eH);
-        else if (opaque) highlightShadowLoop<true, false, true>(r, g, b, a, lum, n, eS, eH);
-        else highlightShadowLoop<true, false, false>(r, g, b, a, lum, n, eS, eH);
-    } else {
-        if (lum) highlightShadowLoop<false, true, false>(r, g, b, a, lum, n, eS, eH);
-        else if (opaque) highlightShadowLoop<false, false, true>(r, g, b, a, lum, n, eS, eH);
-        else highlightShadowLoop<false, false, false>(r, g, b, a, lum, n, eS, eH);
-    }
+    const bool shadows = shadow > 0.0f, highlights = highlight != 1.0f;
+    if (shadows && highlights) highlightShadowPick<true, true>(r, g, b, a, lum, n, eS, eH, curve);
+    else if (shadows) highlightShadowPick<true, false>(r, g, b, a, lum, n, eS, eH, curve);
+    else if (highlights) highlightShadowPick<false, true>(r, g, b, a, lum, n, eS, eH, curve);
+    else highlightShadowPick<false, false>(r, g, b, a, lum, n, eS, eH, curve);
 }
 
 HV_KERNEL void colorCube(float* __restrict r, float* __restrict g, float* __restrict b, float* __restrict a, int64_t n,

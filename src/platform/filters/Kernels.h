@@ -28,8 +28,11 @@ void matrix3(float* r, float* g, float* b, int64_t n, const float m[9]);
 void vignetteRow(float* r, float* g, float* b, int64_t n, float x0, float dy, float invRadius, float intensity);
 // Highlight/shadow gain from each pixel's own luminance (lum == nullptr) or from
 // a blurred luminance plane (0.3 (r + g + b), unpremultiplied, without the 0.001).
+// curve (optional) holds kToneCurveSteps + 1 samples of the new luminance
+// L + sh + hl at L = (k / kToneCurveSteps)^2; used while all luminances lie in [0, 1].
+constexpr int kToneCurveSteps = 1024;
 void highlightShadow(float* r, float* g, float* b, const float* a, const float* lum, int64_t n, float highlight,
-                     float shadow);
+                     float shadow, const float* curve);
 
 // Colour cube, trilinear. table holds N^3 RGBA texels (red fastest).
 void colorCube(float* r, float* g, float* b, float* a, int64_t n, const float* table, int N);

@@ -86,6 +86,10 @@ NodeRef makeStraighten(NodeRef input, double angle);
 // The smallest zoom that leaves no empty corner after turning a w x h picture.
 double straightenScale(double w, double h, double angle);
 
+// Samples of the highlight/shadow tone curve for the kernels (see
+// kernels::highlightShadow), computed exactly.
+std::vector<float> toneCurve(float highlight, float shadow);
+
 // Gaussian weights for sigma, taps |k| <= ceil(3 sigma), normalised; radius out.
 std::vector<float> gaussianWeights(double sigma, int& radius);
 

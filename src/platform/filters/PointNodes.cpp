@@ -103,18 +103,34 @@ private:
 class HighlightShadowNode final : public PointNode {
 public:
     HighlightShadowNode(NodeRef input, float highlight, float shadow)
-        : PointNode(std::move(input)), highlight_(highlight), shadow_(shadow) {}
+        : PointNode(std::move(input)), highlight_(highlight), shadow_(shadow), curve_(toneCurve(highlight, shadow)) {}
     void apply(const IRect& t, const Planes& p) const override {
         forEachSpan(p, t.w, t.h, [&](float* r, float* g, float* b, float* a, int64_t n, int64_t) {
-            kernels::highlightShadow(r, g, b, a, nullptr, n, highlight_, shadow_);
+            kernels::highlightShadow(r, g, b, a, nullptr, n, highlight_, shadow_, curve_.data());
         });
     }
 
 private:
     float highlight_, shadow_;
+    std::vector<float> curve_;
 };
 
 } // namespace
+
+std::vector<float> toneCurve(float highlight, float shadow) {
+    std::vector<float> curve(size_t(kernels::kToneCurveSteps) + 1);
+    const double h = highlight, s = shadow;
+    for (int k = 0; k <= kernels::kToneCurveSteps; ++k) {
+        const double q = double(k) / kernels::kToneCurveSteps;
+        const double L = q * q;
+        double sh = 0.0;
+        if (s > 0.0) sh = std::clamp(std::pow(L, 1.0 / (s + 1.0)) - 0.76 * std::pow(L, 2.0 / (s + 1.0)) - L, 0.0, 1.0);
+        const double u = std::pow(1.0 - L, 1.0 / (2.0 - h));
+        const double hl = std::clamp(1.0 - (u - 0.8 * u * u) - L, -1.0, 0.0);
+        curve[size_t(k)] = float(L + sh + hl);
+    }
+    return curve;
+}
 
 CubeNode::CubeNode(NodeRef input, std::shared_ptr<const std::vector<float>> data, int dimension)
     : ImageNode(input->extent(), input->hasAreaOp()),

@@ -125,6 +125,15 @@ const std::vector<Case>& cases() {
         {"highlight_only",
          [](const Inputs& i) { return filter1("CIHighlightShadowAdjust", i.a, {{"inputHighlightAmount", 0.8f}}); },
          [](const RefInputs& r) { return pointwise(r.a, [](const Px& p) { return ref::highlightShadow(p, 0.8, 0.0); }); }},
+        // Float values above one after the exposure take the exact formula.
+        {"highlight_shadow_after_exposure",
+         [](const Inputs& i) {
+             auto e = filter1("CIExposureAdjust", i.a, {{"inputEV", 0.8f}});
+             return filter1("CIHighlightShadowAdjust", e, {{"inputHighlightAmount", 0.4f}, {"inputShadowAmount", 0.7f}});
+         },
+         [](const RefInputs& r) {
+             return pointwise(r.a, [](const Px& p) { return ref::highlightShadow(ref::exposure(p, 0.8), 0.4, 0.7); });
+         }},
         {"highlight_shadow_radius",
          [](const Inputs& i) {
              return filter1("CIHighlightShadowAdjust", i.a,
