@@ -132,7 +132,7 @@ TEST_F(EditingTest, SidecarsThatAreNotOursAreIgnored) {
 }
 
 TEST_F(EditingTest, SidecarKeepsAnyDataExactly) {
-    for (const std::string data : {printData("x").data, std::string("a\r\nb & <c> \"d\"\t"),
+    for (const std::string& data : {printData("x").data, std::string("a\r\nb & <c> \"d\"\t"),
                                    std::string("\x01\x02 binary \xff\xfe", 12)}) {
         auto back = AdjustmentSidecar::parse(AdjustmentSidecar::serialize({"id.saved", "1.0", data}));
         ASSERT_TRUE(back);
