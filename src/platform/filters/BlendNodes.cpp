@@ -23,13 +23,10 @@ public:
         ArenaScope scope(arena);
         Planes b = arena.planes(t.w, t.h);
         evalClipped(*backdrop_, t, b, arena);
-        for (int64_t j = 0; j < t.h; ++j) {
-            const int64_t n = out.stride == t.w ? t.w * t.h : t.w;
-            auto fn = mode_ == BlendMode::Overlay ? kernels::overlay : kernels::screen;
-            fn(out.row(0, j), out.row(1, j), out.row(2, j), out.row(3, j), b.row(0, j), b.row(1, j), b.row(2, j),
-               b.row(3, j), n);
-            if (out.stride == t.w) break;
-        }
+        auto blend = mode_ == BlendMode::Overlay ? kernels::overlay : kernels::screen;
+        for (int64_t j = 0; j < t.h; ++j)
+            blend(out.row(0, j), out.row(1, j), out.row(2, j), out.row(3, j), b.row(0, j), b.row(1, j), b.row(2, j),
+                  b.row(3, j), t.w);
     }
 
     // The film look on 8-bit pixels (cube on a picture, overlaid on a grain

@@ -38,11 +38,11 @@ HV_INLINE float clampTo(float v, float lo, float hi) {
     return v < hi ? v : hi;
 }
 
-// The division is done unconditionally so loops stay free of branches.
 // Clamp as one min and one max instruction; not-a-number passes through, so
 // only for values that never become indices.
 HV_INLINE float clampFast(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
+// The division is done unconditionally so loops stay free of branches.
 HV_INLINE float reciprocalOrZero(float a) {
     float inv = 1.0f / (a > 0.0f ? a : 1.0f);
     return a > 0.0f ? inv : 0.0f;
