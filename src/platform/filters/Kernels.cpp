@@ -281,7 +281,7 @@ HV_INLINE void vibranceLoop(float* __restrict r, float* __restrict g, float* __r
     for (int64_t i = 0; i < n; ++i) {
         const float al = kOpaque ? 1.0f : a[i], inv = kOpaque ? 1.0f : reciprocalOrZero(al);
         float cr = r[i] * inv, cg = g[i] * inv, cb = b[i] * inv;
-        float pr = clampTo(cr, 0.0001f, 0.9999f), pg = clampTo(cg, 0.0001f, 0.9999f), pb = clampTo(cb, 0.0001f, 0.9999f);
+        float pr = clampFast(cr, 0.0001f, 0.9999f), pg = clampFast(cg, 0.0001f, 0.9999f), pb = clampFast(cb, 0.0001f, 0.9999f);
         float gr = (pr + pg + pb) * 0.33333f;
         // 1/(1-g) and 1/g from one division.
         float q = 1.0f / (gr * (1.0f - gr));
@@ -291,11 +291,11 @@ HV_INLINE void vibranceLoop(float* __restrict r, float* __restrict g, float* __r
         float rsb = std::max((pb - gr) * invUp, (gr - pb) * invDown);
         float sat = std::max(rsr, std::max(rsg, rsb));
         float skin = std::min(pr - pg, 2.0f * pg - pb) * 4.0f * (1.0f - rsr) * invDown;
-        skin = 0.15f + 0.7f * clamp01(skin);
+        skin = 0.15f + 0.7f * clampFast(skin, 0.0f, 1.0f);
         float boost = (v0 + sat * (v1 + sat * (v2 + sat * v3))) * (1.0f - skin);
-        r[i] = (clamp01(pr + (pr - gr) * boost) + (cr - pr)) * al;
-        g[i] = (clamp01(pg + (pg - gr) * boost) + (cg - pg)) * al;
-        b[i] = (clamp01(pb + (pb - gr) * boost) + (cb - pb)) * al;
+        r[i] = (clampFast(pr + (pr - gr) * boost, 0.0f, 1.0f) + (cr - pr)) * al;
+        g[i] = (clampFast(pg + (pg - gr) * boost, 0.0f, 1.0f) + (cg - pg)) * al;
+        b[i] = (clampFast(pb + (pb - gr) * boost, 0.0f, 1.0f) + (cb - pb)) * al;
     }
 }
 
