@@ -25,7 +25,7 @@ CIImageRef CIImage::imageWithCGImage(const BitmapRef& bitmap) {
     }
     auto node = std::make_shared<Source8Node>(bitmap->data(), bitmap->width(), bitmap->height(),
                                               ptrdiff_t(bitmap->rowBytes()), Source8Node::RGBA, bitmap);
-    return std::make_shared<CIImage>(std::move(node));
+    return std::make_shared<CIImage>(std::move(node), bitmap);
 }
 
 CIImageRef CIImage::imageWithCVPixelBuffer(const uint8_t* baseAddress, int width, int height, size_t bytesPerRow,

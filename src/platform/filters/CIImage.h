@@ -42,11 +42,18 @@ public:
     // The same picture cut to a rectangle (rounded outward); pixels keep their coordinates.
     CIImageRef imageByCroppingToRect(const CIRect& rect) const;
 
-    explicit CIImage(std::shared_ptr<const detail::ImageNode> node) : node_(std::move(node)) {}
+    explicit CIImage(std::shared_ptr<const detail::ImageNode> node, BitmapRef bitmap = nullptr)
+        : node_(std::move(node)), bitmap_(std::move(bitmap)) {}
     const std::shared_ptr<const detail::ImageNode>& node() const { return node_; }
+
+    // The bitmap this image was made from, when the image is nothing more than
+    // that bitmap (a render of it would be an exact copy); else nothing. The
+    // pixels are shared: do not change them.
+    const BitmapRef& sourceBitmap() const { return bitmap_; }
 
 private:
     std::shared_ptr<const detail::ImageNode> node_;
+    BitmapRef bitmap_;
 };
 
 } // namespace halvane

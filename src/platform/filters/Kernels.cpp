@@ -8,10 +8,13 @@
 // Hot loops are written as plain loops over planar data so the compiler
 // vectorises them; target_clones builds each for AVX-512, AVX2+FMA and the
 // baseline and picks one at load time.
+// (A test builds this file once more for the baseline alone, defining HV_KERNEL.)
+#ifndef HV_KERNEL
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define HV_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define HV_KERNEL
+#endif
 #endif
 
 #define HV_INLINE inline __attribute__((always_inline))

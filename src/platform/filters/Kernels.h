@@ -1,4 +1,5 @@
-#pragma once
+#ifndef HALVANE_FILTER_KERNELS_H
+#define HALVANE_FILTER_KERNELS_H
 
 // Pixel kernels of the filter platform. Each works on spans of planar
 // premultiplied float RGBA (r, g, b, a arrays of n pixels) or converts between
@@ -78,3 +79,5 @@ void resampleRow(const float* in, ptrdiff_t stride, int64_t w, int64_t h, double
                  int64_t n, float* const out[4]);
 
 } // namespace halvane::detail::kernels
+
+#endif
