@@ -351,6 +351,9 @@ void LayerEngine::processImage() {
 
 BitmapRef LayerEngine::getFinalImage() {
     if (!endFilter_) return nullptr;
+    // A layer's output is already pixels; a full-resolution copy of them
+    // would cost time and a picture's worth of memory.
+    if (const BitmapRef& pixels = endFilter_->sourceBitmap()) return pixels;
     BitmapRef picture = Util::getContext()->createCGImage(endFilter_);
     Util::resetCIContext();
     return picture;

@@ -106,6 +106,8 @@ public:
     void showTemporarilyOriginalImage();
     void processImage();
     CIImageRef getEndFilter() const { return endFilter_; }
+    // The picture of the last chain run (shared when it is a layer's cached
+    // output: do not change its pixels).
     BitmapRef getFinalImage();
     Size getFinalImageSize() const;
     void forceRecreateGrainImageInCurrentFilm();
