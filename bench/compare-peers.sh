@@ -46,10 +46,16 @@ print(f"halvane takes {h/r['floor']:.2f}x the djpeg|cjpeg floor (goal <= 2.5)")
 PY
 
 echo
-echo "Colour against ffmpeg's trilinear lookup (grain left out):"
+echo "Colour against ffmpeg's trilinear lookup (grain left out)."
+echo "From the JPEG (each program decodes it its own way; ffmpeg converts through YUV):"
 "$DEV" -q --film "$FILM" --no-grain --png -o ours.png in.jpg
 ffmpeg -loglevel error -y -i in.jpg -vf lut3d=file=lut.cube:interp=trilinear -pix_fmt rgb24 theirs.png
 "$BUILD/halvane-imgdiff" ours.png theirs.png
+echo "From the same decoded pixels (the two cube lookups alone):"
+[ -f in.png ] || { djpeg -outfile in.ppm in.jpg && ffmpeg -loglevel error -y -i in.ppm in.png && rm in.ppm; }
+"$DEV" -q --film "$FILM" --no-grain --png -o ours-same.png in.png
+ffmpeg -loglevel error -y -i in.png -vf lut3d=file=lut.cube:interp=trilinear -pix_fmt rgb24 theirs-same.png
+"$BUILD/halvane-imgdiff" ours-same.png theirs-same.png
 
 echo
 echo "Six layers (film, light leak, dust, exposure, contrast, vignette):"
