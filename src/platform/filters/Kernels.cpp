@@ -352,18 +352,6 @@ HV_KERNEL void vignetteRow(float* __restrict r, float* __restrict g, float* __re
     }
 }
 
-namespace {
-
-template <bool kShadows, bool kHighlights>
-HV_INLINE void highlightShadowPick(float* __restrict r, float* __restrict g, float* __restrict b,
-                                   const float* __restrict a, const float* __restrict lum, int64_t n, float eS,
-                                   float eH) {
-    if (lum) highlightShadowLoop<kShadows, kHighlights, true, false>(r, g, b, a, lum, n, eS, eH);
-    else if (allOpaque(a, n)) highlightShadowLoop<kShadows, kHighlights, false, true>(r, g, b, a, lum, n, eS, eH);
-    else highlightShadowLoop<kShadows, kHighlights, false, false>(r, g, b, a, lum, n, eS, eH);
-}
-
-} // namespace
 
 namespace {
 
@@ -378,31 +366,47 @@ HV_INLINE float toneLuminance(const float* __restrict r, const float* __restrict
 
 // Gains read from the tabulated curve: new luminance against sqrt(L), which
 // keeps the steep start of the shadow term smooth enough for linear
-// interpolation (error far below one level). False, with nothing changed, when
-// a luminance falls outside [0, 1] (float intermediates); then the exact
-// formula runs instead.
-template <bool kLumPlane, bool kOpaque>
-HV_INLINE bool toneCurveLoop(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
-                             const float* __restrict lum, int64_t n, const float* __restrict curve) {
-    int outside = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        float L = toneLuminance<kLumPlane, kOpaque>(r, g, b, a, lum, i) + 0.001f;
-        outside |= !(L >= 0.0f && L <= 1.0f);
-    }
-    if (outside) return false;
+// interpolation (error far below one level). A round of pixels with a
+// luminance outside [0, 1] (float intermediates) takes the exact formula.
+template <bool kShadows, bool kHighlights, bool kLumPlane, bool kOpaque>
+HV_INLINE void toneCurveLoop(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict a,
+                             const float* __restrict lum, int64_t n, float eS, float eH,
+                             const float* __restrict curve) {
     constexpr float kSteps = float(kToneCurveSteps);
-    for (int64_t i = 0; i < n; ++i) {
-        float L = toneLuminance<kLumPlane, kOpaque>(r, g, b, a, lum, i) + 0.001f;
-        float x = std::sqrt(L) * kSteps;
-        int k = std::min(int(x), kToneCurveSteps - 1);
-        float f = x - float(k);
-        float lo = curve[k], hi = curve[k + 1];
-        float gain = (lo + f * (hi - lo)) / L;  // L >= 0.001 here
-        r[i] *= gain;
-        g[i] *= gain;
-        b[i] *= gain;
+    alignas(64) float L[kChunk], frac[kChunk], level[kChunk];
+    alignas(64) int cell[kChunk];
+    for (int64_t start = 0; start < n; start += kChunk) {
+        const int m = int(std::min<int64_t>(kChunk, n - start));
+        float* R = r + start;
+        float* G = g + start;
+        float* B = b + start;
+        const float* A = a + start;
+        const float* Y = kLumPlane ? lum + start : nullptr;
+        int outside = 0;
+        for (int j = 0; j < m; ++j) {
+            float l = toneLuminance<kLumPlane, kOpaque>(R, G, B, A, Y, j) + 0.001f;
+            outside |= !(l >= 0.0f && l <= 1.0f);
+            float x = std::sqrt(clampTo(l, 0.0f, 1.0f)) * kSteps;
+            int k = std::min(int(x), kToneCurveSteps - 1);
+            L[j] = l;
+            cell[j] = k;
+            frac[j] = x - float(k);
+        }
+        if (outside) {
+            highlightShadowLoop<kShadows, kHighlights, kLumPlane, kOpaque>(R, G, B, A, Y, m, eS, eH);
+            continue;
+        }
+        for (int j = 0; j < m; ++j) {
+            const float lo = curve[cell[j]], hi = curve[cell[j] + 1];
+            level[j] = lo + frac[j] * (hi - lo);
+        }
+        for (int j = 0; j < m; ++j) {
+            float gain = level[j] / L[j];  // L >= 0.001 here
+            R[j] *= gain;
+            G[j] *= gain;
+            B[j] *= gain;
+        }
     }
-    return true;
 }
 
 template <bool kShadows, bool kHighlights>
@@ -411,10 +415,10 @@ HV_INLINE void highlightShadowPick(float* __restrict r, float* __restrict g, flo
                                    float eH, const float* __restrict curve) {
     const bool opaque = !lum && allOpaque(a, n);
     if (curve) {
-        if (lum ? toneCurveLoop<true, false>(r, g, b, a, lum, n, curve)
-                : opaque ? toneCurveLoop<false, true>(r, g, b, a, lum, n, curve)
-                         : toneCurveLoop<false, false>(r, g, b, a, lum, n, curve))
-            return;
+        if (lum) toneCurveLoop<kShadows, kHighlights, true, false>(r, g, b, a, lum, n, eS, eH, curve);
+        else if (opaque) toneCurveLoop<kShadows, kHighlights, false, true>(r, g, b, a, lum, n, eS, eH, curve);
+        else toneCurveLoop<kShadows, kHighlights, false, false>(r, g, b, a, lum, n, eS, eH, curve);
+        return;
     }
     if (lum) highlightShadowLoop<kShadows, kHighlights, true, false>(r, g, b, a, lum, n, eS, eH);
     else if (opaque) highlightShadowLoop<kShadows, kHighlights, false, true>(r, g, b, a, lum, n, eS, eH);
