@@ -1,7 +1,6 @@
 #include "platform/filters/CIContext.h"
 
 #include <omp.h>
-#include <sys/mman.h>
 
 #include <atomic>
 #include <new>
@@ -23,16 +22,6 @@ struct CIContext::ArenaSet {
 };
 
 namespace {
-
-// Fresh large bitmaps are first touched by the render; asking for huge pages
-// turns tens of thousands of page faults into a few dozen.
-void preferHugePages(uint8_t* data, size_t bytes) {
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (bytes < 4 * kHuge) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 std::mutex& sharedMutex() {
     static std::mutex m;
@@ -159,7 +148,6 @@ BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRe
         return nullptr;
     }
     uint8_t* base = bitmap->data();
-    preferHugePages(base, bitmap->byteCount());
     const ptrdiff_t rowBytes = ptrdiff_t(bitmap->rowBytes());
     // The bitmap row holding Core Image row y of the area, at column x.
     auto at = [&](int64_t x, int64_t y) { return base + (area.top() - 1 - y) * rowBytes + (x - area.x) * 4; };
