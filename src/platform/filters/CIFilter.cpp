@@ -34,7 +34,7 @@ const char* kindName(size_t index) {
 
 } // namespace
 
-struct CIFilter::Spec {
+struct CIFilter::Definition {
     struct Key {
         const char* key;
         Kind kind;
@@ -266,8 +266,8 @@ CIImageRef buildCrop(const CIFilter& f) {
 
 using V = CIFilter::Value;
 
-const std::vector<CIFilter::Spec>& specs() {
-    static const std::vector<CIFilter::Spec> all = {
+const std::vector<CIFilter::Definition>& definitions() {
+    static const std::vector<CIFilter::Definition> all = {
         {"CIColorCube",
          {{"inputImage", Kind::Image, V{}},
           {"inputCubeDimension", Kind::Number, V{2.0f}},
@@ -328,17 +328,17 @@ const std::vector<CIFilter::Spec>& specs() {
 
 } // namespace
 
-CIFilter::CIFilter(const Spec& spec) : spec_(&spec), name_(spec.name) {}
+CIFilter::CIFilter(const Definition& definition) : definition_(&definition), name_(definition.name) {}
 
 CIFilterRef CIFilter::filterWithName(const std::string& name) {
-    for (const Spec& s : specs())
+    for (const Definition& s : definitions())
         if (name == s.name) return CIFilterRef(new CIFilter(s));
     Log::format("CIFilter: no filter named \"%s\"", name.c_str());
     return nullptr;
 }
 
 void CIFilter::store(const std::string& key, Value value) {
-    const Spec::Key* k = spec_->find(key);
+    const Definition::Key* k = definition_->find(key);
     if (!k) {
         Log::format("%s: unknown key %s", name_.c_str(), key.c_str());
         return;
@@ -354,7 +354,7 @@ void CIFilter::store(const std::string& key, Value value) {
 void CIFilter::setValue(const CIImageRef& image, const std::string& key) {
     if (!image) {
         // Clearing an input.
-        const Spec::Key* k = spec_->find(key);
+        const Definition::Key* k = definition_->find(key);
         if (k && k->kind == Kind::Image) values_.erase(key);
         return;
     }
@@ -391,7 +391,7 @@ void CIFilter::setValue(const CIColor& color, const std::string& key) {
 
 void CIFilter::setValue(CIFloatData data, const std::string& key) {
     if (!data) {
-        const Spec::Key* k = spec_->find(key);
+        const Definition::Key* k = definition_->find(key);
         if (k && k->kind == Kind::Data) values_.erase(key);
         return;
     }
@@ -401,10 +401,10 @@ void CIFilter::setValue(CIFloatData data, const std::string& key) {
 CIFilter::Value CIFilter::valueForKey(const std::string& key) const {
     auto it = values_.find(key);
     if (it != values_.end()) return it->second;
-    const Spec::Key* k = spec_->find(key);
+    const Definition::Key* k = definition_->find(key);
     return k ? k->fallback : Value{};
 }
 
-CIImageRef CIFilter::outputImage() const { return spec_->build(*this); }
+CIImageRef CIFilter::outputImage() const { return definition_->build(*this); }
 
 } // namespace halvane

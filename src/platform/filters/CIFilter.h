@@ -54,14 +54,14 @@ public:
 
     CIImageRef outputImage() const;
 
-    struct Spec;
+    struct Definition;
 
 private:
-    explicit CIFilter(const Spec& spec);
+    explicit CIFilter(const Definition& definition);
     void setNumber(double number, const std::string& key);
     void store(const std::string& key, Value value);
 
-    const Spec* spec_;
+    const Definition* definition_;
     std::string name_;
     std::map<std::string, Value> values_;
 };

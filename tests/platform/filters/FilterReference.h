@@ -1,7 +1,7 @@
 #pragma once
 
 // Plain double-precision reference of each filter, written for clarity from
-// the filter maths, pixel by pixel. The tests compare the fast platform
+// its formulas, pixel by pixel. The tests compare the fast platform
 // against it.
 
 #include <algorithm>
