@@ -39,7 +39,7 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 void flush(png_structp) {}
 } // namespace
 
-std::string writeRawPng(const RawPng& spec) {
+std::string writeRawPng(const RawPng& raw) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::string out;
@@ -48,27 +48,27 @@ std::string writeRawPng(const RawPng& spec) {
         throw std::runtime_error("libpng refused the test picture");
     }
     png_set_write_fn(png, &out, append, flush);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(raw.width), png_uint_32(raw.height), raw.bitDepth, raw.colorType,
+                 raw.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < raw.palette.size(); i += 3)
+        palette.push_back(png_color{raw.palette[i], raw.palette[i + 1], raw.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     png_color_16 trnsColor{};
-    if (spec.trnsGrey >= 0) trnsColor.gray = png_uint_16(spec.trnsGrey);
-    if (spec.trnsRgb.size() == 3) {
-        trnsColor.red = png_uint_16(spec.trnsRgb[0]);
-        trnsColor.green = png_uint_16(spec.trnsRgb[1]);
-        trnsColor.blue = png_uint_16(spec.trnsRgb[2]);
+    if (raw.trnsGrey >= 0) trnsColor.gray = png_uint_16(raw.trnsGrey);
+    if (raw.trnsRgb.size() == 3) {
+        trnsColor.red = png_uint_16(raw.trnsRgb[0]);
+        trnsColor.green = png_uint_16(raw.trnsRgb[1]);
+        trnsColor.blue = png_uint_16(raw.trnsRgb[2]);
     }
-    if (!spec.trnsAlpha.empty())
-        png_set_tRNS(png, info, const_cast<png_bytep>(spec.trnsAlpha.data()), int(spec.trnsAlpha.size()), nullptr);
-    else if (spec.trnsGrey >= 0 || spec.trnsRgb.size() == 3)
+    if (!raw.trnsAlpha.empty())
+        png_set_tRNS(png, info, const_cast<png_bytep>(raw.trnsAlpha.data()), int(raw.trnsAlpha.size()), nullptr);
+    else if (raw.trnsGrey >= 0 || raw.trnsRgb.size() == 3)
         png_set_tRNS(png, info, nullptr, 0, &trnsColor);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+    for (const auto& row : raw.rows) rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -29,7 +29,7 @@ struct RawPng {
     int trnsGrey = -1;
     std::vector<int> trnsRgb{}; // three values or empty
 };
-std::string writeRawPng(const RawPng& spec);
+std::string writeRawPng(const RawPng& raw);
 
 // PNG chunk bytes with length and CRC; and a copy of `png` with the chunk
 // inserted right after IHDR.
