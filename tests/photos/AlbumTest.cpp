@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "photos/PhotoTestSupport.h"
+#include "platform/image/HeifCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 
 namespace halvane::test {
@@ -79,6 +80,28 @@ TEST_F(AlbumTest, AssetsKnowTheirUprightSizeAndDates) {
     for (const char* id : {"Family/.halvane-originals/kids.jpg", ".hidden/secret.jpg", "../Pictures/root.jpg",
                            "/etc/passwd", "Family/notes.txt", "nothing.jpg", ""})
         EXPECT_FALSE(library.fetchAsset(id)) << id;
+}
+
+TEST_F(AlbumTest, HeifAndWebpPicturesAreListedLikeTheRest) {
+    const bool heic = canEncodeHeif();
+    if (heic) putFile(at("Phone/IMG_0001.HEIC"), makePicture(ImageFormat::Heif, 48, 36, 9, "2024:03:01 08:00:00"));
+    putFile(at("Phone/web.webp"), makePicture(ImageFormat::Webp, 30, 60, 9, "2018:03:01 08:00:00"));
+    PhotoLibrary library(root());
+    auto all = ids(library.fetchAssets(library.fetchSmartAlbums()[0]));
+    if (heic) {
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.front(), "Phone/IMG_0001.HEIC"); // the newest by its EXIF date
+        auto asset = library.fetchAsset("Phone/IMG_0001.HEIC");
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->pixelWidth(), 48);
+        EXPECT_EQ(asset->pixelHeight(), 36);
+    }
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], "Phone/web.webp"); // older than all but the scan
+    auto web = library.fetchAsset("Phone/web.webp");
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->pixelWidth(), 30);
+    EXPECT_EQ(web->pixelHeight(), 60);
 }
 
 TEST_F(AlbumTest, UserCollectionsAreTheRootsSubfolders) {

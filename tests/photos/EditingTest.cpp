@@ -7,6 +7,7 @@
 #include "photos/PhotoTestSupport.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/image/HeifCodec.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/photos/AdjustmentSidecar.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -189,12 +190,27 @@ TEST_F(EditingTest, OriginalsAndSidecarsNeverLeadOutsideTheLibrary) {
     EXPECT_TRUE(fs::exists(outside + "/fake.jpg"));
 }
 
-TEST_F(EditingTest, PngPicturesStayPng) {
-    const std::string png = makePng(20, 10, 7);
-    putFile(at("Album/shot.png"), png);
-    ASSERT_TRUE(modify("Album/shot.png", makeJpeg(20, 10, 90), printData("p")));
-    EXPECT_EQ(sniffImageFormat(readFile(at("Album/shot.png"))), ImageFormat::Png);
-    EXPECT_EQ(readFile(hidden("shot.png")), png);
+TEST_F(EditingTest, PicturesKeepTheKindTheirNameSays) {
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Webp, ImageFormat::Heif}) {
+        if (format == ImageFormat::Heif && !canEncodeHeif()) continue; // a libheif without x265
+        const std::string name = std::string("shot") + fileExtensionFor(format);
+        const std::string source = makePicture(format, 20, 10, 7);
+        ASSERT_FALSE(source.empty()) << name;
+        putFile(at("Album/" + name), source);
+        ASSERT_TRUE(modify("Album/" + name, makeJpeg(20, 10, 90), printData("p"))) << name;
+        const std::string edited = readFile(at("Album/" + name));
+        EXPECT_EQ(sniffImageFormat(edited), format) << name;
+        auto picture = decodeImage(edited);
+        ASSERT_TRUE(picture) << name;
+        EXPECT_NEAR(picture->pixel(5, 5)[0], 90, 8) << name; // the rendered picture, not the old one
+        EXPECT_EQ(readFile(hidden(name)), source) << name;
+        EXPECT_EQ(input("Album/" + name)->adjustmentData()->data, printData("p").data) << name;
+
+        auto revert = AssetChangeRequest::changeRequestForAsset(*library_->fetchAsset("Album/" + name));
+        revert.revertAssetContentToOriginal();
+        ASSERT_TRUE(library_->performChangesAndWait(revert)) << name;
+        EXPECT_EQ(readFile(at("Album/" + name)), source) << name;
+    }
 }
 
 TEST_F(EditingTest, CopiesAreNamedByDateAndNeverReplaceAFile) {

@@ -7,6 +7,7 @@
 
 #include "photos/PhotoTestSupport.h"
 #include "platform/Dispatch.h"
+#include "platform/image/HeifCodec.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/PngCodec.h"
 #include "platform/photos/ImageManager.h"
@@ -29,6 +30,8 @@ protected:
         manager_ = std::make_unique<ImageManager>(*library_);
         putFile(at("big.jpg"), makeJpeg(800, 600, 120, "2020:01:01 00:00:00"));
         putFile(at("small.png"), makePng(60, 30, 40));
+        putFile(at("web.webp"), makePicture(ImageFormat::Webp, 400, 300, 40));
+        if (canEncodeHeif()) putFile(at("phone.heic"), makePicture(ImageFormat::Heif, 400, 300, 40));
     }
     PhotoAsset asset(const std::string& id) { return *library_->fetchAsset(id); }
 
@@ -56,8 +59,11 @@ TEST_F(ImageRequestTest, ResultSizesFollowTargetAndMode) {
         {"big.jpg", ImageManager::kMaximumSize, ImageManager::kMaximumSize, Mode::AspectFit, 800, 600},
         {"big.jpg", 5000, 5000, Mode::AspectFit, 800, 600}, // never larger than the picture
         {"small.png", 200, 200, Mode::AspectFit, 60, 30},
+        {"web.webp", 200, 200, Mode::AspectFit, 200, 150},
+        {"phone.heic", 200, 200, Mode::AspectFit, 200, 150},
     };
     for (const auto& c : cases) {
+        if (std::string(c.id) == "phone.heic" && !canEncodeHeif()) continue;
         ImageRequestOptions options;
         options.deliveryMode = Delivery::HighQualityFormat;
         std::string reason;

@@ -78,6 +78,13 @@ std::string makeJpeg(int width, int height, uint8_t red, const std::string& date
     return *jpeg;
 }
 
+std::string makePicture(ImageFormat format, int width, int height, uint8_t red, const std::string& date) {
+    if (format == ImageFormat::Jpeg) return makeJpeg(width, height, red, date);
+    auto bitmap = decodeImage(makeJpeg(width, height, red, date));
+    if (!bitmap) return {};
+    return encodeImage(*bitmap, format, 0.9).value_or("");
+}
+
 std::string makePng(int width, int height, uint8_t red) {
     auto bitmap = Bitmap::create(width, height);
     for (int y = 0; y < height; ++y)

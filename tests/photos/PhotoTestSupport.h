@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/image/Bitmap.h"
+#include "platform/image/ImageCodec.h"
 #include "support/TestSupport.h"
 
 namespace halvane::test {
@@ -16,6 +17,9 @@ void runEventsFor(double seconds);
 // HH:MM:SS", empty for none) and orientation.
 std::string makeJpeg(int width, int height, uint8_t red, const std::string& date = {}, int orientation = 1);
 std::string makePng(int width, int height, uint8_t red);
+// The same picture as makeJpeg in any format we write, the date in its EXIF
+// (PNG keeps it in an eXIf chunk).
+std::string makePicture(ImageFormat format, int width, int height, uint8_t red, const std::string& date = {});
 
 // Writes a file, making its folders.
 void putFile(const std::string& path, const std::string& bytes);

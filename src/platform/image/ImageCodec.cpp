@@ -1,6 +1,7 @@
 #include "platform/image/ImageCodec.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -9,8 +10,10 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/image/HeifCodec.h"
 #include "platform/image/JpegCodec.h"
 #include "platform/image/PngCodec.h"
+#include "platform/image/WebpCodec.h"
 
 namespace halvane {
 
@@ -26,7 +29,10 @@ void setReason(std::string* reason, const std::string& text) {
     if (reason) *reason = text;
 }
 
-const char* kNotAnImage = "not a JPEG or PNG picture";
+const char* kNotAnImage = "not a JPEG, PNG, HEIF or WebP picture";
+
+// Enough of a file to tell its format (an ISO media file type box included).
+constexpr size_t kSniffBytes = 64;
 
 // Reads the file whole, but only after its first bytes show a picture, so a
 // large file of another kind costs one small read.
@@ -64,7 +70,7 @@ std::optional<std::string> readPictureFile(const std::string& path, std::string*
         }
         return true;
     };
-    const size_t head = std::min<size_t>(bytes.size(), 8);
+    const size_t head = std::min<size_t>(bytes.size(), kSniffBytes);
     if (!readMore(head)) {
         setReason(reason, "cannot read " + path);
         return std::nullopt;
@@ -87,7 +93,33 @@ ImageFormat sniffImageFormat(std::string_view bytes) {
     if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8 && uint8_t(bytes[2]) == 0xFF)
         return ImageFormat::Jpeg;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return ImageFormat::Png;
+    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0)
+        return ImageFormat::Webp;
+    if (looksLikeHeif(bytes)) return ImageFormat::Heif;
     return ImageFormat::Unknown;
+}
+
+ImageFormat imageFormatForName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 6) return ImageFormat::Unknown;
+    std::string ext(name.substr(dot + 1));
+    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "jpg" || ext == "jpeg" || ext == "jpe") return ImageFormat::Jpeg;
+    if (ext == "png") return ImageFormat::Png;
+    if (ext == "heic" || ext == "heif" || ext == "hif") return ImageFormat::Heif;
+    if (ext == "webp") return ImageFormat::Webp;
+    return ImageFormat::Unknown;
+}
+
+const char* fileExtensionFor(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Jpeg: return ".jpg";
+    case ImageFormat::Png: return ".png";
+    case ImageFormat::Heif: return ".heic";
+    case ImageFormat::Webp: return ".webp";
+    case ImageFormat::Unknown: break;
+    }
+    return "";
 }
 
 int64_t defaultMaxDecodePixels() { return gMaxDecodePixels.load(std::memory_order_relaxed); }
@@ -111,6 +143,10 @@ BitmapRef decodeImage(std::string_view bytes, const DecodeOptions& options, std:
         return decodeJpeg(bytes, options, maxPixels, reason);
     case ImageFormat::Png:
         return decodePng(bytes, options, maxPixels, reason);
+    case ImageFormat::Heif:
+        return decodeHeif(bytes, options, maxPixels, reason);
+    case ImageFormat::Webp:
+        return decodeWebp(bytes, options, maxPixels, reason);
     case ImageFormat::Unknown:
         break;
     }
@@ -138,6 +174,10 @@ std::optional<ImageInfo> readImageInfo(std::string_view bytes, std::string* reas
         return readJpegInfo(bytes, reason);
     case ImageFormat::Png:
         return readPngInfo(bytes, reason);
+    case ImageFormat::Heif:
+        return readHeifInfo(bytes, reason);
+    case ImageFormat::Webp:
+        return readWebpInfo(bytes, reason);
     case ImageFormat::Unknown:
         break;
     }
@@ -153,21 +193,30 @@ std::optional<ImageInfo> readImageInfoFile(const std::string& path, std::string*
     return readImageInfo(*bytes, reason);
 }
 
-bool writeImageFile(const Bitmap& bitmap, const std::string& path, ImageFormat format, double quality,
-                    std::string* reason) {
+std::optional<std::string> encodeImage(const Bitmap& bitmap, ImageFormat format, double quality,
+                                       std::string* reason) {
     std::optional<std::string> bytes;
     switch (format) {
     case ImageFormat::Jpeg:
-        bytes = encodeJpeg(bitmap, quality, reason);
-        break;
+        return encodeJpeg(bitmap, quality, reason);
     case ImageFormat::Png:
         bytes = encodePng(bitmap);
         if (!bytes) setReason(reason, "PNG encoding failed");
-        break;
+        return bytes;
+    case ImageFormat::Heif:
+        return encodeHeif(bitmap, quality, reason);
+    case ImageFormat::Webp:
+        return encodeWebp(bitmap, quality, reason);
     case ImageFormat::Unknown:
-        setReason(reason, "no image format given");
-        return false;
+        break;
     }
+    setReason(reason, "no image format given");
+    return std::nullopt;
+}
+
+bool writeImageFile(const Bitmap& bitmap, const std::string& path, ImageFormat format, double quality,
+                    std::string* reason) {
+    auto bytes = encodeImage(bitmap, format, quality, reason);
     if (!bytes) return false;
     return writeFileAtomically(path, *bytes, reason);
 }

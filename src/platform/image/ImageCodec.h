@@ -10,10 +10,19 @@
 
 namespace halvane {
 
-enum class ImageFormat { Unknown, Jpeg, Png };
+enum class ImageFormat { Unknown, Jpeg, Png, Heif, Webp };
 
-// The format by its first bytes (JPEG SOI marker, PNG signature).
+// The format by its first bytes (JPEG SOI marker, PNG signature, RIFF WEBP,
+// an ISO media file type box of a HEIF brand); 64 bytes are enough.
 ImageFormat sniffImageFormat(std::string_view bytes);
+
+// The format a file name's extension promises, in any letter case: .jpg
+// .jpeg .jpe, .png, .heic .heif .hif, .webp. Unknown for any other name.
+ImageFormat imageFormatForName(std::string_view name);
+
+// The usual extension of a format, with its dot (".jpg", ".png", ".heic",
+// ".webp"); empty for Unknown.
+const char* fileExtensionFor(ImageFormat format);
 
 // Pictures whose header claims more pixels than this are refused before any
 // pixel memory is taken (decompression bombs). 200 MP by default; applies to
@@ -53,7 +62,7 @@ struct ImageInfo {
     int uprightHeight() const { return orientation >= 5 ? width : height; }
 };
 
-// JPEG or PNG by content, turned upright, premultiplied RGBA. Nothing, with a
+// JPEG, PNG, HEIF (HEIC, AVIF) or WebP by content, turned upright, premultiplied RGBA. Nothing, with a
 // reason, for corrupt, truncated, empty, oversized or non-image input.
 BitmapRef decodeImage(std::string_view bytes, std::string* reason = nullptr);
 BitmapRef decodeImage(std::string_view bytes, const DecodeOptions& options, std::string* reason = nullptr);
@@ -69,7 +78,12 @@ std::optional<ImageInfo> readImageInfoFile(const std::string& path, std::string*
 // The bitmap's metadata goes along with orientation reset to 1.
 std::optional<std::string> encodeJpeg(const Bitmap& bitmap, double quality, std::string* reason = nullptr);
 
-// Encodes by format (quality is used for JPEG only) and writes the file
+// File bytes in the given format; quality 0.0..1.0 is used by the lossy ones
+// (JPEG, HEIF, WebP). Metadata goes along as encodeJpeg says.
+std::optional<std::string> encodeImage(const Bitmap& bitmap, ImageFormat format, double quality = 0.92,
+                                       std::string* reason = nullptr);
+
+// Encodes by format (quality is used for the lossy ones) and writes the file
 // atomically. False with a reason on failure; an old file stays untouched.
 bool writeImageFile(const Bitmap& bitmap, const std::string& path, ImageFormat format, double quality = 0.92,
                     std::string* reason = nullptr);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/image/Alpha.h"
 #include "platform/image/Orientation.h"
 
 namespace halvane {
@@ -172,22 +173,6 @@ bool runDecoder(ReadState& s, int64_t maxPixels, Stage stage) {
     return true;
 }
 
-void premultiply(Bitmap& bitmap) {
-    const int h = bitmap.height();
-    const int w = bitmap.width();
-#pragma omp parallel for schedule(static) if (int64_t(w) * h > (1 << 18))
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = bitmap.row(y);
-        for (int x = 0; x < w; ++x, p += 4) {
-            const unsigned a = p[3];
-            if (a == 255) continue;
-            p[0] = uint8_t((p[0] * a + 127) / 255);
-            p[1] = uint8_t((p[1] * a + 127) / 255);
-            p[2] = uint8_t((p[2] * a + 127) / 255);
-        }
-    }
-}
-
 // --- encoding -------------------------------------------------------------
 
 void appendToString(png_structp png, png_bytep data, png_size_t length) {
@@ -196,15 +181,6 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void flushNothing(png_structp) {}
-
-bool isOpaque(const Bitmap& bitmap) {
-    for (int y = 0; y < bitmap.height(); ++y) {
-        const uint8_t* row = bitmap.row(y);
-        for (int x = 0; x < bitmap.width(); ++x)
-            if (row[x * 4 + 3] != 255) return false;
-    }
-    return true;
-}
 
 struct WriteState {
     png_structp png = nullptr;
@@ -269,23 +245,8 @@ bool runEncoder(WriteState& s, const Bitmap& bitmap) {
     png_set_compression_level(s.png, 3);
     png_write_info(s.png, s.info);
     for (int y = 0; y < bitmap.height(); ++y) {
-        const uint8_t* src = bitmap.row(y);
-        uint8_t* dst = s.row.data();
-        if (opaque) {
-            for (int x = 0; x < bitmap.width(); ++x, src += 4, dst += 3) {
-                dst[0] = src[0];
-                dst[1] = src[1];
-                dst[2] = src[2];
-            }
-        } else {
-            // PNG stores straight alpha.
-            for (int x = 0; x < bitmap.width(); ++x, src += 4, dst += 4) {
-                const unsigned a = src[3];
-                for (int c = 0; c < 3; ++c)
-                    dst[c] = a == 0 ? 0 : uint8_t(std::min(255u, (src[c] * 255u + a / 2) / a));
-                dst[3] = uint8_t(a);
-            }
-        }
+        // PNG stores straight alpha.
+        straightAlphaRow(bitmap.row(y), s.row.data(), bitmap.width(), !opaque);
         png_write_row(s.png, s.row.data());
     }
     png_write_end(s.png, nullptr);
@@ -320,7 +281,7 @@ BitmapRef decodePng(std::string_view bytes, const DecodeOptions& options, int64_
         return nullptr;
     }
     BitmapRef bitmap = std::move(state->bitmap);
-    premultiply(*bitmap);
+    premultiplyAlpha(*bitmap);
     const int orientation = state->metadata ? state->metadata->orientation : 1;
     if (options.applyOrientation && orientation != 1) {
         bitmap = applyOrientation(*bitmap, orientation);

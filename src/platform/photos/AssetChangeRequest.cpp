@@ -30,12 +30,8 @@ AssetChangeRequest AssetChangeRequest::creationRequestForAssetFromImageData(std:
 
 AssetChangeRequest AssetChangeRequest::creationRequestForAssetFromImage(const Bitmap& picture, ImageFormat format,
                                                                         double quality) {
-    std::optional<std::string> bytes;
     std::string reason;
-    if (format == ImageFormat::Png)
-        bytes = encodePng(picture);
-    else
-        bytes = encodeJpeg(picture, quality, &reason);
+    auto bytes = encodeImage(picture, format == ImageFormat::Unknown ? ImageFormat::Jpeg : format, quality, &reason);
     if (!bytes) Log::format("Cannot encode the picture for the library: %s", reason.c_str());
     return creationRequestForAssetFromImageData(bytes ? std::move(*bytes) : std::string());
 }

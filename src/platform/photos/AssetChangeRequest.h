@@ -24,7 +24,7 @@ public:
 
     // A new picture from encoded JPEG or PNG bytes.
     static AssetChangeRequest creationRequestForAssetFromImageData(std::string bytes);
-    // A new picture encoded as JPEG (at the quality) or PNG.
+    // A new picture encoded in the format (JPEG when Unknown) at the quality.
     static AssetChangeRequest creationRequestForAssetFromImage(const Bitmap& picture, ImageFormat format,
                                                                double quality = 0.92);
 

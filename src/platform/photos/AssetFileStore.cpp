@@ -28,6 +28,8 @@ constexpr const char* kSidecarTempSuffix = ".halvane.xml.tmp";
 constexpr const char* kOriginalTempSuffix = ".original.tmp";
 constexpr const char* kCopyTempPrefix = ".halvane-copy-";
 constexpr size_t kMaxSidecarBytes = 16 << 20;
+// Pictures kept as PNG, HEIF or WebP get the rendered JPEG re-encoded at this.
+constexpr double kRenderedQuality = 0.92;
 
 std::mutex& hookMutex() {
     static std::mutex m;
@@ -63,13 +65,6 @@ bool exists(const std::string& path) {
 bool endsWith(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
-bool isPngName(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".png";
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
@@ -316,15 +311,17 @@ bool AssetFileStore::applyEdit(const std::string& localIdentifier, std::string_v
         return false;
     }
     std::string converted;
-    if (isPngName(f.name)) {
+    const ImageFormat kind = imageFormatForName(f.name);
+    if (kind != ImageFormat::Jpeg && kind != ImageFormat::Unknown) {
         // Keep the file's kind in step with its name.
         auto bitmap = decodeImage(rendered, &reason);
-        auto png = bitmap ? encodePng(*bitmap) : std::nullopt;
-        if (!png) {
-            setText(error, "cannot store the rendered picture as PNG: " + reason);
+        auto encoded = bitmap ? encodeImage(*bitmap, kind, kRenderedQuality, &reason) : std::nullopt;
+        if (!encoded) {
+            setText(error, std::string("cannot store the rendered picture as ") + (fileExtensionFor(kind) + 1) +
+                               ": " + reason);
             return false;
         }
-        converted = std::move(*png);
+        converted = std::move(*encoded);
         rendered = converted;
     }
 

@@ -92,11 +92,7 @@ void LibraryScanner::clearCache() {
 }
 
 bool LibraryScanner::isPictureName(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    std::string ext(name.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "png";
+    return imageFormatForName(name) != ImageFormat::Unknown;
 }
 
 void LibraryScanner::logOnce(const std::string& key, const std::string& text) {

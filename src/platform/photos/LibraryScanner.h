@@ -44,7 +44,8 @@ public:
     // Forgets what was read (the next scan reads every header again).
     void clearCache();
 
-    // JPEG and PNG by file name extension (case-insensitive).
+    // The pictures read (JPEG, PNG, HEIF, WebP) by file name extension
+    // (case-insensitive).
     static bool isPictureName(std::string_view name);
 
     // Tests: called with a path just before a folder is opened or a file is

@@ -337,9 +337,8 @@ bool PhotoLibrary::performChangesAndWait(const AssetChangeRequest& request, std:
         const std::string& bytes = request.imageData();
         const ImageFormat format = sniffImageFormat(bytes);
         if (bytes.empty() || format == ImageFormat::Unknown || !readImageInfo(bytes, &why))
-            return fail("the new picture is not a JPEG or PNG picture" + (why.empty() ? "" : ": " + why));
-        auto created = store->createFile(kHalvaneFolder, copyBaseName(), format == ImageFormat::Png ? ".png" : ".jpg",
-                                         bytes, &why);
+            return fail("the new picture is not a picture this program reads" + (why.empty() ? "" : ": " + why));
+        auto created = store->createFile(kHalvaneFolder, copyBaseName(), fileExtensionFor(format), bytes, &why);
         ok = created.has_value();
         if (ok && createdIdentifier) *createdIdentifier = *created;
         break;

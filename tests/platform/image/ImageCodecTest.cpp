@@ -178,7 +178,7 @@ std::vector<BadInput> badInputs() {
     for (size_t i = png.size() / 2; i < png.size() / 2 + 16; ++i) corruptIdat[i] = char(0xA5);
     return {
         {"zero bytes", "", "empty"},
-        {"text", "just some words, not a picture", "not a JPEG or PNG"},
+        {"text", "just some words, not a picture", "not a JPEG, PNG"},
         {"jpeg start only", std::string("\xFF\xD8\xFF", 3), "JPEG"},
         {"jpeg with garbage after its start", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(500, 'x'), "JPEG"},
         {"truncated jpeg", jpeg.substr(0, jpeg.size() / 2), "truncated"},
@@ -214,7 +214,7 @@ TEST(ImageCodec, BadFilesGiveNoPictureAndAReason) {
     EXPECT_EQ(decodeImageFile(dir.file("empty.jpg"), &reason), nullptr);
     EXPECT_NE(reason.find("empty"), std::string::npos) << reason;
     EXPECT_EQ(decodeImageFile(dir.file("notes.jpg"), &reason), nullptr);
-    EXPECT_NE(reason.find("not a JPEG or PNG"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("not a JPEG, PNG"), std::string::npos) << reason;
     EXPECT_EQ(decodeImageFile(dir.file("missing.jpg"), &reason), nullptr);
     EXPECT_NE(reason.find("cannot open"), std::string::npos) << reason;
     EXPECT_EQ(decodeImageFile(dir.path(), &reason), nullptr);

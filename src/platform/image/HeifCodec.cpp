@@ -1,0 +1,255 @@
+#include "platform/image/HeifCodec.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/image/Alpha.h"
+#include "platform/image/ImageMetadata.h"
+
+namespace halvane {
+
+namespace {
+
+void setReason(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+}
+
+struct ContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleFree {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageFree {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct EncoderFree {
+    void operator()(heif_encoder* e) const { heif_encoder_release(e); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+using Context = std::unique_ptr<heif_context, ContextFree>;
+using Handle = std::unique_ptr<heif_image_handle, HandleFree>;
+using Image = std::unique_ptr<heif_image, ImageFree>;
+using Encoder = std::unique_ptr<heif_encoder, EncoderFree>;
+
+bool failed(const heif_error& error, const char* what, std::string* reason) {
+    if (error.code == heif_error_Ok) return false;
+    setReason(reason, std::string("HEIF: ") + what + ": " + (error.message ? error.message : "unknown error"));
+    return true;
+}
+
+// The file's primary picture; the bytes must outlive the context.
+bool openPrimary(std::string_view bytes, Context& context, Handle& handle, std::string* reason) {
+    context.reset(heif_context_alloc());
+    if (!context) {
+        setReason(reason, "HEIF: out of memory");
+        return false;
+    }
+    if (failed(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr),
+               "cannot read the file", reason))
+        return false;
+    heif_image_handle* primary = nullptr;
+    if (failed(heif_context_get_primary_image_handle(context.get(), &primary), "no primary picture", reason))
+        return false;
+    handle.reset(primary);
+    return true;
+}
+
+std::string metadataBlock(const heif_image_handle* handle, const char* type, const char* contentType) {
+    heif_item_id ids[8];
+    const int n = heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids, 8);
+    for (int i = 0; i < n; ++i) {
+        if (contentType) {
+            const char* ct = heif_image_handle_get_metadata_content_type(handle, ids[i]);
+            if (!ct || std::strcmp(ct, contentType) != 0) continue;
+        }
+        const size_t size = heif_image_handle_get_metadata_size(handle, ids[i]);
+        if (size == 0 || size > (size_t(64) << 20)) continue;
+        std::string block(size, '\0');
+        if (heif_image_handle_get_metadata(handle, ids[i], block.data()).code != heif_error_Ok) continue;
+        return block;
+    }
+    return {};
+}
+
+ImageMetadataRef collectMetadata(const heif_image_handle* handle, bool withProfiles) {
+    auto metadata = std::make_shared<ImageMetadata>();
+    // The EXIF item starts with the offset of the TIFF header behind it.
+    std::string exif = metadataBlock(handle, "Exif", nullptr);
+    if (exif.size() > 4) {
+        const uint32_t offset = (uint32_t(uint8_t(exif[0])) << 24) | (uint32_t(uint8_t(exif[1])) << 16) |
+                                (uint32_t(uint8_t(exif[2])) << 8) | uint32_t(uint8_t(exif[3]));
+        if (offset < exif.size() - 4) metadata->exif = exif.substr(4 + offset);
+        parseExifFields(*metadata);
+    }
+    // libheif applies the container's own rotation; the EXIF tag is not to be
+    // applied on top of it.
+    metadata->orientation = 1;
+    if (withProfiles) {
+        metadata->xmp = metadataBlock(handle, "mime", "application/rdf+xml");
+        const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+        if (iccSize > 0 && iccSize < (size_t(16) << 20)) {
+            std::string icc(iccSize, '\0');
+            if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+                metadata->icc = std::move(icc);
+        }
+    }
+    return metadata;
+}
+
+// The smallest embedded thumbnail at least minWidth x minHeight, if any.
+Handle suitableThumbnail(const heif_image_handle* primary, const DecodeOptions& options) {
+    if (options.minWidth <= 0 && options.minHeight <= 0) return nullptr;
+    const int n = heif_image_handle_get_number_of_thumbnails(primary);
+    if (n <= 0) return nullptr;
+    std::vector<heif_item_id> ids(static_cast<size_t>(n));
+    heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), n);
+    Handle best;
+    for (heif_item_id id : ids) {
+        heif_image_handle* t = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, id, &t).code != heif_error_Ok) continue;
+        Handle thumb(t);
+        const int w = heif_image_handle_get_width(t);
+        const int h = heif_image_handle_get_height(t);
+        if (w < options.minWidth || h < options.minHeight) continue;
+        if (!best || int64_t(w) * h < int64_t(heif_image_handle_get_width(best.get())) *
+                                          heif_image_handle_get_height(best.get()))
+            best = std::move(thumb);
+    }
+    return best;
+}
+
+heif_error appendToString(heif_context*, const void* data, size_t size, void* userdata) {
+    static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+} // namespace
+
+bool looksLikeHeif(std::string_view bytes) {
+    if (bytes.size() < 12 || bytes.compare(4, 4, "ftyp") != 0) return false;
+    const auto result = heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()));
+    return result == heif_filetype_yes_supported;
+}
+
+BitmapRef decodeHeif(std::string_view bytes, const DecodeOptions& options, int64_t maxPixels, std::string* reason) {
+    Context context;
+    Handle primary;
+    if (!openPrimary(bytes, context, primary, reason)) return nullptr;
+    const int width = heif_image_handle_get_width(primary.get());
+    const int height = heif_image_handle_get_height(primary.get());
+    const int64_t pixels = int64_t(width) * height;
+    if (width <= 0 || height <= 0) {
+        setReason(reason, "HEIF: no pixels");
+        return nullptr;
+    }
+    if (pixels > maxPixels || pixels > Bitmap::kMaxPixels) {
+        setReason(reason, "picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                              " exceeds the limit of " + std::to_string(std::min(maxPixels, Bitmap::kMaxPixels)) +
+                              " pixels");
+        return nullptr;
+    }
+    Handle thumbnail = suitableThumbnail(primary.get(), options);
+    const heif_image_handle* source = thumbnail ? thumbnail.get() : primary.get();
+
+    heif_image* decoded = nullptr;
+    if (failed(heif_decode_image(source, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),
+               "cannot decode the picture", reason))
+        return nullptr;
+    Image image(decoded);
+    const int w = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int h = heif_image_get_height(decoded, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    if (!plane || w <= 0 || h <= 0) {
+        setReason(reason, "HEIF: the decoder gave no pixels");
+        return nullptr;
+    }
+    auto bitmap = Bitmap::createUninitialized(w, h);
+    if (!bitmap) {
+        setReason(reason, "out of memory for the picture");
+        return nullptr;
+    }
+    for (int y = 0; y < h; ++y) std::memcpy(bitmap->row(y), plane + size_t(stride) * size_t(y), bitmap->rowBytes());
+    if (heif_image_handle_has_alpha_channel(source) && !heif_image_is_premultiplied_alpha(decoded))
+        premultiplyAlpha(*bitmap);
+    if (options.keepMetadata) {
+        auto metadata = collectMetadata(primary.get(), true);
+        if (!metadata->empty()) bitmap->setMetadata(std::move(metadata));
+    }
+    return bitmap;
+}
+
+std::optional<ImageInfo> readHeifInfo(std::string_view bytes, std::string* reason) {
+    Context context;
+    Handle primary;
+    if (!openPrimary(bytes, context, primary, reason)) return std::nullopt;
+    ImageInfo info;
+    info.format = ImageFormat::Heif;
+    info.width = heif_image_handle_get_width(primary.get());
+    info.height = heif_image_handle_get_height(primary.get());
+    info.orientation = 1;
+    info.metadata = collectMetadata(primary.get(), false);
+    return info;
+}
+
+bool canEncodeHeif() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
+
+std::optional<std::string> encodeHeif(const Bitmap& bitmap, double quality, std::string* reason) {
+    Context context(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    if (!context || failed(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder),
+                           "no HEIC encoder on this system", reason))
+        return std::nullopt;
+    Encoder encoder(rawEncoder);
+    const int q = std::clamp(int(quality * 100.0 + 0.5), 1, 100);
+    heif_encoder_set_lossy_quality(encoder.get(), q);
+
+    const bool opaque = isOpaque(bitmap);
+    heif_image* rawImage = nullptr;
+    if (failed(heif_image_create(bitmap.width(), bitmap.height(), heif_colorspace_RGB,
+                                 opaque ? heif_chroma_interleaved_RGB : heif_chroma_interleaved_RGBA, &rawImage),
+               "cannot create the picture", reason))
+        return std::nullopt;
+    Image image(rawImage);
+    if (failed(heif_image_add_plane(rawImage, heif_channel_interleaved, bitmap.width(), bitmap.height(), 8),
+               "cannot create the picture", reason))
+        return std::nullopt;
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(rawImage, heif_channel_interleaved, &stride);
+    for (int y = 0; y < bitmap.height(); ++y)
+        straightAlphaRow(bitmap.row(y), plane + size_t(stride) * size_t(y), bitmap.width(), !opaque);
+
+    const auto& metadata = bitmap.metadata();
+    if (metadata && !metadata->icc.empty())
+        heif_image_set_raw_color_profile(rawImage, "prof", metadata->icc.data(), metadata->icc.size());
+
+    heif_image_handle* rawHandle = nullptr;
+    if (failed(heif_context_encode_image(context.get(), rawImage, encoder.get(), nullptr, &rawHandle),
+               "cannot encode the picture", reason))
+        return std::nullopt;
+    Handle handle(rawHandle);
+    if (metadata) {
+        const std::string exif = exifForOutput(*metadata, bitmap.width(), bitmap.height());
+        if (!exif.empty()) heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(), int(exif.size()));
+        if (!metadata->xmp.empty()) {
+            const std::string xmp = xmpForOutput(metadata->xmp);
+            heif_context_add_XMP_metadata(context.get(), handle.get(), xmp.data(), int(xmp.size()));
+        }
+    }
+    std::string out;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = appendToString;
+    if (failed(heif_context_write(context.get(), &writer, &out), "cannot write the file", reason))
+        return std::nullopt;
+    return out;
+}
+
+} // namespace halvane
