@@ -5,6 +5,7 @@
 
 #include "photos/PhotoTestSupport.h"
 #include "platform/image/HeifCodec.h"
+#include "platform/image/ImageMetadata.h"
 #include "platform/photos/PhotoLibrary.h"
 
 namespace halvane::test {
@@ -84,7 +85,23 @@ TEST_F(AlbumTest, AssetsKnowTheirUprightSizeAndDates) {
 
 TEST_F(AlbumTest, HeifAndWebpPicturesAreListedLikeTheRest) {
     const bool heic = canEncodeHeif();
-    if (heic) putFile(at("Phone/IMG_0001.HEIC"), makePicture(ImageFormat::Heif, 48, 36, 9, "2024:03:01 08:00:00"));
+    if (heic) {
+        // Noise, so the file is far larger than the header the scanner reads
+        // first, with the EXIF item behind the picture data.
+        auto noisy = Bitmap::create(480, 360);
+        uint32_t seed = 12345;
+        for (size_t i = 0; i < noisy->byteCount(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            noisy->data()[i] = (i % 4 == 3) ? 255 : uint8_t(seed >> 24);
+        }
+        auto metadata = std::make_shared<ImageMetadata>();
+        metadata->exif = makeExif(1, "2024:03:01 08:00:00");
+        noisy->setMetadata(metadata);
+        auto bytes = encodeImage(*noisy, ImageFormat::Heif, 0.95);
+        ASSERT_TRUE(bytes);
+        ASSERT_GT(bytes->size(), 200u * 1024);
+        putFile(at("Phone/IMG_0001.HEIC"), *bytes);
+    }
     putFile(at("Phone/web.webp"), makePicture(ImageFormat::Webp, 30, 60, 9, "2018:03:01 08:00:00"));
     PhotoLibrary library(root());
     auto all = ids(library.fetchAssets(library.fetchSmartAlbums()[0]));
@@ -93,8 +110,8 @@ TEST_F(AlbumTest, HeifAndWebpPicturesAreListedLikeTheRest) {
         EXPECT_EQ(all.front(), "Phone/IMG_0001.HEIC"); // the newest by its EXIF date
         auto asset = library.fetchAsset("Phone/IMG_0001.HEIC");
         ASSERT_TRUE(asset);
-        EXPECT_EQ(asset->pixelWidth(), 48);
-        EXPECT_EQ(asset->pixelHeight(), 36);
+        EXPECT_EQ(asset->pixelWidth(), 480);
+        EXPECT_EQ(asset->pixelHeight(), 360);
     }
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[all.size() - 2], "Phone/web.webp"); // older than all but the scan

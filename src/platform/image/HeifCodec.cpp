@@ -2,6 +2,10 @@
 
 #include <libheif/heif.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -60,6 +64,38 @@ bool openPrimary(std::string_view bytes, Context& context, Handle& handle, std::
     handle.reset(primary);
     return true;
 }
+
+// Reads a file through pread so libheif can skip what it does not need.
+struct FileReader {
+    int fd = -1;
+    int64_t size = 0;
+    int64_t position = 0;
+
+    static int64_t getPosition(void* self) { return static_cast<FileReader*>(self)->position; }
+    static int read(void* data, size_t size, void* self) {
+        auto* r = static_cast<FileReader*>(self);
+        auto* out = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::pread(r->fd, out, size, off_t(r->position));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return 1;
+            out += n;
+            size -= size_t(n);
+            r->position += n;
+        }
+        return 0;
+    }
+    static int seek(int64_t position, void* self) {
+        auto* r = static_cast<FileReader*>(self);
+        if (position < 0 || position > r->size) return 1;
+        r->position = position;
+        return 0;
+    }
+    static heif_reader_grow_status waitForFileSize(int64_t target, void* self) {
+        return target <= static_cast<FileReader*>(self)->size ? heif_reader_grow_status_size_reached
+                                                              : heif_reader_grow_status_size_beyond_eof;
+    }
+};
 
 std::string metadataBlock(const heif_image_handle* handle, const char* type, const char* contentType) {
     heif_item_id ids[8];
@@ -196,6 +232,38 @@ std::optional<ImageInfo> readHeifInfo(std::string_view bytes, std::string* reaso
     info.height = heif_image_handle_get_height(primary.get());
     info.orientation = 1;
     info.metadata = collectMetadata(primary.get(), false);
+    return info;
+}
+
+std::optional<ImageInfo> readHeifInfoFromFile(int fd, std::string* reason) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setReason(reason, "HEIF: not a regular file");
+        return std::nullopt;
+    }
+    FileReader file{fd, int64_t(st.st_size), 0};
+    heif_reader reader{};
+    reader.reader_api_version = 1;
+    reader.get_position = FileReader::getPosition;
+    reader.read = FileReader::read;
+    reader.seek = FileReader::seek;
+    reader.wait_for_file_size = FileReader::waitForFileSize;
+    Context context(heif_context_alloc());
+    if (!context) {
+        setReason(reason, "HEIF: out of memory");
+        return std::nullopt;
+    }
+    if (failed(heif_context_read_from_reader(context.get(), &reader, &file, nullptr), "cannot read the file", reason))
+        return std::nullopt;
+    heif_image_handle* primary = nullptr;
+    if (failed(heif_context_get_primary_image_handle(context.get(), &primary), "no primary picture", reason))
+        return std::nullopt;
+    Handle handle(primary);
+    ImageInfo info;
+    info.format = ImageFormat::Heif;
+    info.width = heif_image_handle_get_width(primary);
+    info.height = heif_image_handle_get_height(primary);
+    info.metadata = collectMetadata(primary, false);
     return info;
 }
 

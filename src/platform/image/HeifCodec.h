@@ -15,6 +15,9 @@ namespace halvane {
 // large is decoded instead of the full picture.
 BitmapRef decodeHeif(std::string_view bytes, const DecodeOptions& options, int64_t maxPixels, std::string* reason);
 std::optional<ImageInfo> readHeifInfo(std::string_view bytes, std::string* reason);
+// The same from an open file, reading only the boxes it needs: the picture
+// data sits behind the header and is never touched.
+std::optional<ImageInfo> readHeifInfoFromFile(int fd, std::string* reason);
 
 // True when this system's libheif can write HEVC (HEIC) pictures.
 bool canEncodeHeif();

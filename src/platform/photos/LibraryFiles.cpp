@@ -124,6 +124,21 @@ std::optional<std::string> LibraryFiles::readRegularFile(const std::string& path
     return bytes;
 }
 
+int LibraryFiles::openRegularFile(const std::string& path, std::string* reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        setText(reason, errnoText("cannot open", path));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setText(reason, path + " is not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
 bool LibraryFiles::readRegularFileInto(const std::string& path, std::string& buffer, std::string* reason) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {

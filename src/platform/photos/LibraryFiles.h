@@ -26,9 +26,12 @@ public:
     // without following a link and without blocking on special files.
     static std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string* reason,
                                                       bool* complete = nullptr);
-    // The same into a buffer the caller keeps: a large buffer used again
-    // costs no fresh page faults, which dominate reading big files on
-    // virtual machines.
+    // An open descriptor of a regular file (not through a symlink), or -1
+    // with a reason. The caller closes it.
+    static int openRegularFile(const std::string& path, std::string* reason);
+    // The same as readRegularFile into a buffer the caller keeps: a large
+    // buffer used again costs no fresh page faults, which dominate reading
+    // big files on virtual machines.
     static bool readRegularFileInto(const std::string& path, std::string& buffer, std::string* reason);
 
     // A new file written whole and flushed to disk before this returns; it is

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/Log.h"
+#include "platform/image/HeifCodec.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/photos/LibraryFiles.h"
 
@@ -152,7 +153,15 @@ void LibraryScanner::readHeader(Candidate& c) {
     std::optional<ImageInfo> info;
     if (bytes) {
         info = readImageInfo(*bytes, &reason);
-        if (!info && !complete) {
+        if (!info && !complete && sniffImageFormat(*bytes) == ImageFormat::Heif) {
+            // Its header points into the picture data behind it: let libheif
+            // read just the boxes it needs instead of the whole file.
+            const int fd = LibraryFiles::openRegularFile(c.path, &reason);
+            if (fd >= 0) {
+                info = readHeifInfoFromFile(fd, &reason);
+                ::close(fd);
+            }
+        } else if (!info && !complete) {
             bytes = LibraryFiles::readRegularFile(c.path, 0, &reason);
             if (bytes) info = readImageInfo(*bytes, &reason);
         }
