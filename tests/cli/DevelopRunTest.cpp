@@ -8,6 +8,7 @@
 #include "app/develop/DevelopRun.h"
 #include "foundation/Settings.h"
 #include "platform/Paths.h"
+#include "platform/image/HeifCodec.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/PngCodec.h"
 #include "print/PrintParser.h"
@@ -141,4 +142,21 @@ TEST_F(DevelopRunTest, ExportsLookupsForOtherPrograms) {
     EXPECT_EQ(std::count(cube.begin(), cube.end(), '\n'), 4 + 64 * 64 * 64);
     EXPECT_EQ(run({"--export-lut", "1", work_.file("x.txt")}), 2);
     EXPECT_EQ(run({"--film", "no such film", "-o", work_.file("y.png"), photo_}), 2);
+}
+
+TEST_F(DevelopRunTest, TheOutputNameChoosesTheFormatAndAnyReadableInputWorks) {
+    // A WebP input developed into each format its name asks for.
+    auto picture = decodeImageFile(photo_);
+    ASSERT_TRUE(picture);
+    const std::string webp = work_.file("photo.webp");
+    test::writeFile(webp, *encodeImage(*picture, ImageFormat::Webp, 0.95));
+    for (const char* name : {"out.jpg", "out.PNG", "out.webp", "out.heic"}) {
+        if (imageFormatForName(name) == ImageFormat::Heif && !canEncodeHeif()) continue;
+        ASSERT_EQ(run({"--film", "1", "-o", work_.file(name), webp}), 0) << name << ": " << err_.str();
+        const std::string bytes = test::readFile(work_.file(name));
+        EXPECT_EQ(sniffImageFormat(bytes), imageFormatForName(name)) << name;
+        auto developed = decodeImage(bytes);
+        ASSERT_TRUE(developed) << name;
+        EXPECT_EQ(developed->width(), 160) << name;
+    }
 }

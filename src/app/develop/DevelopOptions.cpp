@@ -74,7 +74,8 @@ const char* developUsage() {
            "  --export-lut ID FILE  write a film's lookup as FILE.cube or as a Hald CLUT FILE.png\n"
            "  -h, --help            this text\n"
            "\n"
-           "Without --jpeg or --png the output file's extension decides, else the settings.\n"
+           "Without --jpeg or --png the output file's extension decides (.jpg, .png, .heic,\n"
+           ".webp), else the settings.\n"
            "Inputs are never overwritten unless -o names them. Exit code 0 when every\n"
            "input was developed, 1 when one failed, 2 for a usage mistake.\n";
 }

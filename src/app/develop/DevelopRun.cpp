@@ -71,9 +71,10 @@ bool sameFile(const std::string& a, const std::string& b) {
 ImageFormat formatFor(const DevelopOptions& o, const std::string& outputPath) {
     if (o.format == OutputFormat::Jpeg) return ImageFormat::Jpeg;
     if (o.format == OutputFormat::Png) return ImageFormat::Png;
-    std::string ext = lower(fs::path(outputPath).extension().string());
-    if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::Jpeg;
-    if (ext == ".png") return ImageFormat::Png;
+    // .heic and .webp work too; their quality is the JPEG one.
+    if (const ImageFormat named = imageFormatForName(fs::path(outputPath).filename().string());
+        named != ImageFormat::Unknown)
+        return named;
     return Settings::getInstance().getUserWantsToSaveImagesWithJpeg() ? ImageFormat::Jpeg : ImageFormat::Png;
 }
 
