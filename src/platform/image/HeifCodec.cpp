@@ -207,6 +207,11 @@ BitmapRef decodeHeif(std::string_view bytes, const DecodeOptions& options, int64
         setReason(reason, "HEIF: the decoder gave no pixels");
         return nullptr;
     }
+    if (w != heif_image_handle_get_width(source) || h != heif_image_handle_get_height(source)) {
+        // A damaged file: everything else goes by the size the header gives.
+        setReason(reason, "HEIF: the picture's size differs from its header");
+        return nullptr;
+    }
     auto bitmap = Bitmap::createUninitialized(w, h);
     if (!bitmap) {
         setReason(reason, "out of memory for the picture");

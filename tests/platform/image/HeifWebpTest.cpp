@@ -12,6 +12,7 @@
 #include "platform/image/ImageMetadata.h"
 #include "platform/image/Orientation.h"
 #include "platform/image/WebpCodec.h"
+#include "support/TestSupport.h"
 
 using namespace halvane;
 using namespace halvane::test;
@@ -252,6 +253,10 @@ TEST(HeifWebp, BadInputGivesNoPictureAndAReason) {
         cases.push_back({"truncated heic", heic.substr(0, heic.size() / 2), "HEIF"});
         cases.push_back({"heic type box only", heic.substr(0, 40), "HEIF"});
     }
+    // Found by fuzzing: the header says 22080 x 40, the coded picture is 64 x 40.
+    cases.push_back({"heic whose picture differs from its header",
+                     readFile(std::string(HALVANE_TEST_DATA_DIR) + "/heif/size-differs-from-header.heic"),
+                     "differs from its header"});
     for (const auto& c : cases) {
         std::string reason;
         EXPECT_EQ(decodeImage(c.bytes, &reason), nullptr) << c.name;
