@@ -50,6 +50,10 @@ bool failed(const heif_error& error, const char* what, std::string* reason) {
 
 // The file's primary picture; the bytes must outlive the context.
 bool openPrimary(std::string_view bytes, Context& context, Handle& handle, std::string* reason) {
+    if (!looksLikeHeif(bytes)) {
+        setReason(reason, "HEIF: not a HEIC picture");
+        return false;
+    }
     context.reset(heif_context_alloc());
     if (!context) {
         setReason(reason, "HEIF: out of memory");
@@ -170,6 +174,11 @@ heif_error appendToString(heif_context*, const void* data, size_t size, void* us
 
 bool looksLikeHeif(std::string_view bytes) {
     if (bytes.size() < 12 || bytes.compare(4, 4, "ftyp") != 0) return false;
+    // HEVC still pictures and the generic image brands; AVIF and video
+    // brands are not pictures this program takes.
+    static constexpr const char* kBrands[] = {"heic", "heix", "heim", "heis", "mif1", "msf1"};
+    const std::string_view brand = bytes.substr(8, 4);
+    if (std::none_of(std::begin(kBrands), std::end(kBrands), [&](const char* b) { return brand == b; })) return false;
     const auto result = heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()));
     return result == heif_filetype_yes_supported;
 }
@@ -244,6 +253,12 @@ std::optional<ImageInfo> readHeifInfoFromFile(int fd, std::string* reason) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         setReason(reason, "HEIF: not a regular file");
+        return std::nullopt;
+    }
+    char head[64];
+    const ssize_t got = ::pread(fd, head, sizeof(head), 0);
+    if (got <= 0 || !looksLikeHeif(std::string_view(head, size_t(got)))) {
+        setReason(reason, "HEIF: not a HEIC picture");
         return std::nullopt;
     }
     FileReader file{fd, int64_t(st.st_size), 0};

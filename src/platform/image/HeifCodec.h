@@ -8,8 +8,7 @@
 
 namespace halvane {
 
-// libheif behind the calls of ImageCodec.h (HEIC and AVIF, primary image
-// only). Pixels come out upright: the file's own rotation and mirroring
+// libheif behind the calls of ImageCodec.h (HEIC, primary image only). Pixels come out upright: the file's own rotation and mirroring
 // (irot/imir) are applied, so the EXIF orientation is reported as 1.
 // With DecodeOptions::minWidth/minHeight an embedded thumbnail at least that
 // large is decoded instead of the full picture.
@@ -26,7 +25,8 @@ bool canEncodeHeif();
 // XMP and ICC profile.
 std::optional<std::string> encodeHeif(const Bitmap& bitmap, double quality, std::string* reason);
 
-// True for an ISO base media file that libheif reads as a still picture.
+// True for an ISO base media file of a HEIC still-picture brand that libheif
+// can read.
 bool looksLikeHeif(std::string_view bytes);
 
 } // namespace halvane

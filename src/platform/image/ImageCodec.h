@@ -62,7 +62,7 @@ struct ImageInfo {
     int uprightHeight() const { return orientation >= 5 ? width : height; }
 };
 
-// JPEG, PNG, HEIF (HEIC, AVIF) or WebP by content, turned upright, premultiplied RGBA. Nothing, with a
+// JPEG, PNG, HEIF (HEIC) or WebP by content, turned upright, premultiplied RGBA. Nothing, with a
 // reason, for corrupt, truncated, empty, oversized or non-image input.
 BitmapRef decodeImage(std::string_view bytes, std::string* reason = nullptr);
 BitmapRef decodeImage(std::string_view bytes, const DecodeOptions& options, std::string* reason = nullptr);
