@@ -101,6 +101,159 @@ struct FileReader {
     }
 };
 
+// --- the coded size, before any decoder sees the stream --------------------
+//
+// The HEVC decoder sizes its buffers by the stream's own sequence parameter
+// set, whatever the container claims: a file of a few bytes can make it take
+// gigabytes. So every sequence parameter set in the item properties is read
+// first and checked against what HEVC allows at its highest level.
+
+constexpr int64_t kMaxHevcLumaSamples = 35651584; // MaxLumaPs of level 6.2
+constexpr int64_t kMaxHevcSide = 16888;           // sqrt(8 * MaxLumaPs)
+
+uint32_t bigEndian32(std::string_view b, size_t at) {
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+           (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
+}
+
+// Calls `visit(type, body)` for each box in `data`; false when a box header
+// does not fit.
+template <typename Visit>
+bool forEachBox(std::string_view data, Visit&& visit) {
+    size_t at = 0;
+    while (at + 8 <= data.size()) {
+        uint64_t size = bigEndian32(data, at);
+        size_t header = 8;
+        if (size == 1) {
+            if (at + 16 > data.size()) return false;
+            size = (uint64_t(bigEndian32(data, at + 8)) << 32) | bigEndian32(data, at + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = data.size() - at;
+        }
+        if (size < header || size > data.size() - at) return false;
+        visit(data.substr(at + 4, 4), data.substr(at + header, size_t(size) - header));
+        at += size_t(size);
+    }
+    return true;
+}
+
+// Exp-Golomb reader over a NAL unit's payload with emulation bytes removed.
+class RbspReader {
+public:
+    explicit RbspReader(std::string_view nal) {
+        int zeros = 0;
+        for (char ch : nal) {
+            const uint8_t b = uint8_t(ch);
+            if (zeros >= 2 && b == 3) {
+                zeros = 0;
+                continue;
+            }
+            zeros = b == 0 ? zeros + 1 : 0;
+            bytes_.push_back(b);
+        }
+    }
+    bool bits(int n, uint32_t& out) {
+        out = 0;
+        for (int i = 0; i < n; ++i) {
+            if (position_ >= bytes_.size() * 8) return false;
+            out = (out << 1) | ((bytes_[position_ / 8] >> (7 - position_ % 8)) & 1);
+            ++position_;
+        }
+        return true;
+    }
+    bool skip(size_t n) {
+        position_ += n;
+        return position_ <= bytes_.size() * 8;
+    }
+    bool golomb(uint32_t& out) {
+        int leading = 0;
+        uint32_t bit = 0;
+        while (true) {
+            if (!bits(1, bit)) return false;
+            if (bit) break;
+            if (++leading > 31) return false;
+        }
+        uint32_t rest = 0;
+        if (!bits(leading, rest)) return false;
+        out = uint32_t((uint64_t(1) << leading) - 1 + rest);
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
+// The luma size a sequence parameter set NAL unit gives; false when it cannot
+// be read.
+bool spsSize(std::string_view nal, uint32_t& width, uint32_t& height) {
+    if (nal.size() < 3) return false;
+    RbspReader r(nal.substr(2)); // after the NAL unit header
+    uint32_t v = 0, maxSubLayersMinus1 = 0;
+    if (!r.bits(4, v) || !r.bits(3, maxSubLayersMinus1) || !r.bits(1, v)) return false;
+    if (!r.skip(88 + 8)) return false; // general profile and level
+    std::vector<uint32_t> profilePresent(maxSubLayersMinus1), levelPresent(maxSubLayersMinus1);
+    for (uint32_t i = 0; i < maxSubLayersMinus1; ++i)
+        if (!r.bits(1, profilePresent[i]) || !r.bits(1, levelPresent[i])) return false;
+    if (maxSubLayersMinus1 > 0 && !r.skip(2 * (8 - maxSubLayersMinus1))) return false;
+    for (uint32_t i = 0; i < maxSubLayersMinus1; ++i)
+        if ((profilePresent[i] && !r.skip(88)) || (levelPresent[i] && !r.skip(8))) return false;
+    uint32_t id = 0, chroma = 0;
+    if (!r.golomb(id) || !r.golomb(chroma)) return false;
+    if (chroma == 3 && !r.bits(1, v)) return false;
+    return r.golomb(width) && r.golomb(height);
+}
+
+// False, with a reason, when a coded picture in the file is larger than HEVC
+// allows or its parameters cannot be read.
+bool codedSizesAllowed(std::string_view bytes, std::string* reason) {
+    bool ok = true;
+    auto fail = [&](const std::string& why) {
+        if (ok) setReason(reason, "HEIF: " + why);
+        ok = false;
+    };
+    auto checkConfig = [&](std::string_view config) {
+        // HEVCDecoderConfigurationRecord: 22 bytes, then arrays of NAL units.
+        if (config.size() < 23) return fail("damaged decoder configuration");
+        size_t at = 23;
+        for (int array = 0, arrays = uint8_t(config[22]); array < arrays; ++array) {
+            if (at + 3 > config.size()) return fail("damaged decoder configuration");
+            const int type = uint8_t(config[at]) & 0x3F;
+            const int count = (uint8_t(config[at + 1]) << 8) | uint8_t(config[at + 2]);
+            at += 3;
+            for (int n = 0; n < count; ++n) {
+                if (at + 2 > config.size()) return fail("damaged decoder configuration");
+                const size_t length = (size_t(uint8_t(config[at])) << 8) | uint8_t(config[at + 1]);
+                at += 2;
+                if (at + length > config.size()) return fail("damaged decoder configuration");
+                if (type == 33) { // sequence parameter set
+                    uint32_t w = 0, h = 0;
+                    if (!spsSize(config.substr(at, length), w, h)) return fail("unreadable sequence parameters");
+                    if (w > kMaxHevcSide || h > kMaxHevcSide || int64_t(w) * h > kMaxHevcLumaSamples)
+                        return fail("coded picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                                    " is larger than HEVC allows");
+                }
+                at += length;
+            }
+        }
+    };
+    const bool boxesFit = forEachBox(bytes, [&](std::string_view type, std::string_view body) {
+        if (type != "meta" || body.size() < 4) return;
+        forEachBox(body.substr(4), [&](std::string_view t, std::string_view b) { // after version and flags
+            if (t != "iprp") return;
+            forEachBox(b, [&](std::string_view t2, std::string_view b2) {
+                if (t2 != "ipco") return;
+                forEachBox(b2, [&](std::string_view t3, std::string_view b3) {
+                    if (t3 == "hvcC") checkConfig(b3);
+                });
+            });
+        });
+    });
+    (void)boxesFit; // libheif judges the rest of the structure
+    return ok;
+}
+
 std::string metadataBlock(const heif_image_handle* handle, const char* type, const char* contentType) {
     heif_item_id ids[8];
     const int n = heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids, 8);
@@ -158,6 +311,9 @@ Handle suitableThumbnail(const heif_image_handle* primary, const DecodeOptions& 
         const int w = heif_image_handle_get_width(t);
         const int h = heif_image_handle_get_height(t);
         if (w < options.minWidth || h < options.minHeight) continue;
+        // A thumbnail is only worth it when smaller than the picture.
+        if (int64_t(w) * h >= int64_t(heif_image_handle_get_width(primary)) * heif_image_handle_get_height(primary))
+            continue;
         if (!best || int64_t(w) * h < int64_t(heif_image_handle_get_width(best.get())) *
                                           heif_image_handle_get_height(best.get()))
             best = std::move(thumb);
@@ -200,8 +356,13 @@ BitmapRef decodeHeif(std::string_view bytes, const DecodeOptions& options, int64
                               " pixels");
         return nullptr;
     }
+    if (!codedSizesAllowed(bytes, reason)) return nullptr;
     Handle thumbnail = suitableThumbnail(primary.get(), options);
     const heif_image_handle* source = thumbnail ? thumbnail.get() : primary.get();
+    // A grid's own description may claim a far larger canvas than the item
+    // says; libheif sizes its buffer by that unless told the most to allow.
+    const int sourceSide = std::max(heif_image_handle_get_width(source), heif_image_handle_get_height(source));
+    heif_context_set_maximum_image_size_limit(context.get(), sourceSide + 1);
 
     heif_image* decoded = nullptr;
     if (failed(heif_decode_image(source, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),

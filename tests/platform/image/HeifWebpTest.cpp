@@ -92,6 +92,47 @@ std::string animatedWebp(int width, int height) {
     return out;
 }
 
+// `heic` with the luma size in its sequence parameter set replaced by the
+// given one (the NAL unit rewritten in place, the rest zero-filled).
+std::string withCodedSize(std::string heic, uint32_t width, uint32_t height) {
+    const size_t box = heic.find("hvcC");
+    if (box == std::string::npos) return {};
+    size_t at = box + 4 + 23;
+    const int arrays = uint8_t(heic[box + 4 + 22]);
+    for (int a = 0; a < arrays; ++a) {
+        const int type = uint8_t(heic[at]) & 0x3F;
+        const int count = (uint8_t(heic[at + 1]) << 8) | uint8_t(heic[at + 2]);
+        at += 3;
+        for (int n = 0; n < count; ++n) {
+            const size_t length = (size_t(uint8_t(heic[at])) << 8) | uint8_t(heic[at + 1]);
+            at += 2;
+            if (type == 33) {
+                std::vector<int> bits;
+                auto put = [&](uint32_t v, int n) {
+                    for (int i = n - 1; i >= 0; --i) bits.push_back(int((v >> i) & 1));
+                };
+                auto golomb = [&](uint32_t v) {
+                    const uint32_t x = v + 1;
+                    const int size = 32 - __builtin_clz(x);
+                    put(0, size - 1);
+                    put(x, size);
+                };
+                put(0, 4), put(0, 3), put(1, 1); // ids, no sub-layers
+                for (int i = 0; i < 96; ++i) bits.push_back(i % 2); // profile and level, never three zero bytes
+                golomb(0), golomb(1), golomb(width), golomb(height);
+                std::string nal(length, '\0');
+                nal[0] = char(0x42), nal[1] = char(0x01);
+                for (size_t i = 0; i < bits.size(); ++i)
+                    if (bits[i]) nal[2 + i / 8] = char(uint8_t(nal[2 + i / 8]) | (0x80 >> (i % 8)));
+                heic.replace(at, length, nal);
+                return heic;
+            }
+            at += length;
+        }
+    }
+    return {};
+}
+
 bool heicWritable() { return canEncodeHeif(); }
 
 } // namespace
@@ -257,6 +298,22 @@ TEST(HeifWebp, BadInputGivesNoPictureAndAReason) {
     cases.push_back({"heic whose picture differs from its header",
                      readFile(std::string(HALVANE_TEST_DATA_DIR) + "/heif/size-differs-from-header.heic"),
                      "differs from its header"});
+    // Also found by fuzzing: a thumbnail grid whose canvas claims 26224 x 31088
+    // made libheif clear 5 GB before anything failed.
+    {
+        const std::string bomb =
+            readFile(std::string(HALVANE_TEST_DATA_DIR) + "/heif/grid-canvas-larger-than-item.heic");
+        std::string reason;
+        EXPECT_FALSE(decodeImage(bomb, DecodeOptions{.minWidth = 16, .minHeight = 16}, &reason));
+        EXPECT_NE(reason.find("maximum image size"), std::string::npos) << reason;
+    }
+    if (heicWritable()) {
+        // The decoder would size its buffers by the stream, not the header.
+        const std::string heic = *encodeHeif(*makePhoto(64, 48), 0.9, nullptr);
+        const std::string huge = withCodedSize(heic, 16000, 16000);
+        ASSERT_FALSE(huge.empty());
+        cases.push_back({"heic whose stream claims 16000 x 16000", huge, "larger than HEVC allows"});
+    }
     for (const auto& c : cases) {
         std::string reason;
         EXPECT_EQ(decodeImage(c.bytes, &reason), nullptr) << c.name;
