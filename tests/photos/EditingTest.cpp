@@ -200,8 +200,9 @@ TEST_F(EditingTest, PicturesKeepTheKindTheirNameSays) {
         ASSERT_TRUE(modify("Album/" + name, makeJpeg(20, 10, 90), printData("p"))) << name;
         const std::string edited = readFile(at("Album/" + name));
         EXPECT_EQ(sniffImageFormat(edited), format) << name;
-        auto picture = decodeImage(edited);
-        ASSERT_TRUE(picture) << name;
+        std::string why;
+        auto picture = decodeImage(edited, &why);
+        ASSERT_TRUE(picture) << name << ": " << why;
         EXPECT_NEAR(picture->pixel(5, 5)[0], 90, 8) << name; // the rendered picture, not the old one
         EXPECT_EQ(readFile(hidden(name)), source) << name;
         EXPECT_EQ(input("Album/" + name)->adjustmentData()->data, printData("p").data) << name;

@@ -361,8 +361,10 @@ BitmapRef decodeHeif(std::string_view bytes, const DecodeOptions& options, int64
     const heif_image_handle* source = thumbnail ? thumbnail.get() : primary.get();
     // A grid's own description may claim a far larger canvas than the item
     // says; libheif sizes its buffer by that unless told the most to allow.
+    // Coded pictures are padded to whole coding blocks and may be cropped, so
+    // some room is left.
     const int sourceSide = std::max(heif_image_handle_get_width(source), heif_image_handle_get_height(source));
-    heif_context_set_maximum_image_size_limit(context.get(), sourceSide + 1);
+    heif_context_set_maximum_image_size_limit(context.get(), std::max(2 * sourceSide, 1024));
 
     heif_image* decoded = nullptr;
     if (failed(heif_decode_image(source, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),
