@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the JPEG decoder (full size, scaled, header only).
+// Feeds arbitrary bytes to the JPEG decoder (full size, scaled, DC-only,
+// header only).
 // Whatever decodes must survive being written again with its metadata and
 // read back at the same size.
 #include <cstddef>
@@ -32,7 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!full && reason.empty()) __builtin_trap(); // a failure always says why
 
     options.scaleDenominator = 8;
-    decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+    BitmapRef eighth = decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+    // The DC-only path gives libjpeg's 1/8 size whenever libjpeg decodes too.
+    options.allowDcOnlyDecode = false;
+    BitmapRef libjpegEighth = decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+    if (eighth && libjpegEighth &&
+        (eighth->width() != libjpegEighth->width() || eighth->height() != libjpegEighth->height()))
+        __builtin_trap();
 
     if (full && int64_t(full->width()) * full->height() <= 65536) {
         auto again = encodeJpeg(*full, 0.5, &reason);

@@ -47,6 +47,9 @@ struct DecodeOptions {
     bool applyOrientation = true;
     // Attach the source's EXIF/XMP/ICC to the bitmap.
     bool keepMetadata = true;
+    // A 1/8 JPEG decode of a common baseline file may go through the
+    // project's own DC-only decoder (JpegDcDecoder.h); off = always libjpeg.
+    bool allowDcOnlyDecode = true;
 };
 
 // What a file's header says, without decoding its pixels.

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/image/JpegDcDecoder.h"
 #include "platform/image/Orientation.h"
 
 namespace halvane {
@@ -206,6 +207,13 @@ bool runDecoder(DecodeState& s, std::string_view bytes, const DecodeOptions& opt
     // beyond this it fails instead of taking more memory.
     s.cinfo.mem->max_memory_to_use = long(std::min<int64_t>(fullPixels * 8 + (64 << 20), int64_t(1) << 40));
 
+    if (denom == 8 && !cmyk && options.allowDcOnlyDecode) {
+        s.bitmap = decodeJpegDcOnly(s.cinfo, s.cinfo.src->next_input_byte, s.cinfo.src->bytes_in_buffer);
+        if (s.bitmap) {
+            jpeg_abort_decompress(&s.cinfo);
+            return true;
+        }
+    }
     jpeg_start_decompress(&s.cinfo);
     if (s.err.reachedEnd && s.cinfo.progressive_mode && s.cinfo.coef_bits) {
         // A progressive file cut between two scans decodes without a single
