@@ -48,6 +48,7 @@ bool buildTable(const JHUFF_TBL* source, HuffmanTable& table) {
         const int n = source->bits[length];
         table.valueOffset[length] = index - code;
         for (int i = 0; i < n; ++i, ++index, ++code) {
+            if (code >= (1 << length)) return false; // more codes than the length allows
             if (length <= kFastBits) {
                 const int shift = kFastBits - length;
                 const uint8_t symbol = table.values[index];
@@ -60,7 +61,6 @@ bool buildTable(const JHUFF_TBL* source, HuffmanTable& table) {
             }
         }
         table.maxCode[length] = n ? code - 1 : -1;
-        if (code > (1 << length)) return false; // more codes than the length allows
         code <<= 1;
     }
     table.maxCode[17] = 0x7FFFFFFF;

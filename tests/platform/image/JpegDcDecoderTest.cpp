@@ -10,6 +10,7 @@
 #include "CodecTestSupport.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/JpegDcDecoder.h"
+#include "support/TestSupport.h"
 
 using namespace halvane;
 using namespace halvane::test;
@@ -175,6 +176,13 @@ TEST(JpegDcDecoder, LeavesOtherAndDamagedFilesToLibjpeg) {
     std::string missing = restarted;
     missing.erase(first, 2);
     EXPECT_FALSE(dcOnly(missing)) << "a restart marker missing";
+    // Found by fuzzing: a Huffman table with more codes than its lengths
+    // allow (libjpeg refuses it only when it starts decoding).
+    const std::string overfull = readFile(std::string(HALVANE_TEST_DATA_DIR) + "/jpeg/overfull-huffman-table.jpg");
+    EXPECT_FALSE(dcOnly(overfull));
+    std::string why;
+    EXPECT_FALSE(decodeImage(overfull, DecodeOptions{.scaleDenominator = 8}, &why));
+    EXPECT_FALSE(why.empty());
     // Whatever the fast path refuses, the codec still answers for.
     std::string reason;
     EXPECT_FALSE(decodeImage(plain.substr(0, plain.size() / 2), DecodeOptions{.scaleDenominator = 8}, &reason));
