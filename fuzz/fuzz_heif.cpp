@@ -4,31 +4,22 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Log.h"
+#include "FuzzSupport.h"
 #include "platform/image/HeifCodec.h"
 #include "platform/image/ImageCodec.h"
 
 using namespace halvane;
 
-namespace {
-constexpr int64_t kFuzzMaxPixels = 4'000'000;
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](const std::string&) {});
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::string reason;
     auto info = readHeifInfo(bytes, &reason);
-    BitmapRef picture = decodeHeif(bytes, DecodeOptions{}, kFuzzMaxPixels, &reason);
+    BitmapRef picture = decodeHeif(bytes, DecodeOptions{}, fuzz::kMaxPixels, &reason);
     if (!picture && reason.empty()) __builtin_trap();
     if (picture && (!info || info->width != picture->width() || info->height != picture->height()))
         __builtin_trap();
     // A thumbnail request must never give more than the full picture.
-    BitmapRef small = decodeHeif(bytes, DecodeOptions{.minWidth = 16, .minHeight = 16}, kFuzzMaxPixels, &reason);
+    BitmapRef small = decodeHeif(bytes, DecodeOptions{.minWidth = 16, .minHeight = 16}, fuzz::kMaxPixels, &reason);
     if (small && picture && int64_t(small->width()) * small->height() > int64_t(picture->width()) * picture->height())
         __builtin_trap();
     return 0;

@@ -1,26 +1,15 @@
 // Feeds arbitrary bytes to the JPEG decoder (full size, scaled, DC-only,
-// header only).
-// Whatever decodes must survive being written again with its metadata and
-// read back at the same size.
+// header only). Whatever decodes must survive being written again with its
+// metadata and read back at the same size.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Log.h"
+#include "FuzzSupport.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/JpegCodec.h"
 
 using namespace halvane;
-
-namespace {
-// Keeps the fuzzer inside its memory limit; the bomb check itself is covered.
-constexpr int64_t kFuzzMaxPixels = 4'000'000;
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](const std::string&) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -28,15 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readJpegInfo(bytes, &reason);
 
     DecodeOptions options;
-    options.maxPixels = kFuzzMaxPixels;
-    BitmapRef full = decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+    options.maxPixels = fuzz::kMaxPixels;
+    BitmapRef full = decodeJpeg(bytes, options, fuzz::kMaxPixels, &reason);
     if (!full && reason.empty()) __builtin_trap(); // a failure always says why
 
     options.scaleDenominator = 8;
-    BitmapRef eighth = decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+    BitmapRef eighth = decodeJpeg(bytes, options, fuzz::kMaxPixels, &reason);
     // The DC-only path gives libjpeg's 1/8 size whenever libjpeg decodes too.
     options.allowDcOnlyDecode = false;
-    BitmapRef libjpegEighth = decodeJpeg(bytes, options, kFuzzMaxPixels, &reason);
+    BitmapRef libjpegEighth = decodeJpeg(bytes, options, fuzz::kMaxPixels, &reason);
     if (eighth && libjpegEighth &&
         (eighth->width() != libjpegEighth->width() || eighth->height() != libjpegEighth->height()))
         __builtin_trap();

@@ -5,20 +5,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/Log.h"
+#include "FuzzSupport.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/PngCodec.h"
 
 using namespace halvane;
-
-namespace {
-constexpr int64_t kFuzzMaxPixels = 4'000'000;
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](const std::string&) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -26,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readPngInfo(bytes, &reason);
 
     DecodeOptions options;
-    BitmapRef picture = decodePng(bytes, options, kFuzzMaxPixels, &reason);
+    BitmapRef picture = decodePng(bytes, options, fuzz::kMaxPixels, &reason);
     if (!picture && reason.empty()) __builtin_trap();
 
     if (picture && int64_t(picture->width()) * picture->height() <= 65536) {

@@ -6,14 +6,9 @@
 
 #include "foundation/Settings.h"
 #include "foundation/SettingsParser.h"
-#include "platform/Log.h"
+#include "FuzzSupport.h"
 
 using namespace halvane;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](const std::string&) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -4,27 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Log.h"
+#include "FuzzSupport.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/WebpCodec.h"
 
 using namespace halvane;
-
-namespace {
-constexpr int64_t kFuzzMaxPixels = 4'000'000;
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](const std::string&) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::string reason;
     auto info = readWebpInfo(bytes, &reason);
 
-    BitmapRef picture = decodeWebp(bytes, DecodeOptions{}, kFuzzMaxPixels, &reason);
+    BitmapRef picture = decodeWebp(bytes, DecodeOptions{}, fuzz::kMaxPixels, &reason);
     if (!picture && reason.empty()) __builtin_trap();
     if (picture && (!info || info->uprightWidth() != picture->width() || info->uprightHeight() != picture->height()))
         __builtin_trap();
