@@ -321,6 +321,17 @@ Handle suitableThumbnail(const heif_image_handle* primary, const DecodeOptions& 
     return best;
 }
 
+// Sizes are upright already: libheif applies the container's rotation.
+ImageInfo infoOf(const heif_image_handle* primary) {
+    ImageInfo info;
+    info.format = ImageFormat::Heif;
+    info.width = heif_image_handle_get_width(primary);
+    info.height = heif_image_handle_get_height(primary);
+    info.orientation = 1;
+    info.metadata = collectMetadata(primary, false);
+    return info;
+}
+
 heif_error appendToString(heif_context*, const void* data, size_t size, void* userdata) {
     static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
@@ -403,13 +414,7 @@ std::optional<ImageInfo> readHeifInfo(std::string_view bytes, std::string* reaso
     Context context;
     Handle primary;
     if (!openPrimary(bytes, context, primary, reason)) return std::nullopt;
-    ImageInfo info;
-    info.format = ImageFormat::Heif;
-    info.width = heif_image_handle_get_width(primary.get());
-    info.height = heif_image_handle_get_height(primary.get());
-    info.orientation = 1;
-    info.metadata = collectMetadata(primary.get(), false);
-    return info;
+    return infoOf(primary.get());
 }
 
 std::optional<ImageInfo> readHeifInfoFromFile(int fd, std::string* reason) {
@@ -442,12 +447,7 @@ std::optional<ImageInfo> readHeifInfoFromFile(int fd, std::string* reason) {
     if (failed(heif_context_get_primary_image_handle(context.get(), &primary), "no primary picture", reason))
         return std::nullopt;
     Handle handle(primary);
-    ImageInfo info;
-    info.format = ImageFormat::Heif;
-    info.width = heif_image_handle_get_width(primary);
-    info.height = heif_image_handle_get_height(primary);
-    info.metadata = collectMetadata(primary, false);
-    return info;
+    return infoOf(primary);
 }
 
 bool canEncodeHeif() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
