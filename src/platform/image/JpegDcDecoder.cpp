@@ -175,6 +175,10 @@ struct McuLayout {
         int dx = 0, dy = 0; // block position inside the MCU
     };
     std::vector<Block> blocks;
+    // A progressive file's first scan: DC codes only, each value shifted
+    // right by `pointTransform` bits that a later scan would add.
+    bool dcScan = false;
+    int pointTransform = 0;
 };
 
 McuLayout layoutOf(const Scan& scan) {
@@ -202,6 +206,7 @@ inline bool decodeMcu(const McuLayout& layout, BitReader& bits, int* prediction,
         if (size < 0 || size > 11) return false;
         if (size) prediction[block.component] += extend(bits.take(size), size);
         dc[b] = prediction[block.component];
+        if (layout.dcScan) continue;
         for (int k = 1; k < 64;) {
             const int symbol = bits.skipSymbol(*block.ac);
             if (symbol < 0) return false;
@@ -229,8 +234,11 @@ void storeMcu(Scan& scan, const McuLayout& layout, int64_t mcu, const int* dc, c
         const int64_t x = mcuX * cols + block.dx;
         const int64_t y = mcuY * rows + block.dy;
         if (x >= comp.blocksWide || y >= comp.blocksHigh) continue; // padding blocks
+        // The bits a progressive file refines later are taken as halfway.
+        const int coefficient = (dc[b] + (delta ? delta[block.component] : 0)) * (1 << layout.pointTransform) +
+                                ((1 << layout.pointTransform) >> 1);
         // libjpeg's 1x1 inverse DCT: (DC * q + 4) >> 3, centred on 128.
-        const int value = (((dc[b] + (delta ? delta[block.component] : 0)) * comp.quant + 4) >> 3) + 128;
+        const int value = ((coefficient * comp.quant + 4) >> 3) + 128;
         comp.plane[size_t(y) * size_t(comp.blocksWide) + size_t(x)] = uint8_t(std::clamp(value, 0, 255));
     }
 }
@@ -362,9 +370,11 @@ inline uint8_t clampByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 } // namespace
 
 BitmapRef decodeJpegDcOnly(const jpeg_decompress_struct& cinfo, const uint8_t* entropy, size_t size) {
-    if (cinfo.progressive_mode || cinfo.arith_code || cinfo.data_precision != 8) return nullptr;
-    if (cinfo.comps_in_scan != cinfo.num_components || cinfo.Ss != 0 || cinfo.Se != 63 || cinfo.Ah != 0 ||
-        cinfo.Al != 0)
+    if (cinfo.arith_code || cinfo.data_precision != 8 || cinfo.comps_in_scan != cinfo.num_components) return nullptr;
+    // A baseline scan of everything, or a progressive file's first DC scan.
+    const bool dcScan = cinfo.progressive_mode;
+    if (dcScan ? (cinfo.Ss != 0 || cinfo.Se != 0 || cinfo.Ah != 0 || cinfo.Al > 10)
+               : (cinfo.Ss != 0 || cinfo.Se != 63 || cinfo.Ah != 0 || cinfo.Al != 0))
         return nullptr;
     const bool grey = cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool ycc = cinfo.num_components == 3 && cinfo.jpeg_color_space == JCS_YCbCr;
@@ -404,7 +414,7 @@ BitmapRef decodeJpegDcOnly(const jpeg_decompress_struct& cinfo, const uint8_t* e
         if (!quant) return nullptr;
         comp.quant = quant->quantval[0];
         comp.dcTable = tableIndex(cinfo.dc_huff_tbl_ptrs[info->dc_tbl_no]);
-        comp.acTable = tableIndex(cinfo.ac_huff_tbl_ptrs[info->ac_tbl_no]);
+        comp.acTable = dcScan ? comp.dcTable : tableIndex(cinfo.ac_huff_tbl_ptrs[info->ac_tbl_no]);
         if (comp.dcTable < 0 || comp.acTable < 0) return nullptr;
         // The component's own size in blocks, as libjpeg counts them.
         const int64_t compWidth = (int64_t(width) * comp.h + maxH - 1) / maxH;
@@ -463,7 +473,9 @@ BitmapRef decodeJpegDcOnly(const jpeg_decompress_struct& cinfo, const uint8_t* e
     if (int64_t(restarts.size()) != intervals - 1) return nullptr;
     const uint64_t endBit = uint64_t(out) * 8;
 
-    const McuLayout layout = layoutOf(scan);
+    McuLayout layout = layoutOf(scan);
+    layout.dcScan = dcScan;
+    layout.pointTransform = dcScan ? cinfo.Al : 0;
     bool ok = true;
     if (interval == 0 && out >= kParallelBytes) {
         ok = decodeUnbroken(scan, layout, clean, endBit, mcuCount);

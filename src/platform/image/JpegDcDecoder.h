@@ -20,8 +20,12 @@ namespace halvane {
 // Subsampled chroma is interpolated between block centres, where libjpeg
 // scales it with a 2 x 2 inverse DCT: within a level or two on photographs.
 //
-// Handles the common baseline files only: 8-bit Huffman coding, one scan that
-// holds every component, grey, YCbCr or RGB. `cinfo` has just read the header
+// Handles the common files only: 8-bit Huffman coding, grey, YCbCr or RGB,
+// and either a baseline scan that holds every component or a progressive
+// file whose first scan holds every component's DC values (their last
+// refinement bits, read by a later scan, are taken as halfway: at most a
+// level off). The rest of a progressive file is not read at all, so a file
+// cut short after its first scan still gets a thumbnail. `cinfo` has just read the header
 // (jpeg_read_header); `entropy` is the rest of the file from the first byte
 // after the SOS header. Nothing when the file is of another kind or when its
 // data breaks the code tables or the restart sequence: the caller then decodes

@@ -123,6 +123,11 @@ TEST(JpegDcDecoder, MatchesLibjpegsEighthSizeDecode) {
         {"4:2:0, partial MCUs", 1001, 737, 2, 2, false, false, 5},
         {"restart every 3 blocks, grey", 333, 65, 1, 1, true, false, 3},
         {"one pixel", 1, 1, 1, 1},
+        // A progressive file's first scan holds the DC values, less their low bit.
+        {"progressive 4:2:0", 640, 480, 2, 2, false, false, 0, true},
+        {"progressive 4:4:4", 640, 480, 1, 1, false, false, 0, true},
+        {"progressive grey", 640, 480, 1, 1, true, false, 0, true},
+        {"progressive, restarts", 640, 480, 2, 2, false, false, 3, true},
         // Large enough to be read by two threads from both ends of the scan.
         {"two threads, 4:2:0", 2000, 1500},
         {"two threads, 4:4:4", 1600, 1200, 1, 1},
@@ -142,11 +147,11 @@ TEST(JpegDcDecoder, MatchesLibjpegsEighthSizeDecode) {
         ASSERT_TRUE(reference) << k.name;
         ASSERT_EQ(fast->width(), reference->width()) << k.name;
         ASSERT_EQ(fast->height(), reference->height()) << k.name;
-        // Every block's DC value is the same. Subsampled chroma differs a
-        // little: libjpeg scales it up with a 2 x 2 inverse DCT, we
-        // interpolate between the blocks' DC values.
+        // Every block's DC value is the same (less a progressive file's last
+        // bit). Subsampled chroma differs a little: libjpeg scales it up with
+        // a 2 x 2 inverse DCT, we interpolate between the blocks' DC values.
         if (k.grey || k.rgb || (k.lumaH == 1 && k.lumaV == 1))
-            EXPECT_LE(maxDifference(*fast, *reference), 2) << k.name;
+            EXPECT_LE(maxDifference(*fast, *reference), k.progressive ? 3 : 2) << k.name;
         else
             EXPECT_LT(meanAbsDifference(*fast, *reference), 2.0) << k.name;
         // The whole decode takes the fast path and still agrees.
@@ -158,9 +163,10 @@ TEST(JpegDcDecoder, MatchesLibjpegsEighthSizeDecode) {
 
 TEST(JpegDcDecoder, LeavesOtherAndDamagedFilesToLibjpeg) {
     const auto picture = makePhoto(320, 240);
-    const std::string progressive = writeJpeg({"progressive", 320, 240, 2, 2, false, false, 0, true}, *picture);
-    EXPECT_FALSE(dcOnly(progressive));
-    EXPECT_TRUE(decodeImage(progressive, DecodeOptions{.scaleDenominator = 8})); // libjpeg's path
+    std::vector<uint8_t> inks(size_t(64) * 48 * 4, 40);
+    const std::string cmyk = writeRawJpeg(64, 48, 4, inks);
+    EXPECT_FALSE(dcOnly(cmyk));
+    EXPECT_TRUE(decodeImage(cmyk, DecodeOptions{.scaleDenominator = 8})); // libjpeg's path
 
     const std::string plain = writeJpeg({"plain", 320, 240}, *picture);
     EXPECT_FALSE(dcOnly(plain.substr(0, plain.size() / 2))) << "truncated";
