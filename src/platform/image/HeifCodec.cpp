@@ -13,6 +13,7 @@
 
 #include "platform/image/Alpha.h"
 #include "platform/image/ImageMetadata.h"
+#include "platform/image/PixelLimit.h"
 
 namespace halvane {
 
@@ -356,15 +357,12 @@ BitmapRef decodeHeif(std::string_view bytes, const DecodeOptions& options, int64
     if (!openPrimary(bytes, context, primary, reason)) return nullptr;
     const int width = heif_image_handle_get_width(primary.get());
     const int height = heif_image_handle_get_height(primary.get());
-    const int64_t pixels = int64_t(width) * height;
     if (width <= 0 || height <= 0) {
         setReason(reason, "HEIF: no pixels");
         return nullptr;
     }
-    if (pixels > maxPixels || pixels > Bitmap::kMaxPixels) {
-        setReason(reason, "picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                              " exceeds the limit of " + std::to_string(std::min(maxPixels, Bitmap::kMaxPixels)) +
-                              " pixels");
+    if (auto refusal = pixelLimitRefusal(width, height, maxPixels); !refusal.empty()) {
+        setReason(reason, refusal);
         return nullptr;
     }
     if (!codedSizesAllowed(bytes, reason)) return nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/image/JpegDcDecoder.h"
 #include "platform/image/Orientation.h"
+#include "platform/image/PixelLimit.h"
 
 namespace halvane {
 
@@ -189,11 +190,8 @@ bool runDecoder(DecodeState& s, std::string_view bytes, const DecodeOptions& opt
     if (stage == Stage::Header) return true;
 
     const int64_t fullPixels = int64_t(s.cinfo.image_width) * s.cinfo.image_height;
-    if (fullPixels > maxPixels || fullPixels > Bitmap::kMaxPixels) {
-        char text[160];
-        std::snprintf(text, sizeof(text), "picture too large: %u x %u exceeds the limit of %lld pixels",
-                      s.cinfo.image_width, s.cinfo.image_height, (long long)std::min(maxPixels, Bitmap::kMaxPixels));
-        s.failure = text;
+    if (auto refusal = pixelLimitRefusal(s.cinfo.image_width, s.cinfo.image_height, maxPixels); !refusal.empty()) {
+        s.failure = refusal;
         return false;
     }
 

@@ -9,6 +9,7 @@
 
 #include "platform/image/Alpha.h"
 #include "platform/image/Orientation.h"
+#include "platform/image/PixelLimit.h"
 
 namespace halvane {
 
@@ -138,13 +139,8 @@ bool runDecoder(ReadState& s, int64_t maxPixels, Stage stage) {
 
     const png_uint_32 width = png_get_image_width(s.png, s.info);
     const png_uint_32 height = png_get_image_height(s.png, s.info);
-    const int64_t pixels = int64_t(width) * int64_t(height);
-    const int64_t limit = std::min(maxPixels, Bitmap::kMaxPixels);
-    if (pixels > limit) {
-        char text[160];
-        std::snprintf(text, sizeof(text), "picture too large: %u x %u exceeds the limit of %lld pixels", width,
-                      height, (long long)limit);
-        s.failure = text;
+    if (auto refusal = pixelLimitRefusal(width, height, maxPixels); !refusal.empty()) {
+        s.failure = refusal;
         return false;
     }
 

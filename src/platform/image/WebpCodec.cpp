@@ -12,6 +12,7 @@
 #include "platform/image/Alpha.h"
 #include "platform/image/ImageMetadata.h"
 #include "platform/image/Orientation.h"
+#include "platform/image/PixelLimit.h"
 
 namespace halvane {
 
@@ -86,11 +87,8 @@ BitmapRef decodeWebp(std::string_view bytes, const DecodeOptions& options, int64
     if (!readFeatures(bytes, config.input, reason)) return nullptr;
     const int width = config.input.width;
     const int height = config.input.height;
-    const int64_t pixels = int64_t(width) * height;
-    if (pixels > maxPixels || pixels > Bitmap::kMaxPixels) {
-        setReason(reason, "picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                              " exceeds the limit of " + std::to_string(std::min(maxPixels, Bitmap::kMaxPixels)) +
-                              " pixels");
+    if (auto refusal = pixelLimitRefusal(width, height, maxPixels); !refusal.empty()) {
+        setReason(reason, refusal);
         return nullptr;
     }
     auto metadata = collectMetadata(bytes, options.keepMetadata);
