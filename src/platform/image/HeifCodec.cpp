@@ -23,6 +23,9 @@ void setReason(std::string* reason, const std::string& text) {
     if (reason) *reason = text;
 }
 
+// The longer side of the thumbnail written into every HEIC we make.
+constexpr int kThumbnailBox = 320;
+
 struct ContextFree {
     void operator()(heif_context* c) const { heif_context_free(c); }
 };
@@ -484,6 +487,11 @@ std::optional<std::string> encodeHeif(const Bitmap& bitmap, double quality, std:
                "cannot encode the picture", reason))
         return std::nullopt;
     Handle handle(rawHandle);
+    // A small picture inside, as cameras write it, so a grid never has to
+    // decode the whole one; a failure here only costs speed later.
+    if (std::max(bitmap.width(), bitmap.height()) > kThumbnailBox)
+        heif_context_encode_thumbnail(context.get(), rawImage, handle.get(), encoder.get(), nullptr, kThumbnailBox,
+                                      nullptr);
     if (metadata) {
         const std::string exif = exifForOutput(*metadata, bitmap.width(), bitmap.height());
         if (!exif.empty()) heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(), int(exif.size()));

@@ -22,7 +22,8 @@ std::optional<ImageInfo> readHeifInfoFromFile(int fd, std::string* reason);
 bool canEncodeHeif();
 
 // HEIC file bytes at quality 0.0..1.0 with the bitmap's EXIF (orientation 1),
-// XMP and ICC profile.
+// XMP and ICC profile, and a thumbnail of 320 pixels on its longer side for
+// larger pictures.
 std::optional<std::string> encodeHeif(const Bitmap& bitmap, double quality, std::string* reason);
 
 // True for an ISO base media file of a HEIC still-picture brand that libheif

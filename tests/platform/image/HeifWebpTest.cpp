@@ -11,6 +11,7 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/image/ImageMetadata.h"
 #include "platform/image/Orientation.h"
+#include "platform/image/Resample.h"
 #include "platform/image/WebpCodec.h"
 #include "support/TestSupport.h"
 
@@ -200,6 +201,15 @@ TEST(HeifWebp, ThumbnailsAndScaledDecodes) {
     auto full = decodeImage(heic, DecodeOptions{.minWidth = 200, .minHeight = 200});
     ASSERT_TRUE(full);
     EXPECT_EQ(full->width(), 640);
+
+    // Our own HEICs carry a thumbnail too.
+    auto ours = encodeHeif(*photo, 0.9, nullptr);
+    ASSERT_TRUE(ours);
+    auto ourThumb = decodeImage(*ours, DecodeOptions{.minWidth = 100, .minHeight = 100});
+    ASSERT_TRUE(ourThumb);
+    EXPECT_EQ(ourThumb->width(), 320);
+    EXPECT_EQ(ourThumb->height(), 240);
+    EXPECT_LT(meanAbsDifference(*resample(*photo, 320, 240), *ourThumb), 6.0);
 
     const auto webp = encodeWebp(*photo, 0.9, nullptr);
     ASSERT_TRUE(webp);
