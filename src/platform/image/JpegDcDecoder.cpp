@@ -166,6 +166,12 @@ inline int extend(uint32_t value, int size) {
     return value < (1u << (size - 1)) ? int(value) - (1 << size) + 1 : int(value);
 }
 
+// Predictions add up differences; on damaged data, or while the second thread
+// is still out of step, they may run off, so they wrap instead of overflowing.
+// Real values are small, and sums taken this way come out right.
+inline int wrappingAdd(int a, int b) { return int(uint32_t(a) + uint32_t(b)); }
+inline int wrappingSub(int a, int b) { return int(uint32_t(a) - uint32_t(b)); }
+
 // The blocks of one MCU in coding order.
 struct McuLayout {
     struct Block {
@@ -204,7 +210,7 @@ inline bool decodeMcu(const McuLayout& layout, BitReader& bits, int* prediction,
         if (bits.overrun()) return false;
         const int size = bits.decode(*block.dc);
         if (size < 0 || size > 11) return false;
-        if (size) prediction[block.component] += extend(bits.take(size), size);
+        if (size) prediction[block.component] = wrappingAdd(prediction[block.component], extend(bits.take(size), size));
         dc[b] = prediction[block.component];
         if (layout.dcScan) continue;
         for (int k = 1; k < 64;) {
@@ -235,11 +241,12 @@ void storeMcu(Scan& scan, const McuLayout& layout, int64_t mcu, const int* dc, c
         const int64_t y = mcuY * rows + block.dy;
         if (x >= comp.blocksWide || y >= comp.blocksHigh) continue; // padding blocks
         // The bits a progressive file refines later are taken as halfway.
-        const int coefficient = (dc[b] + (delta ? delta[block.component] : 0)) * (1 << layout.pointTransform) +
-                                ((1 << layout.pointTransform) >> 1);
+        const int64_t coefficient =
+            int64_t(wrappingAdd(dc[b], delta ? delta[block.component] : 0)) * (int64_t(1) << layout.pointTransform) +
+            ((int64_t(1) << layout.pointTransform) >> 1);
         // libjpeg's 1x1 inverse DCT: (DC * q + 4) >> 3, centred on 128.
-        const int value = ((coefficient * comp.quant + 4) >> 3) + 128;
-        comp.plane[size_t(y) * size_t(comp.blocksWide) + size_t(x)] = uint8_t(std::clamp(value, 0, 255));
+        const int64_t value = ((coefficient * comp.quant + 4) >> 3) + 128;
+        comp.plane[size_t(y) * size_t(comp.blocksWide) + size_t(x)] = uint8_t(std::clamp<int64_t>(value, 0, 255));
     }
 }
 
@@ -353,7 +360,8 @@ bool decodeUnbroken(Scan& scan, const McuLayout& layout, const uint8_t* data, ui
                 const size_t j = size_t(found - tail.starts.begin());
                 if (int64_t(tail.starts.size() - j) != mcuCount - mcu) return false; // MCU count disagrees
                 std::array<int, 4> delta{};
-                for (int c = 0; c < 4; ++c) delta[size_t(c)] = prediction[size_t(c)] - tail.predictions[j * 4 + size_t(c)];
+                for (size_t c = 0; c < 4; ++c)
+                    delta[c] = wrappingSub(prediction[c], tail.predictions[j * 4 + c]);
                 for (size_t t = j; t < tail.starts.size(); ++t, ++mcu)
                     storeMcu(scan, layout, mcu, tail.dcs.data() + t * blocks, delta.data());
                 return true;
