@@ -120,26 +120,25 @@ uint32_t bigEndian32(std::string_view b, size_t at) {
            (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
 }
 
-// Calls `visit(type, body)` for each box in `data`; false when a box header
-// does not fit.
+// Calls `visit(type, body)` for each box in `data`, up to the first whose
+// header does not fit; libheif judges the structure itself.
 template <typename Visit>
-bool forEachBox(std::string_view data, Visit&& visit) {
+void forEachBox(std::string_view data, Visit&& visit) {
     size_t at = 0;
     while (at + 8 <= data.size()) {
         uint64_t size = bigEndian32(data, at);
         size_t header = 8;
         if (size == 1) {
-            if (at + 16 > data.size()) return false;
+            if (at + 16 > data.size()) return;
             size = (uint64_t(bigEndian32(data, at + 8)) << 32) | bigEndian32(data, at + 12);
             header = 16;
         } else if (size == 0) {
             size = data.size() - at;
         }
-        if (size < header || size > data.size() - at) return false;
+        if (size < header || size > data.size() - at) return;
         visit(data.substr(at + 4, 4), data.substr(at + header, size_t(size) - header));
         at += size_t(size);
     }
-    return true;
 }
 
 // Exp-Golomb reader over a NAL unit's payload with emulation bytes removed.
@@ -242,7 +241,7 @@ bool codedSizesAllowed(std::string_view bytes, std::string* reason) {
             }
         }
     };
-    const bool boxesFit = forEachBox(bytes, [&](std::string_view type, std::string_view body) {
+    forEachBox(bytes, [&](std::string_view type, std::string_view body) {
         if (type != "meta" || body.size() < 4) return;
         forEachBox(body.substr(4), [&](std::string_view t, std::string_view b) { // after version and flags
             if (t != "iprp") return;
@@ -254,7 +253,6 @@ bool codedSizesAllowed(std::string_view bytes, std::string* reason) {
             });
         });
     });
-    (void)boxesFit; // libheif judges the rest of the structure
     return ok;
 }
 

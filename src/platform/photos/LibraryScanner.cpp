@@ -140,6 +140,20 @@ std::set<std::string> LibraryScanner::listOriginals(const std::string& folder) {
     return names;
 }
 
+LibraryScanner::Candidate LibraryScanner::candidateFor(const struct statx& sx, std::string relative,
+                                                      std::string path, bool hasOriginal) {
+    Candidate c;
+    c.relative = std::move(relative);
+    c.path = std::move(path);
+    c.signature = {int64_t(sx.stx_size), nanosOf(sx.stx_mtime), nanosOf(sx.stx_ctime), sx.stx_ino};
+    c.modificationDate = fromTimestamp(sx.stx_mtime);
+    // When the file came in: its birth time where the file system keeps one.
+    c.addedDate = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec > 0 ? fromTimestamp(sx.stx_btime)
+                                                                          : fromTimestamp(sx.stx_ctime);
+    c.hasOriginal = hasOriginal;
+    return c;
+}
+
 void LibraryScanner::readHeader(Candidate& c) {
     runScanHook(c.path);
     Record& r = c.record;
@@ -259,15 +273,7 @@ std::vector<PhotoAsset> LibraryScanner::scan(const std::string& folder, std::vec
                 continue;
             }
             if (!S_ISREG(sx.stx_mode) || !isPictureName(name)) continue;
-            Candidate c;
-            c.relative = childRel;
-            c.path = childAbs;
-            c.signature = {int64_t(sx.stx_size), nanosOf(sx.stx_mtime), nanosOf(sx.stx_ctime), sx.stx_ino};
-            c.modificationDate = fromTimestamp(sx.stx_mtime);
-            c.addedDate = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec > 0 ? fromTimestamp(sx.stx_btime)
-                                                                                  : fromTimestamp(sx.stx_ctime);
-            c.hasOriginal = originals.count(name) > 0;
-            candidates.push_back(std::move(c));
+            candidates.push_back(candidateFor(sx, childRel, childAbs, originals.count(name) > 0));
         }
         ::closedir(dir);
     }
@@ -343,14 +349,7 @@ std::optional<PhotoAsset> LibraryScanner::assetFor(const std::string& localIdent
                 STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_BTIME, &sx) != 0 ||
         !S_ISREG(sx.stx_mode))
         return std::nullopt;
-    Candidate c;
-    c.relative = localIdentifier;
-    c.path = path;
-    c.signature = {int64_t(sx.stx_size), nanosOf(sx.stx_mtime), nanosOf(sx.stx_ctime), sx.stx_ino};
-    c.modificationDate = fromTimestamp(sx.stx_mtime);
-    c.addedDate = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec > 0 ? fromTimestamp(sx.stx_btime)
-                                                                          : fromTimestamp(sx.stx_ctime);
-    c.hasOriginal = originals.count(name) > 0;
+    Candidate c = candidateFor(sx, localIdentifier, path, originals.count(name) > 0);
     bool cached = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -11,6 +11,8 @@
 
 #include "platform/photos/PhotoAsset.h"
 
+struct statx; // <sys/stat.h>
+
 namespace halvane {
 
 // Walks the library's folders and knows every picture's header facts. What it
@@ -81,6 +83,8 @@ private:
         bool needsRead = false;
     };
 
+    static Candidate candidateFor(const struct statx& status, std::string relative, std::string path,
+                                  bool hasOriginal);
     void readHeader(Candidate& candidate);
     PhotoAsset makeAsset(const Candidate& candidate) const;
     void logOnce(const std::string& key, const std::string& text);
