@@ -18,6 +18,12 @@ FilmEngine& FilmEngine::getInstance() {
 
 void FilmEngine::loadAndInitAllFilms() {
     films_ = FilmParser::parseFilms()->getFilms();
+    // Neither copy could be read: writing now would replace the user's
+    // catalogue with an empty one for good, so leave the file and the flag.
+    if (films_.empty()) {
+        Log::message("No film catalogue could be read; the films are left as they are on disk");
+        return;
+    }
 
     // Early catalogues carried a wrong ISO for film 100 and a wrong name for
     // film 62; mend the user's copy once.
@@ -86,6 +92,10 @@ std::string FilmEngine::getXML() const {
 }
 
 void FilmEngine::saveXML() const {
+    if (films_.empty()) {
+        Log::message("Whoops, couldn't save: the film catalogue is empty");
+        return;
+    }
     std::string error;
     if (!writeFileAtomically(Paths::documentsFolder() + "/filmer.xml", getXML(), &error))
         Log::format("Whoops, couldn't save: %s", error.c_str());

@@ -14,6 +14,7 @@ public:
     static FilmEngine& getInstance();
 
     // Reads the catalogue and runs the one-time repair of the user's copy.
+    // When no copy can be read the list stays empty and nothing is written.
     void loadAndInitAllFilms();
 
     const std::vector<FilmRef>& getAllFilms() const { return films_; }
@@ -23,7 +24,8 @@ public:
     std::vector<std::vector<FilmRef>> getAllFilmsFromPackage(const std::string& package) const;
     static std::vector<FilmRef>& addFilm(const FilmRef& film, std::vector<FilmRef>& array);
 
-    // Writes the whole catalogue to filmer.xml in the documents folder.
+    // Writes the whole catalogue to filmer.xml in the documents folder; an
+    // empty list is never written over it.
     void saveXML() const;
     void saveFilmAfterChangingToFavoriteOrNot() const;
 

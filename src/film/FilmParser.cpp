@@ -1,5 +1,7 @@
 #include "film/FilmParser.h"
 
+#include <optional>
+
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
@@ -44,13 +46,16 @@ bool FilmParser::parse(std::string_view text) {
 }
 
 std::unique_ptr<FilmParser> FilmParser::parseFilms() {
+    // The user's copy first; one that reads as no films at all (emptied or
+    // broken) is no catalogue, so the shipped copy stands in for it.
     auto parser = std::make_unique<FilmParser>();
-    auto text = readWholeFile(Paths::documentsFolder() + "/filmer.xml");
-    if (!text) {
-        std::string bundled = Paths::resourcePath("filmer.xml");
-        if (!bundled.empty()) text = readWholeFile(bundled);
+    if (auto text = readWholeFile(Paths::documentsFolder() + "/filmer.xml")) {
+        parser->parse(*text);
+        if (!parser->getFilms().empty()) return parser;
+        parser = std::make_unique<FilmParser>();
     }
-    if (text) parser->parse(*text);
+    const std::string bundled = Paths::resourcePath("filmer.xml");
+    if (auto text = bundled.empty() ? std::nullopt : readWholeFile(bundled)) parser->parse(*text);
     return parser;
 }
 

@@ -13,8 +13,8 @@ namespace halvane {
 // element ends. Records read before a fault stay in the list.
 class FilmParser {
 public:
-    // The user's catalogue in the documents folder when it can be read, else
-    // the copy shipped with the program.
+    // The user's catalogue in the documents folder when it can be read and
+    // holds at least one film, else the copy shipped with the program.
     static std::unique_ptr<FilmParser> parseFilms();
 
     // Parses the text; false (with the fault logged) when it is malformed.

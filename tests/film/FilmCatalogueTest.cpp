@@ -152,3 +152,52 @@ TEST_F(FilmCatalogueTest, FailedSaveIsLoggedAndKeepsTheList) {
     EXPECT_TRUE(log.contains("Whoops, couldn't save: "));
     EXPECT_TRUE(engine.getFilmWithId(20)->getFavorite());
 }
+
+TEST_F(FilmCatalogueTest, NoReadableCopyWritesNothingAndLeavesTheRepairFlag) {
+    // No shipped copy either: an empty resource folder.
+    test::TempDir empty;
+    Paths::setResourceFolder(empty.path());
+    struct Case {
+        const char* what;
+        bool folderInPlace;  // a folder where the user's copy should be cannot be read
+    } cases[] = {{"no user copy", false}, {"unreadable user copy", true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(userCopy());
+        if (c.folderInPlace) std::filesystem::create_directory(userCopy());
+        std::filesystem::remove(documents() + "/settings.xml");
+        Settings::reloadInstanceForTesting();
+        LogCapture log;
+        FilmEngine engine;
+        engine.loadAndInitAllFilms();
+        EXPECT_TRUE(engine.getAllFilms().empty()) << c.what;
+        EXPECT_EQ(engine.getFilmWithId(100), nullptr) << c.what;
+        EXPECT_FALSE(Settings::getInstance().getIfFixedWrongInFilmerXmlFileNumberOne()) << c.what;
+        EXPECT_EQ(std::filesystem::exists(userCopy()), c.folderInPlace) << c.what;
+        if (c.folderInPlace) EXPECT_TRUE(std::filesystem::is_directory(userCopy())) << c.what;
+        EXPECT_TRUE(log.contains("No film catalogue could be read")) << c.what;
+
+        // A later save of the empty list does not write one either.
+        engine.saveXML();
+        EXPECT_EQ(std::filesystem::exists(userCopy()), c.folderInPlace) << c.what;
+    }
+}
+
+TEST_F(FilmCatalogueTest, ReadableButEmptyUserCopyFallsBackToTheShippedCatalogue) {
+    const char* userCopies[] = {"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<films>\n</films>",
+                                "<films><film ", "not a catalogue"};
+    for (const char* text : userCopies) {
+        for (bool repaired : {false, true}) {
+            test::writeFile(userCopy(), text);
+            std::filesystem::remove(documents() + "/settings.xml");
+            Settings::reloadInstanceForTesting();
+            if (repaired) Settings::getInstance().setIfFixedWrongInFilmerXmlFileNumberOne();
+            FilmEngine engine;
+            engine.loadAndInitAllFilms();
+            ASSERT_EQ(engine.getAllFilms().size(), 6u) << "'" << text << "' repaired " << repaired;
+            EXPECT_EQ(engine.getFilmWithId(20)->getFilmName(), "HP5 Plus");
+            EXPECT_TRUE(Settings::getInstance().getIfFixedWrongInFilmerXmlFileNumberOne());
+            // The one-time repair writes the full list; after it the file is left alone.
+            EXPECT_EQ(test::readFile(userCopy()), repaired ? std::string(text) : engine.getXML()) << "'" << text << "'";
+        }
+    }
+}
