@@ -30,7 +30,9 @@ public:
     static CIFloatData cubeDataFromLUTImage(const Bitmap& lut, int dimension);
 
     // The picture through the cube, then overlaid on the grain (the grain is the
-    // backdrop, so mid-grey grain leaves the cube's colour as it is).
+    // backdrop, so mid-grey grain leaves the cube's colour as it is, and so does
+    // a transparent one: the grain of a missing texture and of ISO 0, the
+    // grainless "Original").
     static CIImageRef applyFilmLook(const CIFilterRef& cube, const CIImageRef& picture, const CIImageRef& grain);
 
     // Leaves the grain out of every film look of the process (the command

@@ -121,7 +121,8 @@ public:
     // A picture of exactly width x height pixels tiled from the top-left with
     // the grain texture "grain_<iso><suffix>" at its own size (never scaled);
     // the suffix picks the texture made for the scale (_75, _50, _25).
-    // Transparent when the texture is missing.
+    // Transparent when the texture is missing; that is logged, except for ISO
+    // 0, the grainless "Original" look, which has no texture by design.
     static BitmapRef createGrainImageWithSize(int width, int height, int grain, double scale);
     static std::string grainSuffixForScale(double scale);
     // The plain named resource picture (no device variants), decoded once and kept.

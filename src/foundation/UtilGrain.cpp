@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "foundation/Util.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/image/ImageCodec.h"
 
@@ -40,8 +41,12 @@ BitmapRef Util::imageNamed(const std::string& fileName) {
 BitmapRef Util::createGrainImageWithSize(int width, int height, int grain, double scale) {
     BitmapRef canvas = Bitmap::createUninitialized(width, height);
     if (!canvas) return nullptr;
-    BitmapRef texture = imageNamed("grain_" + std::to_string(grain) + grainSuffixForScale(scale) + ".png");
+    // ISO 0 is the "Original" look, grainless by design: it has no texture and
+    // needs none. Any other ISO without its texture is a missing resource.
+    const std::string name = "grain_" + std::to_string(grain) + grainSuffixForScale(scale) + ".png";
+    BitmapRef texture = grain == 0 ? nullptr : imageNamed(name);
     if (!texture) {
+        if (grain != 0) Log::message("No grain texture " + name + "; the grain is left out");
         std::memset(canvas->data(), 0, canvas->byteCount());
         return canvas;
     }

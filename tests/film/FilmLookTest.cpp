@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "film/FilmLook.h"
+#include "foundation/Util.h"
+#include "platform/Paths.h"
 #include "platform/Log.h"
 #include "platform/filters/CIContext.h"
+#include "support/TestSupport.h"
 
 using namespace halvane;
 
@@ -85,4 +88,38 @@ TEST(FilmLook, MidGreyGrainLeavesTheCubeOutputAndBrightGrainLightens) {
     EXPECT_NEAR(out->pixel(1, 0)[0], 90, 1);
     EXPECT_GT(out->pixel(2, 0)[0], 140 + 10);
     EXPECT_GT(out->pixel(3, 0)[0], 190 + 10);
+}
+
+TEST(FilmLook, OriginalIsGrainlessWithoutALogLineWhileAMissingTextureIsLogged) {
+    test::TempDir resources;  // holds no grain textures at all
+    Paths::setResourceFolder(resources.path());
+    struct Case {
+        int iso;
+        bool logged;
+    } cases[] = {{0, false}, {400, true}, {7, true}};
+    auto cube = FilmLook::cubeDataFromLUTImage(*identityLut(16, 4, 4), 16);
+    auto photo = Bitmap::create(6, 2);
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 2; ++y) {
+            uint8_t* p = photo->pixel(x, y);
+            p[0] = uint8_t(30 * x), p[1] = uint8_t(200 - 20 * x), p[2] = uint8_t(100 + y * 50), p[3] = 255;
+        }
+    for (const auto& c : cases) {
+        LogCapture log;
+        auto grain = Util::createGrainImageWithSize(6, 2, c.iso, 1.0);
+        ASSERT_TRUE(grain);
+        for (size_t i = 0; i < grain->byteCount(); ++i) ASSERT_EQ(grain->data()[i], 0) << c.iso;
+        EXPECT_EQ(log.contains("No grain texture grain_" + std::to_string(c.iso) + ".png"), c.logged) << c.iso;
+        EXPECT_EQ(log.contains("grain"), c.logged) << c.iso;
+
+        // The look then shows the cube's colours unchanged.
+        auto filter = CIFilter::filterWithName("CIColorCube");
+        filter->setValue(cube, "inputCubeData");
+        filter->setValue(16, "inputCubeDimension");
+        auto out = CIContext::context()->createCGImage(
+            FilmLook::applyFilmLook(filter, CIImage::imageWithCGImage(photo), CIImage::imageWithCGImage(grain)));
+        ASSERT_TRUE(out);
+        for (size_t i = 0; i < photo->byteCount(); ++i) ASSERT_NEAR(out->data()[i], photo->data()[i], 1) << c.iso;
+    }
+    Paths::setResourceFolder("");
 }

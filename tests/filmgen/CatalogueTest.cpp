@@ -58,7 +58,7 @@ TEST(FilmCatalogue, FileHasTheExactLineFormat) {
     EXPECT_EQ(lines.back(), "</films>");
     const std::regex film(
         "\t\t<film package=\"(Color|Slide|Instant|Bw|Infrared)\" manufacturer=\"[A-Za-z]+\" filmid=\"(0|[1-9][0-9]*)\" "
-        "filmname=\"[^\"<>&]+\" iso=\"[1-9][0-9]*\" changediso=\"0\" favorite=\"NO\" />");
+        "filmname=\"[^\"<>&]+\" iso=\"(0|[1-9][0-9]*)\" changediso=\"0\" favorite=\"NO\" />");
     for (size_t i = 2; i + 1 < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], film)) << "line " << i + 1 << ": " << lines[i];
     EXPECT_EQ(catalogue().size(), lines.size() - 3) << "every film line is read as one film";
@@ -75,6 +75,7 @@ TEST(FilmCatalogue, GroupsIdsAndManufacturers) {
         if (isOriginal(f)) {
             EXPECT_EQ(f.filmId, 0);
             EXPECT_EQ(f.filmName, "Original");
+            EXPECT_EQ(f.iso, 0) << f.package << ": the photograph without a film has no grain";
             continue;
         }
         ++realFilms;

@@ -1,7 +1,9 @@
 // The lookup pictures and grain textures the build made, read back as the
 // program reads them.
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +284,31 @@ TEST(GeneratedGrain, ExistsForEveryIsoAndScaleAndBehavesLikeGrain) {
         }
         EXPECT_GT(lastSd, 10.0) << "fast film has strong grain";
     }
+}
+
+TEST(GeneratedGrain, ExistsForEveryIsoAFilmCanHaveAndNotForTheGrainlessOriginal) {
+    // Listed here, not taken from the generator, so that a texture the
+    // generator forgets is caught: every step the film controls offer, the ISO
+    // the first start's repair gives film 100, and every nominal ISO.
+    std::set<int> isos = {10, 25, 32, 40, 50, 64, 80, 100, 125, 160, 200, 320, 400, 500, 640, 800, 1000, 1250, 1600, 3200};
+    isos.insert(160);
+    ASSERT_GE(fixture().catalogue.size(), 50u);
+    for (const CatalogueFilm& f : fixture().catalogue)
+        if (f.filmId != 0) {
+            EXPECT_GT(f.iso, 0) << f.manufacturer << " " << f.filmName;
+            isos.insert(f.iso);
+        }
+    for (int iso : isos)
+        for (const GrainVariant& variant : grainVariants()) {
+            const std::string name = "grain_" + std::to_string(iso) + variant.suffix + ".png";
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::string(HALVANE_RESOURCE_DIR) + "/" + name))
+                << name << " is missing";
+        }
+    // "Original" is ISO 0 in every group and finds no texture, so it stays grainless.
+    for (const CatalogueFilm& f : fixture().catalogue)
+        if (f.filmId == 0) EXPECT_EQ(f.iso, 0) << f.package;
+    for (const GrainVariant& variant : grainVariants())
+        EXPECT_FALSE(std::filesystem::exists(std::string(HALVANE_RESOURCE_DIR) + "/grain_0" + variant.suffix + ".png"));
 }
 
 TEST(GeneratedGrain, ClumpsRatherThanPixelNoise) {

@@ -53,8 +53,13 @@ bool crossCheck(const FilmData& data, const std::vector<CatalogueFilm>& catalogu
                         f.manufacturer.c_str(), f.filmName.c_str());
             ok = false;
         }
-        if (f.iso <= 0) {
-            Log::format("filmgen: catalogue film %d has no ISO", f.filmId);
+        // "Original" is the photograph without a film, so it has no grain:
+        // ISO 0, for which no texture is made. Every other film needs one.
+        const bool original = f.filmId == 0;
+        if (original ? f.iso != 0 : f.iso <= 0) {
+            Log::format(original ? "filmgen: catalogue film %d (Original) must have ISO 0, without grain"
+                                 : "filmgen: catalogue film %d has no ISO",
+                        f.filmId);
             ok = false;
         }
     }
