@@ -163,7 +163,7 @@ std::unique_ptr<LayerEngine> makeEditingEngine(benchmark::State& state) {
                                         record(kLayerExposure, nullptr, 0, 0.3),
                                         record(kLayerContrast, nullptr, 0, 1.1),
                                         record(kLayerVignette, nullptr, 0, 1.0)};
-    engine->createLayersFromPrint(print);
+    engine->createLayersFromPrint(print.getLayerInformationArray());
     engine->remakeTargetChain();
     if (!engine->getEndFilter()) {
         state.SkipWithError("the stack rendered nothing");

@@ -10,16 +10,15 @@
 
 namespace halvane {
 
-namespace {
-
-constexpr char kCouldNotScale[] = "could not scale image";
-
-// Whole pixels for a canvas side; a hair over an integer (float noise) does
-// not add a pixel. 0 for anything not positive or not finite.
 int canvasExtent(double value) {
     if (!std::isfinite(value) || value <= 0 || value > double(Bitmap::kMaxPixels)) return 0;
     return int(std::ceil(value - 1e-6));
 }
+
+namespace {
+
+constexpr char kCouldNotScale[] = "could not scale image";
+
 
 BitmapRef failScaling() {
     Log::message(kCouldNotScale);

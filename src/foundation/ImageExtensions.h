@@ -51,6 +51,10 @@ BitmapRef imageByScalingProportionallyToSize(const BitmapRef& image, const Pixel
 BitmapRef imageRotatedByDegrees(const Bitmap& image, double degrees);
 BitmapRef imageRotatedByDegrees(const BitmapRef& image, double degrees);
 
+// Whole pixels for a canvas side; a hair over an integer (float noise) does
+// not add a pixel. 0 for anything not positive or not finite.
+int canvasExtent(double value);
+
 // The picture redrawn to fill exactly `size` points on a transparent canvas
 // of size x `scale` pixels (the screen's scale, passed in by the caller).
 BitmapRef imageWithImage(const Bitmap& image, const PixelSize& size, double scale);

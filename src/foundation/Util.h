@@ -8,6 +8,7 @@
 #include "foundation/ScreenModel.h"
 #include "platform/Color.h"
 #include "platform/filters/CIContext.h"
+#include "platform/SavedPhotosAlbum.h"
 #include "platform/image/Bitmap.h"
 
 namespace halvane {
@@ -105,6 +106,14 @@ public:
     static BitmapRef getImageFromDocumentsWithFileName(const std::string& name);
     // Writes the picture as PNG, atomically; nothing for no picture.
     static void saveImage(const BitmapRef& image, const std::string& fileName);
+
+    // ---- saving finished pictures ----
+    // The picture encoded as the settings ask for saved pictures: JPEG at the
+    // chosen quality, or PNG. Nothing, with the reason, when it cannot be.
+    static std::optional<std::string> encodeForSaving(const Bitmap& picture, std::string* error = nullptr);
+    // Encodes the picture as above and adds it to the saved-photos album as a
+    // new photograph; the completion, if any, hears how it went on the main queue.
+    static void saveInPhotoAlbum(const BitmapRef& picture, SavedPhotosAlbum::Completion completion = {});
     static void createDirectory(const std::string& name);
 
     // ---- camera values ----

@@ -24,12 +24,16 @@ DarkroomAdjustmentLayer::DarkroomAdjustmentLayer(const Kind& kind, LayerEngine* 
     filterValue_ = defaultFilterValue_ = tempFilterValue_ = kind.defaultValue;
 }
 
-CIImageRef DarkroomAdjustmentLayer::createFilterChain(const CIImageRef& image) {
-    if (cachedImage_) return cachedImage_;
-    CIFilterRef filter = makeFilter(filterValue_);
-    if (!filter) return nullptr;
-    filter->setValue(image, "inputImage");
-    return createCachedImageFromFilter(filter);
+LayerRecipe DarkroomAdjustmentLayer::makeRecipe() const {
+    // A filter object is not shared between threads: the recipe holds a fresh
+    // one per run, set from the value as it is now.
+    CIFilterRef prototype = makeFilter(filterValue_);
+    return [prototype](const CIImageRef& image) -> CIImageRef {
+        if (!prototype || !image) return nullptr;
+        CIFilterRef filter = prototype->copy();
+        filter->setValue(image, "inputImage");
+        return filter->outputImage();
+    };
 }
 
 std::string DarkroomAdjustmentLayer::formatValue(Format format, double value) {

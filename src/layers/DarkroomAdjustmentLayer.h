@@ -24,7 +24,7 @@ public:
         const char* analyticsName;
     };
 
-    CIImageRef createFilterChain(const CIImageRef& image) override;
+    LayerRecipe makeRecipe() const override;
     double getFilterMinValue() const override { return kind_.minValue; }
     double getFilterMaxValue() const override { return kind_.maxValue; }
     std::string getFilterValueFormat() const override;

@@ -97,9 +97,11 @@ CIImageRef DarkroomCropLayer::straightenAndCrop(const CIImageRef& fullNegative, 
     return crop->outputImage();
 }
 
-CIImageRef DarkroomCropLayer::createFilterChain(const CIImageRef&) {
-    if (cachedImage_) return cachedImage_;
-    return createCachedImageFromImage(straightenAndCrop(getEngine().getFullNegative(), cropProcRect_, angle_));
+LayerRecipe DarkroomCropLayer::makeRecipe() const {
+    // The crop always works on the full negative, whatever it is handed.
+    return [full = getEngine().getFullNegative(), rect = cropProcRect_, angle = angle_](const CIImageRef&) {
+        return straightenAndCrop(full, rect, angle);
+    };
 }
 
 } // namespace halvane

@@ -37,7 +37,7 @@ public:
     LayerInformationRef getLayerInformation() override;
     void setLayerInformation(const LayerInformationRef& information) override;
     // Crops the engine's full negative (the picture given is not used).
-    CIImageRef createFilterChain(const CIImageRef& image) override;
+    LayerRecipe makeRecipe() const override;
     std::string getAnalyticsNameForLayer() const override { return "LAYER_CROP"; }
 
     // The fractions as whole pixels of a full negative with that extent, in

@@ -10,7 +10,8 @@ class DarkroomDateLayer : public DarkroomLayer {
 public:
     explicit DarkroomDateLayer(LayerEngine* engine = nullptr);
 
-    CIImageRef createFilterChain(const CIImageRef& image) override { return image; }
+    // The stamp is drawn by the export; the picture passes through.
+    LayerRecipe makeRecipe() const override { return {}; }
     std::string getAnalyticsNameForLayer() const override { return "LAYER_DATE"; }
 };
 

@@ -55,26 +55,33 @@ void DarkroomFilmLayer::recreateFilterData(const std::string& data) {
     const bool keepGrain = grainBitmap_ && grainIso_ == effectiveIso(film);
     currentFilm_ = film;
     if (keepGrain) return;
-    CIImageRef reference = getEngine().getNegativeWithChangedCropSize();
-    const CIRect extent = reference ? reference->extent() : CIRect{};
+    const CIRect extent = getEngine().getStartExtent();
     makeGrain(int(extent.width), int(extent.height));
 }
 
 void DarkroomFilmLayer::forceRecreateGrainImage() {
     invalidateFromHere();
-    CIImageRef reference = getEngine().getNegativeWithChangedCropSize();
-    const CIRect extent = reference ? reference->extent() : CIRect{};
+    const CIRect extent = getEngine().getStartExtent();
     makeGrain(int(extent.width), int(extent.height));
 }
 
-CIImageRef DarkroomFilmLayer::createFilterChain(const CIImageRef& picture) {
-    if (cachedImage_) return cachedImage_;
-    if (!picture) return nullptr;
-    const CIRect extent = picture->extent();
+void DarkroomFilmLayer::prepareForInput(const CIRect& extent) {
     // Grain of another size would change the picture's size in the overlay.
     if (!grainBitmap_ || grainBitmap_->width() != int(extent.width) || grainBitmap_->height() != int(extent.height))
         makeGrain(int(extent.width), int(extent.height));
-    return createCachedImageFromImage(FilmLook::applyFilmLook(lutImage_, picture, grainImage_));
+}
+
+LayerRecipe DarkroomFilmLayer::makeRecipe() const {
+    CIFilterRef lut = lutImage_ ? lutImage_->copy() : nullptr;
+    return [lut, grain = grainImage_, iso = grainIso_](const CIImageRef& picture) -> CIImageRef {
+        if (!picture || !lut) return nullptr;
+        const CIRect extent = picture->extent();
+        CIImageRef sized = grain;
+        if (!sized || sized->extent().width != extent.width || sized->extent().height != extent.height)
+            sized = CIImage::imageWithCGImage(
+                Util::createGrainImageWithSize(int(extent.width), int(extent.height), iso, 1.0));
+        return FilmLook::applyFilmLook(lut->copy(), picture, sized);
+    };
 }
 
 std::string DarkroomFilmLayer::getLayerName() const {
@@ -99,9 +106,10 @@ void DarkroomFilmLayer::setLayerInformation(const LayerInformationRef& informati
     if (BitmapRef cropped = information->getImage("croppedimage")) {
         width = cropped->width();
         height = cropped->height();
-    } else if (CIImageRef reference = getEngine().getNegativeWithChangedCropSize()) {
-        width = int(reference->extent().width);
-        height = int(reference->extent().height);
+    } else {
+        const CIRect extent = getEngine().getStartExtent();
+        width = int(extent.width);
+        height = int(extent.height);
     }
     invalidateFromHere();
     makeLut();

@@ -18,7 +18,8 @@ public:
     // engine's starting picture.
     static std::shared_ptr<DarkroomFilmLayer> initWithFilm(int filmId, LayerEngine* engine = nullptr);
 
-    CIImageRef createFilterChain(const CIImageRef& image) override;
+    void prepareForInput(const CIRect& extent) override;
+    LayerRecipe makeRecipe() const override;
     // The film id as text: a new cube, and new grain unless the grain made so
     // far already has the new film's ISO.
     void recreateFilterData(const std::string& data) override;

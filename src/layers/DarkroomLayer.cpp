@@ -15,8 +15,23 @@ DarkroomLayer::~DarkroomLayer() = default;
 
 LayerEngine& DarkroomLayer::getEngine() const { return engine_ ? *engine_ : LayerEngine::getInstance(); }
 
-CIImageRef DarkroomLayer::createFilterChain(const CIImageRef&) {
+CIImageRef DarkroomLayer::createFilterChain(const CIImageRef& image) {
+    if (cachedImage_) return cachedImage_;
+    if (image) prepareForInput(image->extent());
+    LayerRecipe recipe = makeRecipe();
+    if (!recipe) return image;
+    return createCachedImageFromImage(recipe(image));
+}
+
+void DarkroomLayer::prepareForInput(const CIRect&) {}
+
+LayerRecipe DarkroomLayer::makeRecipe() const {
     throw std::logic_error("You must override createFilterChain: in a subclass");
+}
+
+void DarkroomLayer::adoptRenderedImage(const BitmapRef& pixels) {
+    ++renderCount_;
+    cachedImage_ = pixels ? CIImage::imageWithCGImage(pixels) : nullptr;
 }
 
 void DarkroomLayer::enterEditMode() {
@@ -37,6 +52,7 @@ void DarkroomLayer::saveAllVariablesToTemp() {
 void DarkroomLayer::restoreAllVariablesFromTemp() {
     filterValue_ = tempFilterValue_;
     cachedImage_ = tempCachedImage_;
+    ++cacheEpoch_;
 }
 
 void DarkroomLayer::setVisible(bool visible) {
@@ -77,6 +93,7 @@ void DarkroomLayer::removeEverything() {
     layerInformation_.reset();
     cachedImage_.reset();
     tempCachedImage_.reset();
+    ++cacheEpoch_;
 }
 
 std::string DarkroomLayer::getFilterValueFormat() const { return formatFixed(filterValue_, 2); }
@@ -92,7 +109,7 @@ CIImageRef DarkroomLayer::createCachedImageFromImage(const CIImageRef& image) {
     if (!image) return nullptr;
     ++renderCount_;
     // Flatten: the next layer starts from pixels, not from this layer's graph.
-    BitmapRef pixels = Util::getContext()->createCGImage(image);
+    BitmapRef pixels = Util::getContext()->createCGImage(image, getEngine().getRenderControl());
     Util::resetCIContext();
     if (!pixels) return nullptr;
     cachedImage_ = CIImage::imageWithCGImage(pixels);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,11 @@ enum LayerType : int {
     kLayerBokeh = 16,
 };
 
+// What a layer does to its input picture, captured with copies of the layer's
+// values and shared immutable images only, so it may run on any thread. It
+// builds the lazy filter graph; rendering it is the caller's business.
+using LayerRecipe = std::function<CIImageRef(const CIImageRef& input)>;
+
 // One look in the darkroom's stack: a short filter chain from picture to
 // picture whose output is rendered once and cached, one slider value, an edit
 // mode that can be cancelled, and a record that is the layer's stored form.
@@ -45,9 +52,16 @@ public:
     DarkroomLayer(const DarkroomLayer&) = delete;
     DarkroomLayer& operator=(const DarkroomLayer&) = delete;
 
-    // The layer's output for the picture: the cache when there is one. The
-    // base class has no chain and throws std::logic_error.
+    // The layer's output for the picture: the cache when there is one, else
+    // the recipe rendered and cached. The base class has no recipe and throws
+    // std::logic_error.
     virtual CIImageRef createFilterChain(const CIImageRef& image);
+    // Makes whatever the layer sizes to its input (grain, a texture) for an
+    // input of this extent. Main thread.
+    virtual void prepareForInput(const CIRect& extent);
+    // The layer's work on a picture as a self-contained recipe; an empty one
+    // when the layer passes the picture through untouched.
+    virtual LayerRecipe makeRecipe() const;
 
     virtual void enterEditMode();
     virtual void saveAllVariablesToTemp();
@@ -76,8 +90,16 @@ public:
     // Renders the filter's output over its extent through the shared context,
     // keeps the pixels as the cache and returns them as an image.
     virtual CIImageRef createCachedImageFromFilter(const CIFilterRef& filter);
-    virtual void removeCachedImage() { cachedImage_.reset(); }
+    virtual void removeCachedImage() {
+        cachedImage_.reset();
+        ++cacheEpoch_;
+    }
     virtual CIImageRef getCachedImage() const { return cachedImage_; }
+    // Changes whenever the cache is dropped or swapped, so a render started
+    // earlier can tell whether its result still belongs to this layer.
+    uint64_t getCacheEpoch() const { return cacheEpoch_; }
+    // Takes pixels rendered elsewhere from this layer's recipe as its cache.
+    void adoptRenderedImage(const BitmapRef& pixels);
     virtual std::string getAnalyticsNameForLayer() const { return ""; }
 
     // The same as createCachedImageFromFilter for a composition that ends in
@@ -112,6 +134,7 @@ protected:
 private:
     LayerEngine* engine_ = nullptr;
     int renderCount_ = 0;
+    uint64_t cacheEpoch_ = 0;
 };
 
 using DarkroomLayerRef = std::shared_ptr<DarkroomLayer>;

@@ -50,8 +50,7 @@ void DarkroomTextureLayer::makeTextureAtSize(int width, int height) {
 void DarkroomTextureLayer::chooseTexture(int number) {
     currentTexture_ = number;
     invalidateFromHere();
-    CIImageRef reference = getEngine().getNegativeWithChangedCropSize();
-    const CIRect extent = reference ? reference->extent() : CIRect{};
+    const CIRect extent = getEngine().getStartExtent();
     makeTextureAtSize(int(extent.width), int(extent.height));
 }
 
@@ -59,26 +58,34 @@ void DarkroomTextureLayer::recreateFilterData(const std::string& data) { chooseT
 
 void DarkroomTextureLayer::forceRecreateTextureImage() { chooseTexture(currentTexture_); }
 
-CIImageRef DarkroomTextureLayer::createFilterChain(const CIImageRef& picture) {
-    if (cachedImage_) return cachedImage_;
-    if (currentTexture_ == 0 || !picture) return picture;
-    const CIRect extent = picture->extent();
+void DarkroomTextureLayer::prepareForInput(const CIRect& extent) {
+    if (currentTexture_ == 0) return;
     // The texture must match the picture, or the blend would change its size.
     if (!textureImage_ || textureImage_->width() != int(extent.width) || textureImage_->height() != int(extent.height))
         makeTextureAtSize(int(extent.width), int(extent.height));
+}
 
-    CIFilterRef screen = CIFilter::filterWithName("CIScreenBlendMode");
-    CIFilterRef strength = CIFilter::filterWithName("CIConstantColorGenerator");
-    CIFilterRef blend = CIFilter::filterWithName("CIBlendWithMask");
-    if (!screen || !strength || !blend) return nullptr;
-    screen->setValue(picture, "inputImage");
-    screen->setValue(textureCIImage_, "inputBackgroundImage");
-    const double v = filterValue_;
-    strength->setValue(CIColor{v, v, v, 1.0}, "inputColor");
-    blend->setValue(screen->outputImage(), "inputImage");
-    blend->setValue(picture, "inputBackgroundImage");
-    blend->setValue(strength->outputImage(), "inputMaskImage");
-    return createCachedImageFromFilter(blend);
+LayerRecipe DarkroomTextureLayer::makeRecipe() const {
+    // "Original" passes the picture through.
+    if (currentTexture_ == 0) return {};
+    return [texture = textureCIImage_, source = sourceTexture_, v = filterValue_](const CIImageRef& picture) -> CIImageRef {
+        if (!picture) return nullptr;
+        const CIRect extent = picture->extent();
+        CIImageRef sized = texture;
+        if (!sized || sized->extent().width != extent.width || sized->extent().height != extent.height)
+            sized = CIImage::imageWithCGImage(makeTextureImage(source, int(extent.width), int(extent.height)));
+        CIFilterRef screen = CIFilter::filterWithName("CIScreenBlendMode");
+        CIFilterRef strength = CIFilter::filterWithName("CIConstantColorGenerator");
+        CIFilterRef blend = CIFilter::filterWithName("CIBlendWithMask");
+        if (!screen || !strength || !blend) return nullptr;
+        screen->setValue(picture, "inputImage");
+        screen->setValue(sized, "inputBackgroundImage");
+        strength->setValue(CIColor{v, v, v, 1.0}, "inputColor");
+        blend->setValue(screen->outputImage(), "inputImage");
+        blend->setValue(picture, "inputBackgroundImage");
+        blend->setValue(strength->outputImage(), "inputMaskImage");
+        return blend->outputImage();
+    };
 }
 
 void DarkroomTextureLayer::saveAllVariablesToTemp() {
@@ -111,9 +118,10 @@ void DarkroomTextureLayer::setLayerInformation(const LayerInformationRef& inform
     if (BitmapRef cropped = information->getImage("croppedimage")) {
         width = cropped->width();
         height = cropped->height();
-    } else if (CIImageRef reference = getEngine().getNegativeWithChangedCropSize()) {
-        width = int(reference->extent().width);
-        height = int(reference->extent().height);
+    } else {
+        const CIRect extent = getEngine().getStartExtent();
+        width = int(extent.width);
+        height = int(extent.height);
     }
     makeTextureAtSize(width, height);
 }

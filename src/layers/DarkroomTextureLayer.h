@@ -30,7 +30,8 @@ public:
     // The texture as laid over the picture; nothing when it could not be made.
     BitmapRef getTextureImage() const { return textureImage_; }
 
-    CIImageRef createFilterChain(const CIImageRef& image) override;
+    void prepareForInput(const CIRect& extent) override;
+    LayerRecipe makeRecipe() const override;
     void saveAllVariablesToTemp() override;
     void restoreAllVariablesFromTemp() override;
     LayerInformationRef getLayerInformation() override;

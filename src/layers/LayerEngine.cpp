@@ -1,6 +1,7 @@
 #include "layers/LayerEngine.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "foundation/ImageExtensions.h"
 #include "layers/DarkroomBokehLayer.h"
@@ -12,6 +13,7 @@
 #include "layers/DarkroomFilmLayer.h"
 #include "layers/DarkroomHightlightLayer.h"
 #include "layers/DarkroomLightLeakLayer.h"
+#include "layers/DarkroomRenderer.h"
 #include "layers/DarkroomSaturationLayer.h"
 #include "layers/DarkroomShadowLayer.h"
 #include "layers/DarkroomSharpenLayer.h"
@@ -21,13 +23,19 @@
 #include "layers/DarkroomVignetteLayer.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
-#include "print/Print.h"
 
 namespace halvane {
 
 LayerEngine::LayerEngine() = default;
 
+void LayerEngine::checkThread() const {
+#ifndef NDEBUG
+    assert(std::this_thread::get_id() == owner_ && "a layer engine is used only on the thread that made it");
+#endif
+}
+
 LayerEngine::~LayerEngine() {
+    if (renderer_) renderer_->cancel();
     // Layers that outlive the engine must not reach back into it.
     for (const DarkroomLayerRef& layer : layers_) layer->setEngine(nullptr);
 }
@@ -53,19 +61,32 @@ LayerEngine::Size LayerEngine::getDisplayFitBox() const {
 }
 
 BitmapRef LayerEngine::fitIntoDisplayFitBox(const BitmapRef& picture) const {
+    return fitIntoBox(picture, getDisplayFitBox(), Util::getScreenScale());
+}
+
+BitmapRef LayerEngine::fitIntoBox(const BitmapRef& picture, Size box, double scale) {
     if (!picture) return nullptr;
-    const Size fitted = Util::getSizeThatFitsInCGSize({double(picture->width()), double(picture->height())},
-                                                       getDisplayFitBox());
+    const Size fitted = Util::getSizeThatFitsInCGSize({double(picture->width()), double(picture->height())}, box);
     if (!(fitted.width > 0 && fitted.height > 0)) {
         Log::message("The picture does not fit the display: the display fit box is empty");
         return nullptr;
     }
-    return imageWithImage(picture, PixelSize{fitted.width, fitted.height}, Util::getScreenScale());
+    return imageWithImage(picture, PixelSize{fitted.width, fitted.height}, scale);
+}
+
+CIRect LayerEngine::displayExtentForPixels(double width, double height) const {
+    // The size fitIntoDisplayFitBox gives a picture of this size.
+    const Size fitted = Util::getSizeThatFitsInCGSize({width, height}, getDisplayFitBox());
+    const double scale = Util::getScreenScale();
+    const int w = canvasExtent(fitted.width * scale), h = canvasExtent(fitted.height * scale);
+    if (w == 0 || h == 0) return {};
+    return CIRect::make(0, 0, w, h);
 }
 
 // ---- negative -------------------------------------------------------------------
 
 void LayerEngine::addNegativeToLayerEngine(const BitmapRef& photograph) {
+    checkThread();
     cropMemo_ = {};
     fullNegativeImage_ = CIImage::imageWithCGImage(photograph);
     negativeImage_ = CIImage::imageWithCGImage(fitIntoDisplayFitBox(photograph));
@@ -85,27 +106,45 @@ std::shared_ptr<DarkroomCropLayer> LayerEngine::getCropLayer() const {
     return nullptr;
 }
 
-CIImageRef LayerEngine::getNegativeWithChangedCropSize() {
-    std::shared_ptr<DarkroomCropLayer> crop = getCropLayer();
-    if (!crop || !crop->getVisible() || !fullNegativeImage_) return negativeImage_;
+bool LayerEngine::CropMemo::sameInputs(const CropMemo& o) const {
+    const auto full = fullNegative.lock();
+    return full && full == o.fullNegative.lock() && x == o.x && y == o.y && width == o.width &&
+           height == o.height && angle == o.angle && box == o.box && scale == o.scale;
+}
 
+std::optional<LayerEngine::CropMemo> LayerEngine::currentCropInputs() const {
+    std::shared_ptr<DarkroomCropLayer> crop = getCropLayer();
+    if (!crop || !crop->getVisible() || !fullNegativeImage_) return std::nullopt;
+    const CropRect rect = crop->getCropProcRect();
+    return CropMemo{fullNegativeImage_, rect.x,           rect.y, rect.width, rect.height, crop->getAngle(),
+                    getDisplayFitBox(), Util::getScreenScale(), nullptr};
+}
+
+CIImageRef LayerEngine::getNegativeWithChangedCropSize() {
+    checkThread();
     // Every layer asks for the starting picture, and each answer would cost a
     // full-resolution render; the answer only changes with these inputs.
-    const CropRect rect = crop->getCropProcRect();
-    const Size box = getDisplayFitBox();
-    const double scale = Util::getScreenScale();
-    CropMemo& m = cropMemo_;
-    if (m.image && m.fullNegative.lock() == fullNegativeImage_ && m.x == rect.x && m.y == rect.y &&
-        m.width == rect.width && m.height == rect.height && m.angle == crop->getAngle() && m.box == box &&
-        m.scale == scale)
-        return m.image;
+    std::optional<CropMemo> inputs = currentCropInputs();
+    if (!inputs) return negativeImage_;
+    if (cropMemo_.image && cropMemo_.sameInputs(*inputs)) return cropMemo_.image;
 
-    CIImageRef cropped = DarkroomCropLayer::straightenAndCrop(fullNegativeImage_, rect, crop->getAngle());
-    BitmapRef pixels = Util::getContext()->createCGImage(cropped);
+    CIImageRef cropped = DarkroomCropLayer::straightenAndCrop(fullNegativeImage_, {inputs->x, inputs->y, inputs->width, inputs->height}, inputs->angle);
+    BitmapRef pixels = Util::getContext()->createCGImage(cropped, renderControl_);
     Util::resetCIContext();
-    CIImageRef result = CIImage::imageWithCGImage(fitIntoDisplayFitBox(pixels));
-    m = {fullNegativeImage_, rect.x, rect.y, rect.width, rect.height, crop->getAngle(), box, scale, result};
-    return result;
+    cropMemo_ = *inputs;
+    cropMemo_.image = CIImage::imageWithCGImage(fitIntoBox(pixels, inputs->box, inputs->scale));
+    return cropMemo_.image;
+}
+
+CIRect LayerEngine::getStartExtent() {
+    std::optional<CropMemo> inputs = currentCropInputs();
+    if (!inputs) return negativeImage_ ? negativeImage_->extent() : CIRect{};
+    if (cropMemo_.image && cropMemo_.sameInputs(*inputs)) return cropMemo_.image->extent();
+    // The cut's size is known from its graph; rendering it is not needed.
+    CIImageRef cropped = DarkroomCropLayer::straightenAndCrop(fullNegativeImage_, {inputs->x, inputs->y, inputs->width, inputs->height}, inputs->angle);
+    if (!cropped) return {};
+    const CIRect cut = cropped->extent().integral();
+    return displayExtentForPixels(cut.width, cut.height);
 }
 
 // ---- stack ------------------------------------------------------------------------
@@ -123,6 +162,7 @@ DarkroomLayerRef LayerEngine::lastLayerOfType(int code) const {
 }
 
 void LayerEngine::addLayer(const DarkroomLayerRef& layer) {
+    checkThread();
     if (!layer || indexOf(layer.get()) >= 0) return;
     layer->setEngine(this);
     if (std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) {
@@ -210,8 +250,9 @@ DarkroomLayerRef LayerEngine::createLayerOfType(int code) {
     }
 }
 
-void LayerEngine::createLayersFromPrint(const Print& print) {
-    for (const LayerInformationRef& record : print.getLayerInformationArray()) {
+void LayerEngine::createLayersFromPrint(const std::vector<LayerInformationRef>& records) {
+    checkThread();
+    for (const LayerInformationRef& record : records) {
         if (!record) continue;
         const int code = record->getInt("layertype");
         DarkroomLayerRef layer = createLayerOfType(code);
@@ -226,6 +267,10 @@ void LayerEngine::createLayersFromPrint(const Print& print) {
 }
 
 void LayerEngine::resetEverything() {
+    checkThread();
+    // Whatever is still being rendered belongs to the stack being emptied.
+    ++renderGeneration_;
+    if (renderer_) renderer_->cancel();
     for (const DarkroomLayerRef& layer : layers_) layer->resetEveryTempVariable();
     layers_.clear();
     negativeImage_.reset();
@@ -325,6 +370,11 @@ void LayerEngine::invalidateCachedImageAndEveryOneAfterLayer(const DarkroomLayer
 }
 
 void LayerEngine::remakeTargetChain() {
+    checkThread();
+    if (renderer_) {
+        submitRender();
+        return;
+    }
     CIImageRef image = getNegativeWithChangedCropSize();
     for (const DarkroomLayerRef& layer : layers_) {
         // The crop acts on the starting picture.
@@ -336,25 +386,34 @@ void LayerEngine::remakeTargetChain() {
 }
 
 void LayerEngine::remakeTargetChainWithFilter(const CIImageRef& image) {
+    checkThread();
     endFilter_ = layers_.empty() ? image : layers_.back()->createFilterChain(image);
 }
 
 void LayerEngine::showTemporarilyOriginalImage() {
+    checkThread();
+    // A render still on its way must not cover the original.
+    ++renderGeneration_;
     endFilter_ = negativeImage_;
     processImage();
 }
 
 void LayerEngine::processImage() {
-    if (auto view = imageView_.lock()) view->setImage(endFilter_);
+    checkThread();
+    if (auto view = imageView_.lock()) {
+        view->setBusy(false);
+        view->setImage(endFilter_);
+    }
     Util::resetCIContext();
 }
 
 BitmapRef LayerEngine::getFinalImage() {
+    checkThread();
     if (!endFilter_) return nullptr;
     // A layer's output is already pixels; a full-resolution copy of them
     // would cost time and a picture's worth of memory.
     if (const BitmapRef& pixels = endFilter_->sourceBitmap()) return pixels;
-    BitmapRef picture = Util::getContext()->createCGImage(endFilter_);
+    BitmapRef picture = Util::getContext()->createCGImage(endFilter_, renderControl_);
     Util::resetCIContext();
     return picture;
 }
@@ -372,6 +431,108 @@ void LayerEngine::forceRecreateGrainImageInCurrentFilm() {
         if (auto film = std::dynamic_pointer_cast<DarkroomFilmLayer>(layer)) film->forceRecreateGrainImage();
         else if (auto texture = std::dynamic_pointer_cast<DarkroomTextureLayer>(layer)) texture->forceRecreateTextureImage();
     }
+}
+
+// ---- rendering off the calling thread ----------------------------------------------
+
+void LayerEngine::setRenderer(std::shared_ptr<DarkroomRenderer> renderer) {
+    checkThread();
+    if (renderer_ && renderer_ != renderer) renderer_->cancel();
+    ++renderGeneration_;
+    renderer_ = std::move(renderer);
+}
+
+RenderPlan LayerEngine::makeRenderPlan() {
+    checkThread();
+    RenderPlan plan;
+    plan.generation = ++renderGeneration_;
+
+    std::optional<CropMemo> inputs = currentCropInputs();
+    if (!inputs) {
+        plan.start = negativeImage_;
+    } else if (cropMemo_.image && cropMemo_.sameInputs(*inputs)) {
+        plan.start = cropMemo_.image;
+    } else {
+        CIImageRef cut = DarkroomCropLayer::straightenAndCrop(
+            fullNegativeImage_, {inputs->x, inputs->y, inputs->width, inputs->height}, inputs->angle);
+        plan.makeStart = [cut, box = inputs->box, scale = inputs->scale](const RenderControl& control) -> CIImageRef {
+            if (!cut) return nullptr;
+            BitmapRef pixels = CIContext::sharedContext()->createCGImage(cut, &control);
+            return pixels ? CIImage::imageWithCGImage(fitIntoBox(pixels, box, scale)) : nullptr;
+        };
+        plan.startKey = std::make_shared<const CropMemo>(*inputs);
+    }
+
+    const CIRect extent = getStartExtent();
+    for (const DarkroomLayerRef& layer : layers_) {
+        // The crop acts on the starting picture.
+        if (!layer->getVisible() || std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) continue;
+        RenderPlan::Step step;
+        step.layer = layer;
+        step.epoch = layer->getCacheEpoch();
+        step.cached = layer->getCachedImage();
+        if (!step.cached) {
+            if (!extent.isEmpty()) layer->prepareForInput(extent);
+            step.recipe = layer->makeRecipe();
+        }
+        plan.steps.push_back(std::move(step));
+    }
+    return plan;
+}
+
+void LayerEngine::submitRender() {
+    RenderPlan plan = makeRenderPlan();
+    const bool ready = !plan.makeStart && std::all_of(plan.steps.begin(), plan.steps.end(), [](const auto& step) {
+        return step.cached || !step.recipe;
+    });
+    auto view = imageView_.lock();
+    if (ready) {
+        // Everything is cached: no reason to leave the thread.
+        CIImageRef image = plan.start;
+        for (const RenderPlan::Step& step : plan.steps)
+            if (step.cached) image = step.cached;
+        renderer_->cancel();
+        endFilter_ = image;
+        processImage();
+        return;
+    }
+    if (view) view->setBusy(true);
+    std::weak_ptr<int> alive = alive_;
+    const uint64_t generation = plan.generation;
+    renderer_->submit(
+        std::move(plan),
+        [this, alive](RenderResult result) {
+            if (alive.lock()) acceptRenderResult(std::move(result));
+        },
+        [this, alive, generation](double fraction) {
+            if (!alive.lock() || generation != renderGeneration_) return;
+            if (auto shown = imageView_.lock()) shown->setProgress(fraction);
+        });
+}
+
+void LayerEngine::acceptRenderResult(RenderResult result) {
+    checkThread();
+    RenderPlan& plan = result.plan;
+    if (result.start && plan.startKey) {
+        const auto& key = *std::static_pointer_cast<const CropMemo>(plan.startKey);
+        std::optional<CropMemo> inputs = currentCropInputs();
+        if (inputs && key.sameInputs(*inputs)) {
+            cropMemo_ = key;
+            cropMemo_.image = result.start;
+        }
+    }
+    for (size_t i = 0; i < plan.steps.size() && i < result.outputs.size(); ++i) {
+        if (!result.outputs[i]) continue;
+        DarkroomLayerRef layer = plan.steps[i].layer.lock();
+        // Only a layer unchanged since the plan was made may keep the pixels.
+        if (layer && indexOf(layer.get()) >= 0 && layer->getCacheEpoch() == plan.steps[i].epoch &&
+            !layer->getCachedImage())
+            layer->adoptRenderedImage(result.outputs[i]);
+    }
+    if (plan.generation != renderGeneration_ || result.cancelled) return;
+    // The newest render: shown, or nothing when a layer made no picture.
+    endFilter_ = result.complete ? result.finalImage : nullptr;
+    processImage();
 }
 
 } // namespace halvane

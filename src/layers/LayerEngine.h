@@ -2,27 +2,33 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Util.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/ImageDisplay.h"
 #include "layers/LayerInformation.h"
+#include "platform/filters/CIContext.h"
 #include "platform/filters/CIImage.h"
 #include "platform/image/Bitmap.h"
 
 namespace halvane {
 
 class DarkroomCropLayer;
-class Print;
+class DarkroomRenderer;
+struct RenderPlan;
+struct RenderResult;
 
 // The darkroom's ordered stack of layers over one photograph (the negative).
 // It keeps the photograph at full resolution and fitted to the screen, runs
 // the stack over it with each layer's output cached, and hands the result to
 // the darkroom's picture view. One engine serves the whole process
-// (getInstance); further engines may be made for tests and tools.
-// Main thread only.
+// (getInstance); further engines may be made for tests, tools and the export.
+// An engine belongs to the thread that made it (the main thread for the
+// process-wide one); debug builds assert that.
 class LayerEngine {
 public:
     using Size = Util::Size;
@@ -47,6 +53,8 @@ public:
     Size getDisplayFitBox() const;
     // The picture fitted into the display fit box at the screen's scale.
     BitmapRef fitIntoDisplayFitBox(const BitmapRef& picture) const;
+    // The same with the box and scale given, for use off the main thread.
+    static BitmapRef fitIntoBox(const BitmapRef& picture, Size box, double scale);
 
     // ---- the picture view, held weakly ----
     void setImageView(const std::shared_ptr<ImageDisplay>& view) { imageView_ = view; }
@@ -68,6 +76,8 @@ public:
     // display negative.
     CIImageRef getNegativeWithChangedCropSize();
     std::shared_ptr<DarkroomCropLayer> getCropLayer() const;
+    // The extent of that starting picture, known without rendering it.
+    CIRect getStartExtent();
 
     // ---- stack ----
     void addLayer(const DarkroomLayerRef& layer);
@@ -82,7 +92,7 @@ public:
     void setVisibility(bool visible, const DarkroomLayerRef& layer);
     // Appends one layer per record in record order; records with an unknown
     // code are skipped. The chain is not remade.
-    void createLayersFromPrint(const Print& print);
+    void createLayersFromPrint(const std::vector<LayerInformationRef>& records);
     void resetEverything();
 
     // A new layer of the kind (codes 1..16), plain, as a rebuilt stack makes it.
@@ -112,7 +122,28 @@ public:
     Size getFinalImageSize() const;
     void forceRecreateGrainImageInCurrentFilm();
 
+    // ---- rendering off the calling thread ----
+    // With a renderer, remakeTargetChain hands the work to it and returns at
+    // once; the picture view gets the result, always as pixels, when it is
+    // ready, and is told meanwhile that it is busy. Without one (the export,
+    // the command line) the chain renders in place.
+    void setRenderer(std::shared_ptr<DarkroomRenderer> renderer);
+    const std::shared_ptr<DarkroomRenderer>& getRenderer() const { return renderer_; }
+    // What a render of the stack needs, captured now; each plan gets a new
+    // generation and only the newest one's result is shown.
+    RenderPlan makeRenderPlan();
+    // Takes a render's result back: the layers keep what was rendered for
+    // them while they are unchanged; the newest complete result is shown.
+    void acceptRenderResult(RenderResult result);
+    uint64_t getRenderGeneration() const { return renderGeneration_; }
+    // Lets whoever drives an engine in place (the export) stop its renders
+    // early; nothing by default.
+    void setRenderControl(const RenderControl* control) { renderControl_ = control; }
+    const RenderControl* getRenderControl() const { return renderControl_; }
+
 private:
+    void checkThread() const;
+    void submitRender();
     int indexOf(const DarkroomLayer* layer) const;
     DarkroomLayerRef lastLayerOfType(int code) const;
     void invalidateFromPosition(int index);
@@ -135,8 +166,19 @@ private:
         Size box;
         double scale = 0;
         CIImageRef image;
+        bool sameInputs(const CropMemo& other) const;
     };
+    // The memo's inputs as they are now (no image); nothing without a visible crop.
+    std::optional<CropMemo> currentCropInputs() const;
+    CIRect displayExtentForPixels(double width, double height) const;
     CropMemo cropMemo_;
+
+    std::thread::id owner_ = std::this_thread::get_id();
+    std::shared_ptr<DarkroomRenderer> renderer_;
+    uint64_t renderGeneration_ = 0;
+    const RenderControl* renderControl_ = nullptr;
+    // Lets late render results find out that the engine is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace halvane

@@ -2,24 +2,22 @@
 
 #include <cstdio>
 
+#include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Log.h"
 #include "platform/filters/CIContext.h"
 
 namespace halvane {
 
 namespace {
 
-bool sizesTextureToPicture(int code) { return code == 10 || code == 11 || code == 14 || code == 16; }
-
-BitmapRef renderWhole(const CIImageRef& image) {
-    if (!image) return nullptr;
-    auto context = CIContext::sharedContext();
-    BitmapRef bitmap = context->createCGImage(image);
-    CIContext::resetSharedContext();
-    return bitmap;
+bool sizesTextureToPicture(int code) {
+    return code == kLayerFilm || code == kLayerLightLeak || code == kLayerDust || code == kLayerBokeh;
 }
+
+bool isVisible(const LayerInformation& record) { return record.getBool("visible", true); }
 
 } // namespace
 
@@ -31,6 +29,7 @@ PrintRef Development::updateCurrentPrintWithDataFromLayerEngine(LayerEngine& eng
         print->setWidth(int(extent.width));
         print->setHeight(int(extent.height));
     }
+    if (full) print->setNegative(full->sourceBitmap());
     print->setFinalImage(engine.getFinalImage());
     print->getLayerInformationArray() = engine.getAllLayersInformation();
     return print;
@@ -38,17 +37,35 @@ PrintRef Development::updateCurrentPrintWithDataFromLayerEngine(LayerEngine& eng
 
 bool Development::printHasDateLayer(const Print& print) {
     for (const auto& record : print.getLayerInformationArray())
-        if (record && record->getInt("layertype") == 15) return true;
+        if (record && record->getInt("layertype") == kLayerDate && isVisible(*record)) return true;
     return false;
 }
 
-Development::Development(LayerEngine& engine, Options options) : engine_(engine), options_(std::move(options)) {}
+Development::Development(LayerEngine& engine, Options options) : engine_(engine), options_(std::move(options)) {
+    control_.cancel = options_.cancel;
+}
 
 Development::Development(LayerEngine& engine, PrintRef print, Options options)
-    : engine_(engine), options_(std::move(options)), print_(std::move(print)) {}
+    : engine_(engine), options_(std::move(options)), print_(std::move(print)) {
+    control_.cancel = options_.cancel;
+}
+
+BitmapRef Development::renderWhole(const CIImageRef& image, bool cancellable) const {
+    if (!image) return nullptr;
+    auto context = CIContext::sharedContext();
+    BitmapRef bitmap = context->createCGImage(image, cancellable ? &control_ : nullptr);
+    CIContext::resetSharedContext();
+    return bitmap;
+}
 
 void Development::prepare() {
     if (!print_) print_ = updateCurrentPrintWithDataFromLayerEngine(engine_);
+    error_.clear();
+    plan_.clear();
+    // A hidden layer stays in the print but is not developed.
+    for (const LayerInformationRef& record : print_->getLayerInformationArray())
+        if (record && isVisible(*record)) plan_.push_back(record);
+    engine_.setRenderControl(&control_);
     fullNegative_ = engine_.getFullNegative();
     if (options_.resetBeforeFirstStep && !print_->getLayerInformationArray().empty()) engine_.resetEverything();
     engine_.addFullNegativeToLayerEngine(fullNegative_);
@@ -56,44 +73,51 @@ void Development::prepare() {
     startPicture_ = engine_.getNegativeWithChangedCropSize();
 }
 
-BitmapRef Development::step(const BitmapRef& picture, size_t index) {
-    const auto& records = print_->getLayerInformationArray();
-    const bool hasLayers = !records.empty();
+void Development::noteMissingPicture(size_t index) {
+    if (control_.cancelled()) return;
+    const std::string name = plan_[index]->getString("layerName").value_or("");
+    char text[512];
+    std::snprintf(text, sizeof text, "The print could not be developed: layer %d of %d (%s) made no picture",
+                  int(index + 1), int(plan_.size()), name.c_str());
+    error_ = text;
+    Log::message(error_);
+}
 
+BitmapRef Development::step(const BitmapRef& picture, size_t index) {
     Print one;
-    LayerInformationRef record = records[index] ? records[index]->copy() : std::make_shared<LayerInformation>();
+    LayerInformationRef record = plan_[index]->copy();
     // After a crop, textures and grain must be made at the cropped size.
-    if (records[0] && records[0]->getInt("layertype") == 9 && sizesTextureToPicture(record->getInt("layertype")) &&
-        picture)
+    if (plan_[0]->getInt("layertype") == kLayerCrop && sizesTextureToPicture(record->getInt("layertype")) && picture)
         record->setImage("croppedimage", picture);
     one.getLayerInformationArray().push_back(record);
 
-    engine_.createLayersFromPrint(one);
+    engine_.createLayersFromPrint(one.getLayerInformationArray());
     CIImageRef input = index == 0 && !picture ? startPicture_ : CIImage::imageWithCGImage(picture);
     engine_.remakeTargetChainWithFilter(input);
     BitmapRef next = engine_.getFinalImage();
-    if (hasLayers) engine_.resetEverything();
+    engine_.resetEverything();
 
-    if (hasLayers && options_.postProgress) {
+    if (options_.postProgress) {
         char text[32];
-        std::snprintf(text, sizeof text, "%d_%d", int(index + 1), int(records.size()));
+        std::snprintf(text, sizeof text, "%d_%d", int(index + 1), int(plan_.size()));
         NotificationCenter::defaultCenter().post("LayerEngineIsProcessingLayer", std::string(text));
     }
-    if (index + 1 < records.size()) {
-        engine_.resetEverything();
-        engine_.addFullNegativeToLayerEngine(fullNegative_);
-    }
+    if (options_.progress) options_.progress(int(index + 1), int(plan_.size()));
+    if (index + 1 < plan_.size()) engine_.addFullNegativeToLayerEngine(fullNegative_);
     return next;
 }
 
 BitmapRef Development::finish(const BitmapRef& developedIn) {
     BitmapRef developed = developedIn;
+    engine_.setRenderControl(nullptr);
     if (options_.restoreEngine) {
         // Put the editing state back: the same stack on the display negative.
-        BitmapRef negative = renderWhole(fullNegative_);
+        // Even after a cancel: the darkroom must get its stack back.
+        BitmapRef negative = fullNegative_ && fullNegative_->sourceBitmap() ? fullNegative_->sourceBitmap()
+                                                                             : renderWhole(fullNegative_, false);
         if (!print_->getLayerInformationArray().empty()) engine_.resetEverything();
         if (negative) engine_.addNegativeToLayerEngine(negative);
-        engine_.createLayersFromPrint(*print_);
+        engine_.createLayersFromPrint(print_->getLayerInformationArray());
         engine_.remakeTargetChain();
     }
 
@@ -109,19 +133,25 @@ BitmapRef Development::finish(const BitmapRef& developedIn) {
 
 BitmapRef Development::developNow() {
     prepare();
-    const size_t count = print_->getLayerInformationArray().size();
-    // An empty stack develops to the photograph itself.
-    BitmapRef picture = count == 0 ? renderWhole(startPicture_) : nullptr;
-    for (size_t i = 0; i < count; ++i) {
+    // Nothing to develop gives the photograph itself.
+    BitmapRef picture = plan_.empty() ? renderWhole(startPicture_) : nullptr;
+    for (size_t i = 0; i < plan_.size(); ++i) {
+        if (control_.cancelled()) {
+            picture = nullptr;
+            break;
+        }
         picture = step(picture, i);
-        if (!picture) break;
+        if (!picture) {
+            noteMissingPicture(i);
+            break;
+        }
     }
     return finish(picture);
 }
 
 void Development::start(Finished finished) {
     prepare();
-    if (print_->getLayerInformationArray().empty()) {
+    if (plan_.empty()) {
         BitmapRef picture = renderWhole(startPicture_);
         Dispatch::main([this, picture, finished] { finished(finish(picture)); });
         return;
@@ -131,8 +161,9 @@ void Development::start(Finished finished) {
 
 void Development::scheduleStep(BitmapRef picture, size_t index, Finished finished) {
     Dispatch::main([this, picture, index, finished] {
-        BitmapRef next = step(picture, index);
-        const bool more = index + 1 < print_->getLayerInformationArray().size() && next;
+        BitmapRef next = control_.cancelled() ? nullptr : step(picture, index);
+        if (!next) noteMissingPicture(index);
+        const bool more = index + 1 < plan_.size() && next;
         Dispatch::after(options_.stepDelaySeconds, [this, next, index, more, finished] {
             if (more) scheduleStep(next, index + 1, finished);
             else finished(finish(next));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "print/DateStamp.h"
 #include "print/Print.h"
+#include "platform/filters/CIContext.h"
 #include "platform/filters/CIImage.h"
 #include "platform/image/ImageMetadata.h"
 
@@ -17,7 +19,9 @@ class LayerEngine;
 // Develops a print at the photograph's full resolution, one layer per step on
 // the engine, then puts the engine back to the stack it had. Only one layer is
 // held at full resolution at a time, so memory stays near two full pictures.
-// The darkroom, the camera and the command line all develop through this.
+// Hidden layers are not developed: the picture is what the screen showed.
+// The darkroom, the camera and the command line all develop through this
+// (the desktop program on a worker's own engine, see DevelopmentJob).
 class Development {
 public:
     struct Options {
@@ -36,6 +40,10 @@ public:
         // Put the stack back on the display negative afterwards (the command
         // line, which shows nothing, skips it).
         bool restoreEngine = true;
+        // Layers developed so far and layers to develop, after each layer.
+        std::function<void(int done, int total)> progress;
+        // When it turns true the development stops between tiles and gives nothing.
+        std::shared_ptr<const std::atomic<bool>> cancel;
     };
     using Finished = std::function<void(BitmapRef developed)>;
 
@@ -53,23 +61,33 @@ public:
     // Starts on the main queue and calls `finished` there when done. The
     // engine must not be used meanwhile, and this object must outlive the run.
     void start(Finished finished);
-    // Runs every step at once, without pauses, and returns the developed picture.
+    // Runs every step at once, without pauses, and returns the developed
+    // picture; nothing when cancelled or when a layer made no picture (see error()).
     BitmapRef developNow();
 
     const PrintRef& print() const { return print_; }
+    // Why the last development gave no picture; empty when it did or was cancelled.
+    const std::string& error() const { return error_; }
+    bool cancelled() const { return control_.cancelled(); }
 
 private:
     void prepare();
-    // One layer on `picture`; returns the picture it makes.
+    // One layer of the plan on `picture`; returns the picture it makes.
     BitmapRef step(const BitmapRef& picture, size_t index);
+    BitmapRef renderWhole(const CIImageRef& image, bool cancellable = true) const;
+    void noteMissingPicture(size_t index);
     BitmapRef finish(const BitmapRef& developed);
     void scheduleStep(BitmapRef picture, size_t index, Finished finished);
 
     LayerEngine& engine_;
     Options options_;
     PrintRef print_;
+    // The visible records, in stack order: what is developed.
+    std::vector<LayerInformationRef> plan_;
     CIImageRef fullNegative_;
     CIImageRef startPicture_;
+    RenderControl control_;
+    std::string error_;
 };
 
 } // namespace halvane

@@ -123,7 +123,7 @@ TEST_F(AdjustmentLayerTest, StoredValuesReachTheFilterUnclamped) {
     tint->setNumber("filtervalue", 30);
     Print print;
     print.getLayerInformationArray().push_back(tint);
-    engine.createLayersFromPrint(print);
+    engine.createLayersFromPrint(print.getLayerInformationArray());
     ASSERT_EQ(engine.getNumberOfLayers(), 1);
     EXPECT_EQ(engine.getLayerAtPosition(0)->getLayerType(), kLayerTint);
     EXPECT_EQ(engine.getLayerAtPosition(0)->getFilterValueFormat(), "30.00");

@@ -226,7 +226,7 @@ TEST_F(LayerEngineTest, StoredStackComesBackInStoredOrderSkippingUnknownCodes) {
     print.getLayerInformationArray()[0]->setNumber("filmid", 2);
     print.getLayerInformationArray()[2]->setNumber("lightleakid", 1);
     LogCapture log;
-    engine.createLayersFromPrint(print);
+    engine.createLayersFromPrint(print.getLayerInformationArray());
     EXPECT_EQ(types(engine), (std::vector<int>{10, 11, 3}));
     EXPECT_EQ(display->calls, 0);  // the caller remakes the chain
     EXPECT_EQ(std::dynamic_pointer_cast<DarkroomFilmLayer>(engine.getLayerAtPosition(0))->getFilm()->getFilmId(), 2);
@@ -251,7 +251,7 @@ TEST_F(LayerEngineTest, PrintRoundTripGivesTheSameStack) {
     LayerEngine reopened;
     reopened.setDisplayFitBox({48, 32});
     reopened.addNegativeToLayerEngine(render(engine.getFullNegative()));
-    reopened.createLayersFromPrint(*parser->getPrint());
+    reopened.createLayersFromPrint(parser->getPrint()->getLayerInformationArray());
     reopened.remakeTargetChain();
 
     ASSERT_EQ(types(reopened), (std::vector<int>{11, 10, 1}));

@@ -180,7 +180,7 @@ TEST_F(DevelopmentTest, StoredEditReopensWithOrderValuesVisibilityAndForeignKeys
     LayerEngine reopened;
     reopened.setDisplayFitBox({100, 100});
     reopened.addNegativeToLayerEngine(filled(120, 90, 90, 90, 90));
-    reopened.createLayersFromPrint(*parsed);
+    reopened.createLayersFromPrint(parsed->getLayerInformationArray());
     EXPECT_EQ(summary(reopened), summary(engine_));
     EXPECT_EQ(reopened.getLayerAtPosition(3)->getFilterValue(), 3.5);
     EXPECT_EQ(reopened.getLayerAtPosition(2)->getLayerInformation()->getInt("bokehid"), 3);

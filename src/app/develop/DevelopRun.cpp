@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/image/ImageMetadata.h"
 #include "platform/image/PngCodec.h"
 #include "print/DateStamp.h"
 #include "print/Development.h"
@@ -78,24 +79,14 @@ ImageFormat formatFor(const DevelopOptions& o, const std::string& outputPath) {
     return Settings::getInstance().getUserWantsToSaveImagesWithJpeg() ? ImageFormat::Jpeg : ImageFormat::Png;
 }
 
-// The date the darkroom would stamp: when the photo was taken, else the
-// file's time, else now.
+// The date the darkroom would stamp: the photo's creation date as the photo
+// library gives it (when it was taken, else the file's time), under the
+// darkroom's rule for missing and placeholder dates.
 std::chrono::system_clock::time_point photoDate(const Bitmap& photo, const std::string& path) {
-    // EXIF dates are local wall-clock time.
-    if (const auto& meta = photo.metadata(); meta && !meta->dateTimeOriginal.empty()) {
-        std::tm tm{};
-        if (std::sscanf(meta->dateTimeOriginal.c_str(), "%d:%d:%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                        &tm.tm_hour, &tm.tm_min, &tm.tm_sec) == 6) {
-            tm.tm_year -= 1900;
-            tm.tm_mon -= 1;
-            tm.tm_isdst = -1;
-            std::time_t t = std::mktime(&tm);
-            if (t != std::time_t(-1)) return std::chrono::system_clock::from_time_t(t);
-        }
-    }
+    std::optional<std::chrono::system_clock::time_point> created = dateTaken(photo.metadata().get());
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return std::chrono::system_clock::from_time_t(st.st_mtime);
-    return std::chrono::system_clock::now();
+    if (!created && ::stat(path.c_str(), &st) == 0) created = std::chrono::system_clock::from_time_t(st.st_mtime);
+    return DateStamp::dateToShow(created, std::chrono::system_clock::now());
 }
 
 class ProgressBar {
@@ -242,7 +233,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     {
         LayerEngine planner;
         planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
-        if (stored) planner.createLayersFromPrint(*stored);
+        if (stored) planner.createLayersFromPrint(stored->getLayerInformationArray());
         for (const auto& request : layers) {
             DarkroomLayerRef layer = planner.createOrReuseLayerOfType(request.layerType, request.filterData);
             if (!layer) continue;

@@ -46,21 +46,28 @@ void tileShape(const ImageNode& node, const IRect& area, int64_t& tw, int64_t& t
     }
 }
 
+enum class RenderOutcome { Done, OutOfMemory, Cancelled };
+
 // Evaluates `area` tile by tile on all cores; store(tile, planes, arena) writes
 // one finished tile, tryDirect(tile, arena) may write it without float planes.
 template <class Direct, class Store>
-bool renderTiles(const ImageNode& node, const IRect& area, std::vector<std::unique_ptr<Arena>>& arenas,
-                 Direct tryDirect, Store store) {
+RenderOutcome renderTiles(const ImageNode& node, const IRect& area, std::vector<std::unique_ptr<Arena>>& arenas,
+                          const RenderControl* control, Direct tryDirect, Store store) {
     int64_t tw = 0, th = 0;
     tileShape(node, area, tw, th);
     const int64_t nx = (area.w + tw - 1) / tw, ny = (area.h + th - 1) / th, count = nx * ny;
-    std::atomic<bool> failed{false};
+    std::atomic<bool> failed{false}, cancelled{false};
+    std::atomic<int64_t> done{0};
 #pragma omp parallel if (count > 1)
     {
         Arena& arena = *arenas[size_t(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
         for (int64_t i = 0; i < count; ++i) {
-            if (failed.load(std::memory_order_relaxed)) continue;
+            if (failed.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed)) continue;
+            if (control && control->cancelled()) {
+                cancelled = true;
+                continue;
+            }
             const int64_t ty = i / nx, tx = i % nx;
             // Tiles go top to bottom like the bitmap's rows.
             const int64_t y1 = area.top() - ty * th, y0 = std::max(area.y, y1 - th);
@@ -68,16 +75,19 @@ bool renderTiles(const ImageNode& node, const IRect& area, std::vector<std::uniq
             const IRect tile = IRect::make(x0, y0, x1 - x0, y1 - y0);
             try {
                 ArenaScope scope(arena);
-                if (tryDirect(tile, arena)) continue;
-                Planes p = arena.planes(tile.w, tile.h);
-                detail::evalClipped(node, tile, p, arena);
-                store(tile, p);
+                if (!tryDirect(tile, arena)) {
+                    Planes p = arena.planes(tile.w, tile.h);
+                    detail::evalClipped(node, tile, p, arena);
+                    store(tile, p);
+                }
+                if (control && control->progress) control->progress(done.fetch_add(1) + 1, count);
             } catch (const std::bad_alloc&) {
                 failed = true;
             }
         }
     }
-    return !failed;
+    if (failed) return RenderOutcome::OutOfMemory;
+    return cancelled ? RenderOutcome::Cancelled : RenderOutcome::Done;
 }
 
 } // namespace
@@ -125,7 +135,7 @@ void CIContext::giveBackArenas(std::unique_ptr<ArenaSet> set) {
     spare_.push_back(std::move(set));
 }
 
-BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRect) {
+BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRect, const RenderControl* control) {
     if (!image) {
         Log::message("CIContext: no image to render");
         return nullptr;
@@ -153,9 +163,10 @@ BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRe
     auto at = [&](int64_t x, int64_t y) { return base + (area.top() - 1 - y) * rowBytes + (x - area.x) * 4; };
 
     const CIContextRef self = shared_from_this();  // alive until the render ends
+    if (control && control->cancelled()) return nullptr;
     auto arenas = takeArenas();
-    const bool ok = renderTiles(
-        node, area, arenas->arenas,
+    const RenderOutcome outcome = renderTiles(
+        node, area, arenas->arenas, control,
         [&](const IRect& tile, Arena& arena) { return node.evalToRGBA8(tile, at(tile.x, tile.y), -rowBytes, arena); },
         [&](const IRect& tile, const Planes& p) {
             for (int64_t j = 0; j < tile.h; ++j)
@@ -163,7 +174,8 @@ BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRe
                                             at(tile.x, tile.y + j));
         });
     giveBackArenas(std::move(arenas));
-    if (!ok) {
+    if (outcome == RenderOutcome::Cancelled) return nullptr;
+    if (outcome == RenderOutcome::OutOfMemory) {
         Log::message("CIContext: out of memory while rendering");
         return nullptr;
     }
@@ -188,16 +200,16 @@ bool CIContext::render(const CIImageRef& image, float* toBitmap, size_t rowBytes
     };
     const CIContextRef self = shared_from_this();
     auto arenas = takeArenas();
-    const bool ok = renderTiles(
-        node, area, arenas->arenas, [](const IRect&, Arena&) { return false; },
+    const RenderOutcome ok = renderTiles(
+        node, area, arenas->arenas, nullptr, [](const IRect&, Arena&) { return false; },
         [&](const IRect& tile, const Planes& p) {
             for (int64_t j = 0; j < tile.h; ++j)
                 detail::kernels::storeRGBAf(p.row(0, j), p.row(1, j), p.row(2, j), p.row(3, j), tile.w,
                                             at(tile.x, tile.y + j));
         });
     giveBackArenas(std::move(arenas));
-    if (!ok) Log::message("CIContext: out of memory while rendering");
-    return ok;
+    if (ok != RenderOutcome::Done) Log::message("CIContext: out of memory while rendering");
+    return ok == RenderOutcome::Done;
 }
 
 } // namespace halvane

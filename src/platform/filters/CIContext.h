@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,6 +19,18 @@ class Arena;
 
 class CIContext;
 using CIContextRef = std::shared_ptr<CIContext>;
+
+// Lets the caller of a render stop it early and follow it. Both are checked
+// between tiles, so a cancelled render ends within one tile per core.
+struct RenderControl {
+    // When it turns true the render stops and gives nothing.
+    std::shared_ptr<const std::atomic<bool>> cancel;
+    // Tiles done and tiles in all; called from the render's threads, at most
+    // once per tile, so it must be cheap and thread-safe.
+    std::function<void(int64_t done, int64_t total)> progress;
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+};
 
 // Renders images into pixels, colour management off: the maths acts on the
 // encoded values. Work is split into tiles evaluated on all cores. A context
@@ -35,8 +50,11 @@ public:
     // A new RGBA8 premultiplied bitmap of the rectangle (rounded outward and cut
     // to the image's extent); nothing, with a log line, for a missing image, an
     // empty or infinite area or one too large for a bitmap.
-    BitmapRef createCGImage(const CIImageRef& image, const CIRect& fromRect);
-    BitmapRef createCGImage(const CIImageRef& image) { return createCGImage(image, image ? imageExtent(image) : CIRect{}); }
+    // With a control, a cancelled render gives nothing without a log line.
+    BitmapRef createCGImage(const CIImageRef& image, const CIRect& fromRect, const RenderControl* control = nullptr);
+    BitmapRef createCGImage(const CIImageRef& image, const RenderControl* control = nullptr) {
+        return createCGImage(image, image ? imageExtent(image) : CIRect{}, control);
+    }
 
     // Premultiplied float RGBA of the rectangle (rounded outward), rows from
     // the top, rowBytes apart; areas outside the extent are clear. False for a

@@ -231,8 +231,12 @@ CIImageRef buildHighlightShadow(const CIFilter& f) {
     Params p{f};
     NodeRef in = p.image("inputImage");
     if (!in) return nullptr;
-    const float highlight = clampLogged(f, "inputHighlightAmount", p.number("inputHighlightAmount"), 0.0f, 1.0f);
-    const float shadow = clampLogged(f, "inputShadowAmount", p.number("inputShadowAmount"), -1.0f, 1.0f);
+    // Amounts pass unchanged (not-a-number is refused when set). The curve's
+    // exponent 1/(2 - highlight) breaks at 2; its limit is reached well before,
+    // so larger amounts take a value just below. The shadow exponent only
+    // applies to positive amounts.
+    const float highlight = std::min(p.number("inputHighlightAmount"), 1.999f);
+    const float shadow = p.number("inputShadowAmount");
     const float radius = clampLogged(f, "inputRadius", p.number("inputRadius"), 0.0f, 64.0f);
     // Full highlights and no added shadow light leave every pixel as it is.
     if ((highlight == 1.0f && shadow <= 0.0f) || in->extent().empty()) return p.same();

@@ -53,6 +53,9 @@ public:
     void setDefaults() { values_.clear(); }
 
     CIImageRef outputImage() const;
+    // A filter of the same kind with the same values, to be set further on
+    // another thread.
+    CIFilterRef copy() const { return CIFilterRef(new CIFilter(*this)); }
 
     struct Definition;
 

@@ -20,6 +20,12 @@ struct CIRect {
     // Zero-area (or not a number) rectangles are empty; infinite ones never are.
     bool isEmpty() const { return !infinite && !(width > 0.0 && height > 0.0); }
     double maxX() const { return x + width; }
+    // Whole pixels covering the rectangle (what a render of it fills).
+    CIRect integral() const {
+        if (infinite || isEmpty()) return *this;
+        const double x0 = std::floor(x), y0 = std::floor(y);
+        return make(x0, y0, std::ceil(x + width) - x0, std::ceil(y + height) - y0);
+    }
     double maxY() const { return y + height; }
 
     bool operator==(const CIRect& o) const {

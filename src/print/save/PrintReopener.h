@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/image/Bitmap.h"
+#include "platform/photos/PhotoAsset.h"
+#include "print/Print.h"
+
+namespace halvane {
+
+class PhotoLibrary;
+
+// What the darkroom reopens a library photo with.
+struct ReopenedPhoto {
+    // The picture the stack is built on: the unedited original when the photo
+    // carries a print of ours, else the photo as it is.
+    BitmapRef picture;
+    // The stored print, or nothing when the photo has none we recognise.
+    PrintRef print;
+    std::string error;  // why there is no picture
+};
+
+// Reads a library photo for the darkroom on the background queue: a print of
+// this program is recognised, parsed and paired with the untouched original,
+// so the stored edit is rebuilt live and never applied twice.
+class PrintReopener {
+public:
+    // `done` runs once on the main queue unless cancelled first.
+    static int reopen(PhotoLibrary& library, const PhotoAsset& asset, std::function<void(ReopenedPhoto)> done);
+    static void cancel(int requestId);
+};
+
+} // namespace halvane
