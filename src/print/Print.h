@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "layers/LayerInformation.h"
+#include "platform/photos/AdjustmentData.h"
 #include "platform/image/Bitmap.h"
 
 namespace halvane {
@@ -37,19 +38,13 @@ private:
 
 using PrintRef = std::shared_ptr<Print>;
 
-// How a print travels with a photo in the library.
-struct AdjustmentData {
-    std::string formatIdentifier;
-    std::string formatVersion;
-    std::string data;
-};
-
 // This program's own adjustment data format.
 extern const char* const kPrintFormatIdentifier;
 extern const char* const kPrintFormatVersion;
 
 // True exactly for this program's identifier and version "1.0".
 bool canHandleAdjustmentData(const std::string& formatIdentifier, const std::string& formatVersion);
+// The print as the photo library stores it with the edited photo.
 AdjustmentData makeAdjustmentData(const Print& print);
 
 } // namespace halvane

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "print/Print.h"
+#include "platform/photos/AdjustmentData.h"
 
 namespace halvane {
 

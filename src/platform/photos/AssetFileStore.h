@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "print/Print.h"
+#include "platform/photos/AdjustmentData.h"
 
 namespace halvane {
 

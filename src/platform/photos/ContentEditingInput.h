@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/image/Bitmap.h"
+#include "platform/photos/AdjustmentData.h"
 #include "platform/photos/PhotoAsset.h"
-#include "print/Print.h"
 
 namespace halvane {
 

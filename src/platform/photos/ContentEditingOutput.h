@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/image/Bitmap.h"
+#include "platform/photos/AdjustmentData.h"
 #include "platform/photos/ContentEditingInput.h"
-#include "print/Print.h"
 
 namespace halvane {
 
