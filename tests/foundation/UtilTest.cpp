@@ -12,7 +12,6 @@
 
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
-#include "foundation/UtilText.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/image/PngCodec.h"
@@ -189,19 +188,10 @@ TEST_F(UtilTest, Base64) {
         EXPECT_EQ(Util::base64Encode(plain), encoded);
         EXPECT_EQ(Util::base64Decode(encoded), plain) << encoded;
     }
-    // Not base64, or bytes that are not UTF-8.
+    // Not base64, or bytes that are not UTF-8 (the platform's base64 takes any
+    // bytes; this one is for text).
     for (const char* bad : {"Zg=", "Zg=a", "Z===", "=Zg=", "Zm9v\n", "Zm 9", "!!!!", "Zg==Zg==", "/w==", "wA=="})
         EXPECT_FALSE(Util::base64Decode(bad).has_value()) << bad;
-}
-
-TEST_F(UtilTest, TextHelpers) {
-    EXPECT_EQ(escapeXmlAttribute("a<b>&\"c\"\t\n"), "a&lt;b&gt;&amp;&quot;c&quot;&#9;&#10;");
-    EXPECT_TRUE(utf8::isValid("plain åäö 中文 \xF0\x9F\x93\xB7"));
-    for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80"})
-        EXPECT_FALSE(utf8::isValid(bad)) << bad;
-    EXPECT_TRUE(utf8::isXmlText("tab\there\nline"));
-    EXPECT_FALSE(utf8::isXmlText("bell\x07"));
-    EXPECT_FALSE(utf8::isXmlText("\xEF\xBF\xBE")); // U+FFFE
 }
 
 TEST_F(UtilTest, PicturesInTheDocumentsFolder) {

@@ -2,44 +2,12 @@
 
 #include <expat.h>
 
-#include <QByteArray>
-#include <QString>
+#include "platform/Base64.h"
+#include "platform/XmlText.h"
 
 namespace halvane {
 
 namespace {
-
-// XML 1.0 text holds valid UTF-8 without most control characters and
-// without U+FFFE and U+FFFF.
-bool fitsXmlText(std::string_view s) {
-    for (char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-    }
-    if (s.find("\xEF\xBF\xBE") != std::string_view::npos || s.find("\xEF\xBF\xBF") != std::string_view::npos)
-        return false;
-    const QByteArray bytes(s.data(), qsizetype(s.size()));
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
-}
-
-std::string escape(std::string_view s, bool attribute) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 8);
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += attribute ? "&quot;" : "\""; break;
-        // Carriage returns would be folded into line feeds by any reader.
-        case '\r': out += "&#13;"; break;
-        case '\n': out += attribute ? "&#10;" : "\n"; break;
-        case '\t': out += attribute ? "&#9;" : "\t"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 struct ParseState {
     int depth = 0;
@@ -91,18 +59,18 @@ void XMLCALL onText(void* user, const XML_Char* text, int length) {
 } // namespace
 
 std::string AdjustmentSidecar::serialize(const AdjustmentData& data) {
-    const bool text = fitsXmlText(data.data);
+    const bool text = utf8::isXmlText(data.data);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<adjustmentdata formatidentifier=\"";
-    out += escape(data.formatIdentifier, true);
+    out += escapeXmlAttribute(data.formatIdentifier);
     out += "\" formatversion=\"";
-    out += escape(data.formatVersion, true);
+    out += escapeXmlAttribute(data.formatVersion);
     out += "\">\n<data encoding=\"";
     if (text) {
         out += "text\">";
-        out += escape(data.data, false);
+        out += escapeXmlText(data.data);
     } else {
         out += "base64\">";
-        out += QByteArray(data.data.data(), qsizetype(data.data.size())).toBase64().toStdString();
+        out += base64Encode(data.data);
     }
     out += "</data>\n</adjustmentdata>\n";
     return out;
@@ -129,10 +97,9 @@ std::optional<AdjustmentData> AdjustmentSidecar::parse(std::string_view text, st
     if (!state.dataSeen) return fail("no data");
     AdjustmentData result{*state.identifier, *state.version, std::move(state.data)};
     if (state.base64) {
-        auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(result.data),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = base64Decode(result.data);
         if (!decoded) return fail("data is not base64");
-        result.data = decoded.decoded.toStdString();
+        result.data = std::move(*decoded);
     }
     return result;
 }
