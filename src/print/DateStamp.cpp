@@ -29,6 +29,11 @@ DarkroomViewGeometry DarkroomViewGeometry::forPicture(int pictureWidth, int pict
     return g;
 }
 
+DateStamp::TimePoint DateStamp::dateToShow(std::optional<TimePoint> creationDate, TimePoint now) {
+    if (!creationDate || *creationDate < TimePoint(std::chrono::seconds(10))) return now;
+    return *creationDate;
+}
+
 std::string DateStamp::textForDate(std::chrono::system_clock::time_point date, bool showYearFirst) {
     return Util::convertDateToString(date, showYearFirst);
 }

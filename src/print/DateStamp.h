@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/image/Bitmap.h"
@@ -25,6 +26,13 @@ struct DarkroomViewGeometry {
 // the picture's right edge, centre 11.25 points above its bottom).
 class DateStamp {
 public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    // The date the darkroom shows and stamps for a photograph created at
+    // `creationDate`: that date, or `now` when there is none or it lies less
+    // than 10 seconds after 1970-01-01 (a cleared camera clock).
+    static TimePoint dateToShow(std::optional<TimePoint> creationDate, TimePoint now);
+
     // The label text: the date as the darkroom shows it, year first or last.
     static std::string textForDate(std::chrono::system_clock::time_point date, bool showYearFirst);
 

@@ -1,5 +1,6 @@
 // The date imprint on a developed picture.
 #include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,26 @@ TEST_F(DateStampTest, StampSitsAtTheBottomRightInOrangeScaledWithThePicture) {
     EXPECT_GT(minX, 2070 / 2);
     EXPECT_NEAR((minY + maxY) / 2.0, 1550 - 5 * 11.25, 12);
     EXPECT_LT(maxY, 1550);
+}
+
+TEST_F(DateStampTest, DarkroomShowsTheCreationDateUnlessItIsMissingOrAPlaceholder) {
+    using std::chrono::seconds;
+    using TimePoint = DateStamp::TimePoint;
+    const TimePoint now = TimePoint(seconds(1715900000));
+    struct Case {
+        std::optional<TimePoint> created;
+        TimePoint shown;
+    } cases[] = {
+        {std::nullopt, now},
+        {TimePoint(seconds(0)), now},
+        {TimePoint(seconds(9)), now},
+        {TimePoint(seconds(9)) + std::chrono::milliseconds(999), now},
+        {TimePoint(seconds(-3600)), now},
+        {TimePoint(seconds(10)), TimePoint(seconds(10))},
+        {TimePoint(seconds(1600000000)), TimePoint(seconds(1600000000))},
+        {now + seconds(86400), now + seconds(86400)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateStamp::dateToShow(c.created, now), c.shown)
+            << (c.created ? std::chrono::duration_cast<seconds>(c.created->time_since_epoch()).count() : -1);
 }

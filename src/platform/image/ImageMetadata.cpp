@@ -2,6 +2,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <ctime>
 #include <mutex>
 
 namespace halvane {
@@ -57,6 +58,44 @@ void parseExifFields(ImageMetadata& metadata) {
         metadata.orientation = 1;
         metadata.dateTimeOriginal.clear();
     }
+}
+
+std::optional<std::chrono::system_clock::time_point> parseExifDate(std::string_view text) {
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.remove_suffix(1);
+    // Exactly "dddd:dd:dd dd:dd:dd".
+    static constexpr std::string_view shape = "0000:00:00 00:00:00";
+    if (text.size() != shape.size()) return std::nullopt;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '0' ? !digit : text[i] != shape[i]) return std::nullopt;
+    }
+    auto number = [&](size_t at, size_t digits) {
+        int value = 0;
+        for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    // The unset date is all zeros, which fails here with every other
+    // impossible field.
+    if (year < 1800 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == std::time_t(-1)) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(t);
+}
+
+std::optional<std::chrono::system_clock::time_point> dateTaken(const ImageMetadata* metadata) {
+    if (!metadata) return std::nullopt;
+    return parseExifDate(metadata->dateTimeOriginal);
 }
 
 std::string exifForOutput(const ImageMetadata& metadata, int width, int height) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace halvane {
 
@@ -24,6 +27,15 @@ using ImageMetadataRef = std::shared_ptr<const ImageMetadata>;
 // Fills orientation and dateTimeOriginal from metadata.exif (1 and empty when
 // the block is missing or unreadable). Never throws.
 void parseExifFields(ImageMetadata& metadata);
+
+// An EXIF date "YYYY:MM:DD HH:MM:SS" as local wall-clock time (EXIF dates
+// carry no zone). Nothing for an empty, unset ("0000:00:00 00:00:00") or
+// malformed date; trailing spaces and NULs are ignored.
+std::optional<std::chrono::system_clock::time_point> parseExifDate(std::string_view text);
+
+// When the photograph was taken, from its DateTimeOriginal; nothing without
+// metadata or a usable date. The one reader of the date for every caller.
+std::optional<std::chrono::system_clock::time_point> dateTaken(const ImageMetadata* metadata);
 
 // The EXIF block to write with a picture of the given pixel size: orientation
 // set to 1, pixel dimensions updated, the stale embedded thumbnail dropped,

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/image/HeifCodec.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/image/ImageMetadata.h"
 #include "platform/photos/LibraryFiles.h"
 
 namespace halvane {
@@ -47,25 +48,6 @@ PhotoAsset::TimePoint fromTimestamp(const struct statx_timestamp& t) {
 }
 
 int64_t nanosOf(const struct statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-// "YYYY:MM:DD HH:MM:SS" as local time; nothing for an unset or broken date.
-std::optional<PhotoAsset::TimePoint> parseExifDate(const std::string& text) {
-    int y, mo, d, h, mi, s;
-    if (text.size() < 19 || std::sscanf(text.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6)
-        return std::nullopt;
-    if (y < 1800 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    if (t == std::time_t(-1)) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(t);
-}
 
 bool hasPrefixFolder(const std::string& relative, const std::string& folder) {
     if (folder.empty()) return true;
@@ -188,7 +170,7 @@ void LibraryScanner::readHeader(Candidate& c) {
     r.picture = true;
     r.width = info->uprightWidth();
     r.height = info->uprightHeight();
-    auto date = info->metadata ? parseExifDate(info->metadata->dateTimeOriginal) : std::nullopt;
+    auto date = dateTaken(info->metadata.get());
     r.creationDate = date ? *date : c.modificationDate;
 }
 
