@@ -92,6 +92,7 @@ BitmapRef Development::step(const BitmapRef& picture, size_t index) {
     one.getLayerInformationArray().push_back(record);
 
     engine_.createLayersFromPrint(one.getLayerInformationArray());
+    if (options_.stepLayerMade && engine_.getNumberOfLayers() > 0) options_.stepLayerMade(engine_.getLayerAtPosition(0));
     CIImageRef input = index == 0 && !picture ? startPicture_ : CIImage::imageWithCGImage(picture);
     engine_.remakeTargetChainWithFilter(input);
     BitmapRef next = engine_.getFinalImage();

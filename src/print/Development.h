@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "layers/DarkroomLayer.h"
 #include "print/DateStamp.h"
 #include "print/Print.h"
 #include "platform/filters/CIContext.h"
@@ -44,6 +45,8 @@ public:
         std::function<void(int done, int total)> progress;
         // When it turns true the development stops between tiles and gives nothing.
         std::shared_ptr<const std::atomic<bool>> cancel;
+        // Sees each step's layer as made from its record, before it renders.
+        std::function<void(const DarkroomLayerRef&)> stepLayerMade;
     };
     using Finished = std::function<void(BitmapRef developed)>;
 

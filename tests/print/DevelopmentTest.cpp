@@ -1,10 +1,13 @@
 // Full-resolution development of a stack, one layer per step.
 #include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "film/FilmEngine.h"
 #include "layers/DarkroomCropLayer.h"
+#include "layers/DarkroomFilmLayer.h"
+#include "layers/DarkroomTextureLayer.h"
 #include "foundation/Settings.h"
 #include "layers/LayerEngine.h"
 #include "platform/Dispatch.h"
@@ -13,6 +16,7 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/image/PngCodec.h"
 #include "print/Development.h"
+#include "print/DevelopmentJob.h"
 #include "print/PrintParser.h"
 #include "support/TestSupport.h"
 
@@ -216,4 +220,153 @@ TEST_F(DevelopmentTest, StepsRunOnTheMainQueueWithPausesBetween) {
     EXPECT_NEAR(developed->pixel(10, 10)[0], 50, 2);
     EXPECT_EQ(progress_, (std::vector<std::string>{"1_2", "2_2"}));
     Dispatch::setBackend(nullptr);
+}
+
+TEST_F(DevelopmentTest, ACropFirstMakesGrainAndTexturesAtTheCroppedSize) {
+    engine_.addNegativeToLayerEngine(filled(400, 300, 60, 60, 60));
+    add(kLayerCrop, "");
+    auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(engine_.getCropLayer());
+    crop->setCropProcRect({0.25, 0.1, 0.5, 0.5});
+    engine_.useAnyChangesInCurrentEditingLayer();
+    add(kLayerFilm, "5");
+    add(kLayerBokeh, "3");
+    add(kLayerLightLeak, "1");
+    // What each step's layer made from its record, before it renders.
+    std::map<int, std::pair<int, int>> made;
+    Development::Options options;
+    options.stepLayerMade = [&](const DarkroomLayerRef& layer) {
+        BitmapRef texture;
+        if (auto film = std::dynamic_pointer_cast<DarkroomFilmLayer>(layer)) texture = film->getGrainImage();
+        if (auto other = std::dynamic_pointer_cast<DarkroomTextureLayer>(layer)) texture = other->getTextureImage();
+        if (texture) made[layer->getLayerType()] = {texture->width(), texture->height()};
+    };
+    Development development(engine_, options);
+    BitmapRef developed = development.developNow();
+    ASSERT_TRUE(developed);
+    EXPECT_EQ(developed->width(), 200);
+    EXPECT_EQ(developed->height(), 150);
+    const std::pair<int, int> cropped{200, 150};
+    EXPECT_EQ(made, (std::map<int, std::pair<int, int>>{
+                        {kLayerFilm, cropped}, {kLayerLightLeak, cropped}, {kLayerBokeh, cropped}}));
+}
+
+namespace {
+
+bool samePixels(const BitmapRef& a, const BitmapRef& b) {
+    return a && b && a->width() == b->width() && a->height() == b->height() &&
+           std::equal(a->data(), a->data() + a->byteCount(), b->data());
+}
+
+} // namespace
+
+TEST_F(DevelopmentTest, AHiddenLayerOfAnyKindDevelopsAsIfAbsent) {
+    auto photo = filled(160, 120, 120, 90, 60);
+    struct Case {
+        int code;
+        const char* data;
+    };
+    for (Case c : {Case{kLayerExposure, ""}, Case{kLayerContrast, ""}, Case{kLayerVibrance, ""},
+                   Case{kLayerSaturation, ""}, Case{kLayerSharpen, ""}, Case{kLayerTemperature, ""},
+                   Case{kLayerTint, ""}, Case{kLayerVignette, ""}, Case{kLayerCrop, ""}, Case{kLayerFilm, "5"},
+                   Case{kLayerLightLeak, "1"}, Case{kLayerHighlight, ""}, Case{kLayerShadow, ""},
+                   Case{kLayerBokeh, "3"}, Case{kLayerDate, ""}}) {
+        SCOPED_TRACE(c.code);
+        LayerEngine plain, hidden;
+        // Over another layer, so the stack is not empty without it.
+        const int base = c.code == kLayerFilm ? kLayerExposure : kLayerFilm;
+        for (LayerEngine* e : {&plain, &hidden}) {
+            e->setDisplayFitBox({100, 100});
+            e->addNegativeToLayerEngine(photo);
+            e->createOrReuseLayerOfType(base, "5");
+            e->useAnyChangesInCurrentEditingLayer();
+        }
+        auto layer = hidden.createOrReuseLayerOfType(c.code, c.data);
+        ASSERT_TRUE(layer);
+        if (auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) crop->setCropProcRect({0, 0, 0.5, 0.5});
+        layer->setFilterValue(layer->getFilterMaxValue());
+        hidden.useAnyChangesInCurrentEditingLayer();
+        hidden.setVisibility(false, layer);
+
+        Development::Options options;
+        options.dateText = "'24 05 17";
+        BitmapRef withHidden = Development(hidden, options).developNow();
+        BitmapRef without = Development(plain, options).developNow();
+        EXPECT_TRUE(samePixels(withHidden, without));
+        // The stored edit keeps the hidden layer, hidden.
+        auto print = Development::updateCurrentPrintWithDataFromLayerEngine(hidden);
+        ASSERT_EQ(print->getLayerInformationArray().size(), 2u);
+        for (int i = 0; i < hidden.getNumberOfLayers(); ++i)
+            if (hidden.getLayerAtPosition(i)->getLayerType() == c.code)
+                EXPECT_FALSE(hidden.getLayerAtPosition(i)->getVisible());
+    }
+}
+
+TEST_F(DevelopmentTest, ALayerThatMakesNoPictureStopsWithAClearError) {
+    engine_.addNegativeToLayerEngine(filled(64, 48, 10, 20, 30));
+    add(kLayerExposure, "", 0.5);
+    auto print = Development::updateCurrentPrintWithDataFromLayerEngine(engine_);
+    auto broken = std::make_shared<LayerInformation>();
+    broken->setNumber("layertype", kLayerFilm);
+    broken->setNumber("filmid", 999);  // no such film: no lookup, no picture
+    broken->setString("layerName", "Film");
+    print->getLayerInformationArray().push_back(broken);
+    Development development(engine_, print, {});
+    EXPECT_FALSE(development.developNow());
+    EXPECT_NE(development.error().find("layer 2 of 2 (Film) made no picture"), std::string::npos)
+        << development.error();
+}
+
+class DevelopmentJobTest : public DevelopmentTest {
+protected:
+    void SetUp() override {
+        DevelopmentTest::SetUp();
+        loop_ = std::make_shared<RunLoop>(2);
+        Dispatch::setBackend(loop_);
+    }
+    void TearDown() override {
+        Dispatch::setBackend(nullptr);
+        DevelopmentTest::TearDown();
+    }
+    std::shared_ptr<RunLoop> loop_;
+};
+
+TEST_F(DevelopmentJobTest, DevelopsOffTheMainThreadWithProgressAndLeavesTheEngineAlone) {
+    auto photo = filled(300, 200, 100, 100, 100);
+    engine_.addNegativeToLayerEngine(photo);
+    add(kLayerFilm, "5");
+    add(kLayerLightLeak, "1", 0.5);
+    add(kLayerExposure, "", 1.0);
+    BitmapRef expected = Development(engine_, {}).developNow();
+    progress_.clear();
+    auto before = summary(engine_);
+
+    auto print = Development::updateCurrentPrintWithDataFromLayerEngine(engine_);
+    std::vector<std::string> reported;
+    std::optional<DevelopmentJob::Outcome> outcome;
+    auto job = DevelopmentJob::start(
+        *print, photo, {}, [&](const DevelopmentJob::Progress& p) { reported.push_back(DevelopmentJob::progressText(p)); },
+        [&](const DevelopmentJob::Outcome& o) { outcome = o; });
+    ASSERT_TRUE(loop_->runUntil([&] { return outcome.has_value(); }, 10.0));
+    ASSERT_TRUE(outcome->picture) << outcome->error;
+    EXPECT_TRUE(samePixels(outcome->picture, expected));
+    EXPECT_EQ(reported, (std::vector<std::string>{"1_3", "2_3", "3_3"}));
+    EXPECT_EQ(progress_, reported);
+    EXPECT_EQ(summary(engine_), before);
+}
+
+TEST_F(DevelopmentJobTest, ACancelledJobGivesNothing) {
+    auto photo = filled(2000, 1500, 100, 100, 100);
+    engine_.addNegativeToLayerEngine(photo);
+    add(kLayerFilm, "5");
+    add(kLayerVignette, "");
+    add(kLayerSharpen, "");
+    auto print = Development::updateCurrentPrintWithDataFromLayerEngine(engine_);
+    std::optional<DevelopmentJob::Outcome> outcome;
+    auto job = DevelopmentJob::start(*print, photo, {}, {}, [&](const DevelopmentJob::Outcome& o) { outcome = o; });
+    job->cancel();
+    ASSERT_TRUE(loop_->runUntil([&] { return outcome.has_value(); }, 10.0));
+    EXPECT_TRUE(outcome->cancelled);
+    EXPECT_FALSE(outcome->picture);
+    EXPECT_TRUE(outcome->error.empty());
+    EXPECT_TRUE(progress_.empty());
 }
