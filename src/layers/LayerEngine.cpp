@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "foundation/DarkroomGeometry.h"
 #include "foundation/ImageExtensions.h"
 #include "layers/DarkroomBokehLayer.h"
 #include "layers/DarkroomContrastLayer.h"
@@ -48,8 +49,7 @@ LayerEngine& LayerEngine::getInstance() {
 // ---- display fit box ----------------------------------------------------------
 
 LayerEngine::Size LayerEngine::displayFitBoxForScreen(double filmToolbarHeight) {
-    const double inset = Util::adjustForiPhoneX();
-    return {Util::getScreenWidth(), Util::getScreenHeight() - inset - (inset + 60.0 + 10.0 + filmToolbarHeight)};
+    return DarkroomGeometry::current(filmToolbarHeight).displayFitBox();
 }
 
 void LayerEngine::setDisplayFitBox(Size box) {

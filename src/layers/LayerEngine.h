@@ -41,8 +41,9 @@ public:
     static LayerEngine& getInstance();
 
     // ---- the display fit box (points) ----
-    // The screen minus the darkroom's toolbars: width = screen width; height =
-    // screen height - inset - (inset + 60 + 10 + film toolbar height).
+    // The screen minus the darkroom's toolbars, as DarkroomGeometry::current
+    // gives it: width = screen width; height = screen height - inset -
+    // (inset + 60 + 10 + film toolbar height).
     static Size displayFitBoxForScreen(double filmToolbarHeight);
     // Until a provider is set the box follows the screen model with this
     // film toolbar height (0 until the desktop program tells it).

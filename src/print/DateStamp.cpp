@@ -14,16 +14,11 @@ constexpr double kFontSize = 10.0;
 constexpr double kRightInset = 22.5;
 } // namespace
 
-DarkroomViewGeometry DarkroomViewGeometry::forPicture(int pictureWidth, int pictureHeight) {
-    // The darkroom fits the photograph between the top buttons and its
-    // toolbar host: a = inset + 10 above, t = the host's height + 10 below.
-    const double inset = Util::adjustForiPhoneX();
-    const double a = inset + 10.0;
-    const double t = double(int(inset + 60.0 + 180.0 + 10.0)) + 10.0;
+DarkroomViewGeometry DarkroomViewGeometry::forPicture(int pictureWidth, int pictureHeight,
+                                                      const DarkroomGeometry& darkroom) {
     DarkroomViewGeometry g;
-    g.screenWidth = Util::getScreenWidth();
-    Util::Size fitted = Util::getSizeThatFitsInCGSize({double(pictureWidth), double(pictureHeight)},
-                                                      {g.screenWidth, Util::getScreenHeight() - a - t});
+    g.screenWidth = darkroom.screenWidth();
+    const Util::Size fitted = darkroom.imageViewSizeForPicture(pictureWidth, pictureHeight);
     g.imageViewWidth = fitted.width;
     g.imageViewHeight = fitted.height;
     return g;

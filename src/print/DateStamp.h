@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/DarkroomGeometry.h"
 #include "platform/image/Bitmap.h"
 
 namespace halvane {
@@ -15,9 +16,10 @@ struct DarkroomViewGeometry {
     double imageViewWidth = 0.0;
     double imageViewHeight = 0.0;
 
-    // The geometry the darkroom would show for a picture of this size in its
-    // default window, from the screen model and the stored safe inset.
-    static DarkroomViewGeometry forPicture(int pictureWidth, int pictureHeight);
+    // Where the darkroom shows a picture of this size: by default in the
+    // program's window as it is now (screen model and stored safe inset).
+    static DarkroomViewGeometry forPicture(int pictureWidth, int pictureHeight,
+                                           const DarkroomGeometry& darkroom = DarkroomGeometry::current());
 };
 
 // The date imprint of a developed picture: seven-segment digits in "#ffa200",

@@ -160,3 +160,19 @@ TEST_F(DevelopRunTest, TheOutputNameChoosesTheFormatAndAnyReadableInputWorks) {
         EXPECT_EQ(developed->width(), 160) << name;
     }
 }
+
+TEST_F(DevelopRunTest, DateStampUsesTheDefaultWindowNotTheStoredInset) {
+    ASSERT_EQ(run({"--png", "-o", work_.file("plain.png"), photo_}), 0) << err_.str();
+    std::vector<BitmapRef> stamped;
+    for (double inset : {0.0, 200.0}) {
+        Settings::getInstance().setInsetHeight(inset);
+        const std::string out = work_.file("stamped" + std::to_string(int(inset)) + ".png");
+        ASSERT_EQ(run({"--date", "--png", "-o", out, photo_}), 0) << err_.str();
+        stamped.push_back(decodeImageFile(out));
+        ASSERT_TRUE(stamped.back());
+    }
+    auto plain = decodeImageFile(work_.file("plain.png"));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(samePixels(*plain, *stamped[0])) << "the date was stamped";
+    EXPECT_TRUE(samePixels(*stamped[0], *stamped[1])) << "the stored inset moved or sized the stamp";
+}

@@ -1,6 +1,7 @@
 // The layer stack: insertion rules, the edit cycle, caching and rebuilding from records.
 #include <stdexcept>
 
+#include "foundation/DarkroomGeometry.h"
 #include "layers/DarkroomContrastLayer.h"
 #include "layers/DarkroomCropLayer.h"
 #include "layers/DarkroomDustLayer.h"
@@ -59,6 +60,14 @@ TEST_F(LayerEngineTest, DisplayNegativeIsFittedToTheBoxAtTheScreenScale) {
 
     // The screen's fit box: width, and height less the inset and the toolbars.
     EXPECT_EQ(LayerEngine::displayFitBoxForScreen(0.0).width, screen.width);
+    // The inset is the stored one (the formula with a non-zero inset is
+    // tabled in the geometry's own test, where the settings are a test's own).
+    screen.height = 844;
+    Util::setScreenModel(screen);
+    const double inset = Util::adjustForiPhoneX();
+    EXPECT_EQ(LayerEngine::displayFitBoxForScreen(66.0),
+              (Util::Size{screen.width, 844 - inset - (inset + 60 + 10 + 66)}));
+    EXPECT_EQ(LayerEngine::displayFitBoxForScreen(66.0), DarkroomGeometry::current(66.0).displayFitBox());
 }
 
 TEST_F(LayerEngineTest, InsertionRules) {

@@ -29,6 +29,19 @@ TEST_F(DateStampTest, DefaultWindowGeometry) {
     EXPECT_EQ(portrait.imageViewHeight, 551);
 }
 
+TEST_F(DateStampTest, GeometryOfAGivenWindowIgnoresTheStoredInset) {
+    Settings::getInstance().setInsetHeight(120);
+    // Default window, inset 0: the photograph fits 414 x (896 - 10 - 260).
+    auto landscape = DarkroomViewGeometry::forPicture(4000, 3000, DarkroomGeometry::defaultWindow());
+    EXPECT_EQ(landscape.screenWidth, 414);
+    EXPECT_EQ(landscape.imageViewWidth, 414);
+    EXPECT_EQ(landscape.imageViewHeight, 310);
+    auto tall = DarkroomViewGeometry::forPicture(1000, 4000, DarkroomGeometry::defaultWindow());
+    EXPECT_EQ(tall.imageViewHeight, 626);
+    // The program's window takes the stored inset: 896 - 130 - 380.
+    EXPECT_EQ(DarkroomViewGeometry::forPicture(1000, 4000).imageViewHeight, 386);
+}
+
 TEST_F(DateStampTest, StampSitsAtTheBottomRightInOrangeScaledWithThePicture) {
     auto photo = Bitmap::createUninitialized(2070, 1550);
     for (size_t i = 0; i < photo->byteCount(); i += 4) {

@@ -12,6 +12,7 @@
 #include "film/FilmEngine.h"
 #include "film/FilmLook.h"
 #include "film/LutExport.h"
+#include "foundation/DarkroomGeometry.h"
 #include "foundation/Settings.h"
 #include "layers/DarkroomCropLayer.h"
 #include "layers/LayerEngine.h"
@@ -232,6 +233,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     PrintRef print;
     {
         LayerEngine planner;
+        planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
         planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
         if (stored) planner.createLayersFromPrint(stored->getLayerInformationArray());
         for (const auto& request : layers) {
@@ -285,18 +287,31 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
             continue;
         }
 
+        // The command line has no window: the darkroom's default one stands
+        // in for it, never the safe inset stored by the desktop program.
         LayerEngine engine;
+        engine.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
         engine.addNegativeWithoutFitting(photo);
         Development::Options options;
         options.metadata = photo->metadata();
         options.restoreEngine = false;
-        options.dateText = DateStamp::textForDate(photoDate(*photo, input), showYearFirst);
+        const std::string dateText = DateStamp::textForDate(photoDate(*photo, input), showYearFirst);
         Development development(engine, print, options);
         BitmapRef developed = development.developNow();
         photo.reset();
         if (!developed) {
             fail("the development made no picture");
             continue;
+        }
+        // Stamped here rather than in the development, whose default is the
+        // desktop window: the picture's size is known only now.
+        if (Development::printHasDateLayer(*print)) {
+            const DarkroomViewGeometry view = DarkroomViewGeometry::forPicture(
+                developed->width(), developed->height(), DarkroomGeometry::defaultWindow());
+            if (BitmapRef stamped = DateStamp::stampDate(developed, dateText, view)) {
+                stamped->setMetadata(options.metadata);
+                developed = stamped;
+            }
         }
         if (!writeImageFile(*developed, outputPath, format, quality, &reason)) {
             fail("cannot write " + outputPath + ": " + reason);
