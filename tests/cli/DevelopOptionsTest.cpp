@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/develop/DevelopOptions.h"
+#include "layers/DarkroomLayer.h"
 
 using namespace halvane;
 
@@ -11,14 +12,14 @@ TEST(DevelopOptions, LayersKeepTheOrderGiven) {
                                  &error);
     ASSERT_TRUE(o) << error;
     ASSERT_EQ(o->layers.size(), 5u);
-    EXPECT_EQ(o->layers[0].layerType, 1);
+    EXPECT_EQ(o->layers[0].layerType, kLayerExposure);
     EXPECT_EQ(*o->layers[0].value, 0.5);
-    EXPECT_EQ(o->layers[1].layerType, 10);
+    EXPECT_EQ(o->layers[1].layerType, kLayerFilm);
     EXPECT_EQ(o->film, "Tri-X");
-    EXPECT_EQ(o->layers[2].layerType, 11);
+    EXPECT_EQ(o->layers[2].layerType, kLayerLightLeak);
     EXPECT_EQ(o->layers[2].filterData, "3");
     EXPECT_EQ(*o->layers[2].value, 0.4);
-    EXPECT_EQ(o->layers[3].layerType, 9);
+    EXPECT_EQ(o->layers[3].layerType, kLayerCrop);
     EXPECT_DOUBLE_EQ(o->layers[3].cropHeight, 0.6);
     EXPECT_DOUBLE_EQ(o->layers[3].cropAngle, -0.05);
     EXPECT_FALSE(o->layers[4].value);

@@ -7,6 +7,7 @@
 
 #include "app/develop/DevelopRun.h"
 #include "foundation/Settings.h"
+#include "layers/DarkroomLayer.h"
 #include "platform/Paths.h"
 #include "platform/image/HeifCodec.h"
 #include "platform/image/ImageCodec.h"
@@ -89,7 +90,7 @@ TEST_F(DevelopRunTest, CropSizesTheOutputAndTheSavedEditReopens) {
     ASSERT_TRUE(parsed);
     std::vector<int> codes;
     for (const auto& r : parsed->getLayerInformationArray()) codes.push_back(r->getInt("layertype"));
-    EXPECT_EQ(codes, (std::vector<int>{9, 10, 1}));
+    EXPECT_EQ(codes, (std::vector<int>{kLayerCrop, kLayerFilm, kLayerExposure}));
 
     // The stored edit develops the same picture again.
     ASSERT_EQ(run({"--print", print, "--png", "-o", work_.file("d.png"), photo_}), 0) << err_.str();

@@ -18,16 +18,16 @@ struct KindCase {
 };
 
 const KindCase kKinds[] = {
-    {1, "Exposure", "toolbar_exposure", -2.0, 2.0, 0.0, "EV 0.0", "LAYER_EXPOSURE"},
-    {2, "Contrast", "toolbar_contrast", 0.0, 2.0, 1.0, "1.00", "LAYER_CONTRAST"},
-    {3, "Vibrance", "", 0.0, 100.0, 0.0, "0", "LAYER_VIBRANCE"},
-    {4, "Saturation", "toolbar_saturation", 0.0, 1.0, 1.0, "1.00", "LAYER_SATURATION"},
-    {5, "Sharpen", "toolbar_sharpen", 0.0, 1.0, 0.4, "0.40", "LAYER_SHARPEN"},
-    {6, "Temperature", "", 2000.0, 9500.0, 6500.0, "6500.00", "LAYER_TEMPERATURE"},
-    {7, "Tint", "", -90.0, 90.0, 0.0, "0.00", "LAYER_TINT"},
-    {8, "Vignette", "toolbar_vignette", 0.0, 2.0, 1.0, "1.00", "LAYER_VIGNETTE"},
-    {12, "Highlight", "toolbar_highlight", 0.0, 1.0, 1.0, "1.0", "LAYER_HIGHLIGHT"},
-    {13, "Shadow", "toolbar_shaddow", 0.0, 1.0, 0.0, "0.0", "LAYER_SHADOW"},
+    {kLayerExposure, "Exposure", "toolbar_exposure", -2.0, 2.0, 0.0, "EV 0.0", "LAYER_EXPOSURE"},
+    {kLayerContrast, "Contrast", "toolbar_contrast", 0.0, 2.0, 1.0, "1.00", "LAYER_CONTRAST"},
+    {kLayerVibrance, "Vibrance", "", 0.0, 100.0, 0.0, "0", "LAYER_VIBRANCE"},
+    {kLayerSaturation, "Saturation", "toolbar_saturation", 0.0, 1.0, 1.0, "1.00", "LAYER_SATURATION"},
+    {kLayerSharpen, "Sharpen", "toolbar_sharpen", 0.0, 1.0, 0.4, "0.40", "LAYER_SHARPEN"},
+    {kLayerTemperature, "Temperature", "", 2000.0, 9500.0, 6500.0, "6500.00", "LAYER_TEMPERATURE"},
+    {kLayerTint, "Tint", "", -90.0, 90.0, 0.0, "0.00", "LAYER_TINT"},
+    {kLayerVignette, "Vignette", "toolbar_vignette", 0.0, 2.0, 1.0, "1.00", "LAYER_VIGNETTE"},
+    {kLayerHighlight, "Highlight", "toolbar_highlight", 0.0, 1.0, 1.0, "1.0", "LAYER_HIGHLIGHT"},
+    {kLayerShadow, "Shadow", "toolbar_shaddow", 0.0, 1.0, 0.0, "0.0", "LAYER_SHADOW"},
 };
 
 // A picture with detail, colour and bright corners.

@@ -75,18 +75,20 @@ TEST_F(LayerEngineTest, InsertionRules) {
     auto film = engine.createOrReuseLayerOfType(kLayerFilm, "1");
     engine.createOrReuseLayerOfType(kLayerExposure, "");
     engine.createOrReuseLayerOfType(kLayerCrop, "");
-    EXPECT_EQ(types(engine), (std::vector<int>{9, 10, 1}));  // crop first
+    EXPECT_EQ(types(engine), (std::vector<int>{kLayerCrop, kLayerFilm, kLayerExposure}));  // crop first
     engine.createOrReuseLayerOfType(kLayerLightLeak, "1");
-    EXPECT_EQ(types(engine), (std::vector<int>{9, 11, 10, 1}));  // light leak right after the crop
+    // The light leak goes right after the crop.
+    EXPECT_EQ(types(engine), (std::vector<int>{kLayerCrop, kLayerLightLeak, kLayerFilm, kLayerExposure}));
     engine.createOrReuseLayerOfType(kLayerDust, "1");
     engine.createOrReuseLayerOfType(kLayerContrast, "");
-    EXPECT_EQ(types(engine), (std::vector<int>{9, 11, 10, 1, 14, 2}));
+    EXPECT_EQ(types(engine), (std::vector<int>{kLayerCrop, kLayerLightLeak, kLayerFilm, kLayerExposure, kLayerDust,
+                                               kLayerContrast}));
 
     // Without a crop a light leak goes first.
     LayerEngine other;
     other.addLayer(std::make_shared<DarkroomExposureLayer>());
     other.addLayer(std::make_shared<DarkroomLightLeakLayer>());
-    EXPECT_EQ(types(other), (std::vector<int>{11, 1}));
+    EXPECT_EQ(types(other), (std::vector<int>{kLayerLightLeak, kLayerExposure}));
 
     // The same layer twice stays one entry; nothing for no layer.
     engine.addLayer(film);
@@ -119,7 +121,7 @@ TEST_F(LayerEngineTest, ReusingAKindEntersEditModeOnTheExistingLayer) {
 
     // A new texture starts in edit mode; unknown codes make nothing.
     EXPECT_TRUE(engine.createOrReuseLayerOfType(kLayerBokeh, "1")->isEditMode());
-    EXPECT_FALSE(engine.createOrReuseLayerOfType(17, ""));
+    EXPECT_FALSE(engine.createOrReuseLayerOfType(kLayerBokeh + 1, ""));
     EXPECT_FALSE(engine.createOrReuseLayerOfType(0, ""));
 }
 
@@ -130,7 +132,7 @@ TEST_F(LayerEngineTest, CancellingANewLayerDeletesIt) {
     auto exposure = engine.createOrReuseLayerOfType(kLayerExposure, "");
     exposure->setFilterValue(1.0);
     engine.cancelAnyChangesInCurrentEditingLayer();
-    EXPECT_EQ(types(engine), (std::vector<int>{2}));
+    EXPECT_EQ(types(engine), (std::vector<int>{kLayerContrast}));
     EXPECT_FALSE(engine.getCurrentWorkingLayer());
     EXPECT_FALSE(exposure->getCachedImage());
 }
@@ -231,12 +233,13 @@ TEST_F(LayerEngineTest, DeletingRemovesTheLayerAndRemakesTheChain) {
 TEST_F(LayerEngineTest, StoredStackComesBackInStoredOrderSkippingUnknownCodes) {
     loadNegative(20, 10);
     Print print;
-    for (int code : {10, 0, 11, 17, 3}) print.getLayerInformationArray().push_back(record(code));
+    for (int code : {int(kLayerFilm), 0, int(kLayerLightLeak), kLayerBokeh + 1, int(kLayerVibrance)})
+        print.getLayerInformationArray().push_back(record(code));
     print.getLayerInformationArray()[0]->setNumber("filmid", 2);
     print.getLayerInformationArray()[2]->setNumber("lightleakid", 1);
     LogCapture log;
     engine.createLayersFromPrint(print.getLayerInformationArray());
-    EXPECT_EQ(types(engine), (std::vector<int>{10, 11, 3}));
+    EXPECT_EQ(types(engine), (std::vector<int>{kLayerFilm, kLayerLightLeak, kLayerVibrance}));
     EXPECT_EQ(display->calls, 0);  // the caller remakes the chain
     EXPECT_EQ(std::dynamic_pointer_cast<DarkroomFilmLayer>(engine.getLayerAtPosition(0))->getFilm()->getFilmId(), 2);
 }
@@ -263,7 +266,7 @@ TEST_F(LayerEngineTest, PrintRoundTripGivesTheSameStack) {
     reopened.createLayersFromPrint(parser->getPrint()->getLayerInformationArray());
     reopened.remakeTargetChain();
 
-    ASSERT_EQ(types(reopened), (std::vector<int>{11, 10, 1}));
+    ASSERT_EQ(types(reopened), (std::vector<int>{kLayerLightLeak, kLayerFilm, kLayerExposure}));
     for (int i = 0; i < 3; ++i) {
         auto a = engine.getLayerAtPosition(i), b = reopened.getLayerAtPosition(i);
         EXPECT_EQ(b->getFilterValue(), a->getFilterValue()) << i;

@@ -1,6 +1,7 @@
 // The print XML: writing, reading by element name, and recognising our own data.
 #include <gtest/gtest.h>
 
+#include "layers/DarkroomLayer.h"
 #include "platform/Log.h"
 #include "print/PrintParser.h"
 
@@ -26,10 +27,10 @@ TEST(LayerInformation, XmlWritesNumbersWithSixDecimalsAndLeavesPicturesOut) {
 TEST(PrintParser, ReadsEachKeyByItsKindAndKeepsForeignKeys) {
     Print print;
     print.getLayerInformationArray().push_back(
-        record({{"layertype", 9.0}, {"croptype", 2.0}, {"angle", -0.125}, {"visible", 0.0},
+        record({{"layertype", double(kLayerCrop)}, {"croptype", 2.0}, {"angle", -0.125}, {"visible", 0.0},
                 {"uuid", std::string("A-B")}, {"cropProcRect.size.width", 0.5}}));
     print.getLayerInformationArray().push_back(
-        record({{"layertype", 16.0}, {"bokehid", 7.0}, {"contrast", 3.0}, {"filtervalue", 0.25}}));
+        record({{"layertype", double(kLayerBokeh)}, {"bokehid", 7.0}, {"contrast", 3.0}, {"filtervalue", 0.25}}));
     std::string xml = print.getXML();
     ASSERT_EQ(xml.substr(0, 7), "<print>");
     ASSERT_EQ(xml.substr(xml.size() - 9), "\n</print>");
@@ -38,7 +39,7 @@ TEST(PrintParser, ReadsEachKeyByItsKindAndKeepsForeignKeys) {
     ASSERT_TRUE(parser && parser->getPrint());
     const auto& records = parser->getPrint()->getLayerInformationArray();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0]->getInt("layertype"), 9);
+    EXPECT_EQ(records[0]->getInt("layertype"), kLayerCrop);
     EXPECT_EQ(records[0]->getDouble("croptype"), 2.0);
     EXPECT_EQ(records[0]->getDouble("angle"), -0.125);
     EXPECT_EQ(records[0]->getString("visible"), "0.000000");  // kept as text

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "layers/DarkroomLayer.h"
+
 namespace halvane {
 
 namespace {
@@ -31,15 +33,16 @@ struct Adjustment {
 };
 // The adjustments by option, with their layer codes.
 constexpr Adjustment kAdjustments[] = {
-    {"--exposure", 1},   {"--contrast", 2}, {"--vibrance", 3}, {"--saturation", 4},
-    {"--sharpen", 5},    {"--temperature", 6}, {"--tint", 7},  {"--vignette", 8},
-    {"--highlight", 12}, {"--shadow", 13},
+    {"--exposure", kLayerExposure},     {"--contrast", kLayerContrast}, {"--vibrance", kLayerVibrance},
+    {"--saturation", kLayerSaturation}, {"--sharpen", kLayerSharpen},   {"--temperature", kLayerTemperature},
+    {"--tint", kLayerTint},             {"--vignette", kLayerVignette}, {"--highlight", kLayerHighlight},
+    {"--shadow", kLayerShadow},
 };
 struct Texture {
     const char* option;
     int layerType;
 };
-constexpr Texture kTextures[] = {{"--light-leak", 11}, {"--dust", 14}, {"--bokeh", 16}};
+constexpr Texture kTextures[] = {{"--light-leak", kLayerLightLeak}, {"--dust", kLayerDust}, {"--bokeh", kLayerBokeh}};
 
 } // namespace
 
@@ -105,7 +108,7 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
         } else if (a == "--film") {
             if (!next(&o.film) || o.film.empty()) return fail("--film needs an id or a name");
             LayerRequest r;
-            r.layerType = 10;
+            r.layerType = kLayerFilm;
             o.layers.push_back(r);  // resolved to an id later
         } else if (a == "--no-grain") {
             o.noGrain = true;
@@ -114,7 +117,7 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
         } else if (a == "--date") {
             if (!o.date) {
                 LayerRequest r;
-                r.layerType = 15;
+                r.layerType = kLayerDate;
                 o.layers.push_back(r);
             }
             o.date = true;
@@ -137,7 +140,7 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
         } else if (a == "--crop") {
             if (!next(&value)) return fail("--crop needs X,Y,W,H[@RADIANS]");
             LayerRequest r;
-            r.layerType = 9;
+            r.layerType = kLayerCrop;
             std::string rect = value;
             auto at = value.find('@');
             if (at != std::string::npos) {

@@ -196,7 +196,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     // What to do to every photograph.
     std::vector<LayerRequest> layers = o.layers;
     for (auto& layer : layers) {
-        if (layer.layerType != 10) continue;
+        if (layer.layerType != kLayerFilm) continue;
         std::string error;
         FilmRef film = resolveFilm(o.film, &error);
         if (!film) {
@@ -239,7 +239,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         for (const auto& request : layers) {
             DarkroomLayerRef layer = planner.createOrReuseLayerOfType(request.layerType, request.filterData);
             if (!layer) continue;
-            if (request.layerType == 9) {
+            if (request.layerType == kLayerCrop) {
                 if (auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) {
                     crop->setCropProcRect({request.cropX, request.cropY, request.cropWidth, request.cropHeight});
                     crop->setAngle(request.cropAngle);
