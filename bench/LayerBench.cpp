@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,11 @@
 #include "platform/Paths.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/PngCodec.h"
+#include "layers/DarkroomRenderer.h"
+#include "layers/ImageDisplay.h"
+#include "platform/Dispatch.h"
+#include "print/Development.h"
+#include "print/DevelopmentJob.h"
 #include "print/Print.h"
 
 namespace {
@@ -211,5 +217,78 @@ void BM_AddNegative24MP(benchmark::State& state) {
         state.SkipWithError("the display negative is not 1242 x 1656");
 }
 BENCHMARK(BM_AddNegative24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Counts the pictures it is handed.
+class CountingDisplay : public ImageDisplay {
+public:
+    void setImage(const CIImageRef& image) override {
+        if (image) ++shown;
+    }
+    int shown = 0;
+};
+
+// A slider step on the last of six layers, from the value change to the
+// display bitmap handed over on the main queue by the background renderer.
+void BM_SliderToBitmap2MP(benchmark::State& state) {
+    auto loop = std::make_shared<RunLoop>(1);
+    loop->adoptCurrentThread();
+    Dispatch::setBackend(loop);
+    auto engine = makeEditingEngine(state);
+    if (engine) {
+        auto display = std::make_shared<CountingDisplay>();
+        engine->setImageView(display);
+        engine->setRenderer(DarkroomRenderer::create());
+        DarkroomLayerRef vignette = engine->getLayerAtPosition(5);
+        int i = 0;
+        for (auto _ : state) {
+            const int before = display->shown;
+            vignette->setFilterValue(0.8 + 0.1 * (i++ % 5));
+            engine->remakeTargetChain();
+            if (!loop->runUntil([&] { return display->shown > before; }, 10.0)) {
+                state.SkipWithError("no picture was delivered");
+                break;
+            }
+        }
+        engine->setRenderer(nullptr);
+        loop->runFor(0.05);
+    }
+    Dispatch::setBackend(nullptr);
+}
+BENCHMARK(BM_SliderToBitmap2MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From cancelling a 24 MP export in the middle of a layer to its cancelled
+// outcome on the main queue (the darkroom's stack was never touched).
+void BM_CancelExport24MP(benchmark::State& state) {
+    auto loop = std::make_shared<RunLoop>(1);
+    loop->adoptCurrentThread();
+    Dispatch::setBackend(loop);
+    auto engine = makeEditingEngine(state);
+    if (engine) {
+        auto print = Development::updateCurrentPrintWithDataFromLayerEngine(*engine);
+        for (auto _ : state) {
+            bool progressed = false, finished = false, cancelled = false;
+            auto job = DevelopmentJob::start(
+                *print, photo24(), {}, [&](const DevelopmentJob::Progress&) { progressed = true; },
+                [&](const DevelopmentJob::Outcome& outcome) {
+                    finished = true;
+                    cancelled = outcome.cancelled;
+                });
+            // Let it finish one layer and start on the next.
+            loop->runUntil([&] { return progressed; }, 30.0);
+            loop->runFor(0.02);
+            const auto start = std::chrono::steady_clock::now();
+            job->cancel();
+            loop->runUntil([&] { return finished; }, 30.0);
+            const auto stop = std::chrono::steady_clock::now();
+            if (!cancelled) {
+                state.SkipWithError("the export finished before it was cancelled");
+                break;
+            }
+            state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        }
+    }
+    Dispatch::setBackend(nullptr);
+}
+BENCHMARK(BM_CancelExport24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace

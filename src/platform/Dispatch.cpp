@@ -33,16 +33,20 @@ bool Dispatch::isMainThread() { return backend()->isMainThread(); }
 
 RunLoop::RunLoop(unsigned backgroundThreads) : mainThread_(std::this_thread::get_id()) {
     unsigned n = backgroundThreads ? backgroundThreads : std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([work = work_] { workerLoop(work); });
 }
 
 RunLoop::~RunLoop() {
     {
-        std::lock_guard<std::mutex> lock(workMutex_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> lock(work_->mutex);
+        work_->stopping = true;
     }
-    workReady_.notify_all();
-    for (auto& t : workers_) t.join();
+    work_->ready.notify_all();
+    for (auto& t : workers_) {
+        // A worker cannot wait for itself; it ends on its own, holding the queue.
+        if (t.get_id() == std::this_thread::get_id()) t.detach();
+        else t.join();
+    }
 }
 
 void RunLoop::postMain(Task task) {
@@ -65,10 +69,10 @@ void RunLoop::postAfter(double seconds, Task task) {
 
 void RunLoop::postBackground(Task task) {
     {
-        std::lock_guard<std::mutex> lock(workMutex_);
-        workQueue_.push_back(std::move(task));
+        std::lock_guard<std::mutex> lock(work_->mutex);
+        work_->tasks.push_back(std::move(task));
     }
-    workReady_.notify_one();
+    work_->ready.notify_one();
 }
 
 bool RunLoop::isMainThread() const {
@@ -81,15 +85,15 @@ void RunLoop::adoptCurrentThread() {
     mainThread_ = std::this_thread::get_id();
 }
 
-void RunLoop::workerLoop() {
+void RunLoop::workerLoop(const std::shared_ptr<WorkQueue>& work) {
     for (;;) {
         Task task;
         {
-            std::unique_lock<std::mutex> lock(workMutex_);
-            workReady_.wait(lock, [this] { return stopping_ || !workQueue_.empty(); });
-            if (workQueue_.empty()) return;
-            task = std::move(workQueue_.front());
-            workQueue_.pop_front();
+            std::unique_lock<std::mutex> lock(work->mutex);
+            work->ready.wait(lock, [&] { return work->stopping || !work->tasks.empty(); });
+            if (work->tasks.empty()) return;
+            task = std::move(work->tasks.front());
+            work->tasks.pop_front();
         }
         task();
     }

@@ -66,7 +66,15 @@ private:
         Task task;
     };
     bool runOne(Clock::time_point deadline);
-    void workerLoop();
+    // The background queue, shared with the worker threads so the loop may
+    // be destroyed from one of them (its last reference dropped by a task).
+    struct WorkQueue {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<Task> tasks;
+        bool stopping = false;
+    };
+    static void workerLoop(const std::shared_ptr<WorkQueue>& work);
 
     mutable std::mutex mutex_;
     std::condition_variable mainReady_;
@@ -75,10 +83,7 @@ private:
     uint64_t timedOrder_ = 0;
     std::thread::id mainThread_;
 
-    std::mutex workMutex_;
-    std::condition_variable workReady_;
-    std::deque<Task> workQueue_;
-    bool stopping_ = false;
+    std::shared_ptr<WorkQueue> work_ = std::make_shared<WorkQueue>();
     std::vector<std::thread> workers_;
 };
 

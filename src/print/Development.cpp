@@ -4,6 +4,7 @@
 
 #include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
+#include "platform/CancelScope.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Log.h"
@@ -133,6 +134,8 @@ BitmapRef Development::finish(const BitmapRef& developedIn) {
 }
 
 BitmapRef Development::developNow() {
+    // Scaling textures to the photograph hears the cancel too.
+    CancelScope scope(options_.cancel.get());
     prepare();
     // Nothing to develop gives the photograph itself.
     BitmapRef picture = plan_.empty() ? renderWhole(startPicture_) : nullptr;

@@ -1,9 +1,12 @@
 #include "platform/image/Resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "platform/CancelScope.h"
 
 namespace halvane {
 
@@ -102,6 +105,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
     const int srcX0 = horizontal.first.front();
     const int srcX1 = horizontal.first.back() + horizontal.count.back();
     const bool parallel = int64_t(dstWidth) * dstHeight > (1 << 16) || int64_t(src.width()) * src.height() > (1 << 20);
+    const std::atomic<bool>* cancel = CancelScope::current();
 #pragma omp parallel if (parallel)
     {
         std::vector<float> ring(size_t(ringRows) * rowFloats);
@@ -127,6 +131,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
         };
 #pragma omp for schedule(dynamic, 1)
         for (int chunk = 0; chunk < chunks; ++chunk) {
+            if (CancelScope::isCancelled(cancel)) continue;
             const int y0 = chunk * kChunk;
             const int y1 = std::min(dstHeight, y0 + kChunk);
             int next = vertical.first[size_t(y0)]; // next source row to filter
@@ -155,7 +160,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
             }
         }
     }
-    return true;
+    return !CancelScope::isCancelled(cancel);
 }
 
 BitmapRef resample(const Bitmap& src, int width, int height) {
