@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -392,16 +393,41 @@ TEST_F(SettingsTest, ConcurrentPutsAndReadsLeaveAWellFormedFile) {
     EXPECT_EQ(stored.at("HOW_MANY_VIEWS_USER_HAS_SEEN_THE_DARKROOM"), std::to_string(2 * kRounds));
 }
 
-TEST_F(SettingsTest, InstanceIsOneObjectReadFromTheDocumentsFolder) {
-    writeFile(path(), settingsFile({{"HOW_MANY_TIMES_APP_HAS_BEEN_STARTED", "4"}}));
-    Settings::reloadInstanceForTesting();
-    Settings* seen[2] = {};
-    std::thread a([&] { seen[0] = &Settings::getInstance(); });
-    std::thread b([&] { seen[1] = &Settings::getInstance(); });
-    a.join();
-    b.join();
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(seen[0], &Settings::getInstance());
-    EXPECT_EQ(Settings::getInstance().getHowManyTimesAppHasBeenStarted(), 4);
-    EXPECT_EQ(Settings::getInstance().settingsFilePath(), path());
+// The store must be made exactly once even when its first callers race.
+// Earlier tests in this program have made it already, so the race runs in a
+// fresh copy of the program, where the threads are released together onto a
+// store that does not exist yet.
+TEST(SettingsInstance, FirstCallsRacingFromManyThreadsMakeOneStore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir home;
+    EXPECT_EXIT(
+        {
+            ::setenv("HOME", home.path().c_str(), 1);
+            ::setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+            Paths::setDocumentsFolder("");
+            std::filesystem::create_directories(Paths::documentsFolder());
+            writeFile(Paths::documentsFolder() + "/settings.xml",
+                      settingsFile({{"HOW_MANY_TIMES_APP_HAS_BEEN_STARTED", "4"}}));
+            constexpr int kThreads = 8;
+            std::atomic<int> ready{0};
+            std::atomic<bool> go{false};
+            Settings* seen[kThreads] = {};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kThreads; ++i)
+                threads.emplace_back([&, i] {
+                    ++ready;
+                    while (!go) std::this_thread::yield();
+                    seen[i] = &Settings::getInstance();
+                });
+            while (ready < kThreads) std::this_thread::yield();
+            go = true;
+            for (auto& t : threads) t.join();
+            for (Settings* s : seen)
+                if (s != seen[0]) ::_exit(1);
+            if (seen[0] != &Settings::getInstance()) ::_exit(2);
+            if (Settings::getInstance().getHowManyTimesAppHasBeenStarted() != 4) ::_exit(3);
+            if (Settings::getInstance().settingsFilePath() != Paths::documentsFolder() + "/settings.xml") ::_exit(4);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
