@@ -186,11 +186,25 @@ void ScrollView::touchesBegan(const Touch& touch)
     recordSample(touch.timestamp, m_anchorOffset);
     const QPointF moved = mapFromScene(touch.scenePosition) - mapFromScene(touch.startScenePosition);
     if (std::max(std::abs(moved.x()), std::abs(moved.y())) >= touchSlop) {
-        // Taken over from a subview: the drag starts here, without a jump.
-        m_dragging = true;
-        if (m_delegate)
-            m_delegate->scrollViewWillBeginDragging(*this);
+        // Taken over from a subview: the drag is already under way.
+        beginDragging(touch);
     }
+}
+
+void ScrollView::beginDragging(const Touch& touch)
+{
+    // The content follows from the point where the finger passed the slop,
+    // so it neither jumps nor loses the rest of that first move.
+    const QPointF d = touch.scenePosition - touch.startScenePosition;
+    const double length = std::hypot(d.x(), d.y());
+    m_anchorScene = touch.startScenePosition + (length > 0 ? d * (std::min(touchSlop, length) / length) : QPointF());
+    m_anchorOffset = contentOffset();
+    m_dragging = true;
+    if (m_delegate)
+        m_delegate->scrollViewWillBeginDragging(*this);
+    const QPointF o = dragOffset(touch);
+    setBounds(QRectF(o, size()));
+    recordSample(touch.timestamp, o);
 }
 
 void ScrollView::touchesMoved(const Touch& touch)
@@ -203,11 +217,7 @@ void ScrollView::touchesMoved(const Touch& touch)
         const bool y = canScrollY() && std::abs(d.y()) >= touchSlop;
         if (!x && !y)
             return;
-        m_dragging = true;
-        m_anchorScene = touch.scenePosition;
-        m_anchorOffset = contentOffset();
-        if (m_delegate)
-            m_delegate->scrollViewWillBeginDragging(*this);
+        beginDragging(touch);
         return;
     }
     const QPointF o = dragOffset(touch);

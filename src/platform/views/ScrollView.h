@@ -78,6 +78,7 @@ protected:
 private:
     enum class Mode { Idle, Decelerating, Animating };
     void tick(double now) override;
+    void beginDragging(const Touch& touch);
     void stopMotion();
     void startDecelerating(QPointF velocity);
     void animateTo(QPointF target, double duration, bool fromUser);
