@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,10 @@ public:
     void setFavorite(bool favorite) { favorite_ = favorite; }
 
     // The ISO that selects the grain: the user's choice when made, else the nominal one.
-    int getEffectiveIso() const { return changedIso_ != 0 ? changedIso_ : iso_; }
+    int getEffectiveIso() const {
+        const int changed = changedIso_;
+        return changed != 0 ? changed : iso_;
+    }
 
     // "lut_<id>", the colour lookup picture's resource name.
     std::string getLUTImageName() const;
@@ -44,8 +48,10 @@ private:
     std::string manufacturer_;
     std::string filmName_;
     int iso_ = 0;
-    int changedIso_ = 0;
-    bool favorite_ = false;
+    // The user changes these on the main thread while an export may read
+    // them on its worker.
+    std::atomic<int> changedIso_{0};
+    std::atomic<bool> favorite_{false};
 };
 
 using FilmRef = std::shared_ptr<Film>;

@@ -63,10 +63,8 @@ BitmapRef resizedTo(const BitmapRef& picture, const Fitted& size) {
 } // namespace
 
 ImageManager::ImageManager(PhotoLibrary& library, ThumbnailCache cache)
-    : library_(library), cache_(std::move(cache)), pool_(std::make_unique<QThreadPool>()),
-      alive_(std::make_shared<bool>(true)) {
-    pool_->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-}
+    : library_(library), cache_(std::move(cache)), pool_(QThreadPool::globalInstance()),
+      alive_(std::make_shared<bool>(true)) {}
 
 ImageManager::~ImageManager() {
     {
@@ -74,11 +72,14 @@ ImageManager::~ImageManager() {
         for (auto& [id, r] : requests_) r->cancelled = true;
         requests_.clear();
     }
-    pool_->waitForDone();
+    waitForDone();
     *alive_ = false;
 }
 
-void ImageManager::waitForDone() { pool_->waitForDone(); }
+void ImageManager::waitForDone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0; });
+}
 
 BitmapRef ImageManager::render(const PhotoAsset& asset, int targetWidth, int targetHeight, ImageContentMode mode,
                                const ImageRequestOptions& options, const std::function<void(BitmapRef)>& degraded,
@@ -190,8 +191,19 @@ ImageRequestId ImageManager::requestImage(const PhotoAsset& asset, int targetWid
     };
     // Later requests first: the cells on screen now asked last.
     const int priority = id & 0x3FFFFFFF;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++running_;
+    }
     pool_->start(
         [this, asset, targetWidth, targetHeight, mode, options, request, deliver] {
+            struct Done {
+                ImageManager* self;
+                ~Done() {
+                    std::lock_guard<std::mutex> lock(self->mutex_);
+                    if (--self->running_ == 0) self->idle_.notify_all();
+                }
+            } done{this};
             if (request->cancelled) return;
             std::string reason;
             auto cancelled = [request] { return request->cancelled.load(); };

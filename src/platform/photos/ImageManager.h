@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,7 +85,11 @@ private:
 
     PhotoLibrary& library_;
     ThumbnailCache cache_;
-    std::unique_ptr<QThreadPool> pool_;
+    // The program's one pool for background work (Qt's global pool), shared
+    // with everything else so two cores are not fought over.
+    QThreadPool* pool_;
+    std::condition_variable idle_;
+    int running_ = 0;
     std::atomic<int> nextId_{1};
     std::mutex mutex_;
     std::map<ImageRequestId, std::shared_ptr<Request>> requests_;
