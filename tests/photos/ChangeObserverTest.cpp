@@ -96,10 +96,16 @@ TEST_F(ChangeObserverTest, NewFoldersAreWatchedAndTheProgramsOwnChangesHeard) {
 }
 
 TEST_F(ChangeObserverTest, UnregisteredObserversHearNothing) {
+    // A control that stays registered shows the change was delivered, so
+    // the silence of the unregistered one means something.
+    Recorder control;
+    library_->registerChangeObserver(&control);
     library_->unregisterChangeObserver(&recorder_);
     putFile(at("g.jpg"), makeJpeg(10, 10, 7));
-    runEventsFor(0.6);
+    ASSERT_TRUE(runEventsUntil([&] { return !control.changes.empty(); }, 5.0));
+    EXPECT_EQ(control.changes.back().inserted, (std::vector<std::string>{"g.jpg"}));
     EXPECT_TRUE(recorder_.changes.empty());
+    library_->unregisterChangeObserver(&control);
 }
 
 } // namespace
