@@ -31,7 +31,7 @@ private:
     QColor tint() const;
 
     Style m_style;
-    double m_radius = 20.0;
+    double m_radius = 30.0;
     QImage m_snapshot;
 };
 
