@@ -10,24 +10,7 @@
 
 using namespace halvane;
 
-namespace {
-
-// The identity lookup: tile t holds blue t, red and green rise along x and y.
-BitmapRef identityLut(int n, int columns, int rows) {
-    auto lut = Bitmap::create(columns * n, rows * n);
-    for (int py = 0; py < lut->height(); ++py)
-        for (int px = 0; px < lut->width(); ++px) {
-            uint8_t* p = lut->pixel(px, py);
-            int t = (py / n) * columns + px / n;
-            p[0] = uint8_t(std::lround((px % n) * 255.0 / (n - 1)));
-            p[1] = uint8_t(std::lround((py % n) * 255.0 / (n - 1)));
-            p[2] = uint8_t(std::lround(t * 255.0 / (n - 1)));
-            p[3] = 255;
-        }
-    return lut;
-}
-
-} // namespace
+using test::identityLutImage;
 
 TEST(FilmLook, GridRuleAcceptsSquareGridsOnly) {
     struct Case {
@@ -43,7 +26,7 @@ TEST(FilmLook, GridRuleAcceptsSquareGridsOnly) {
 }
 
 TEST(FilmLook, IdentityLutGivesIdentityCubeAndLeavesColoursUnchanged) {
-    auto cube = FilmLook::cubeDataFromLUTImage(*identityLut(64, 8, 8), 64);
+    auto cube = FilmLook::cubeDataFromLUTImage(*identityLutImage(64, 8, 8), 64);
     ASSERT_TRUE(cube);
     ASSERT_EQ(cube->size(), size_t(64 * 64 * 64 * 4));
     const float* e = cube->data() + ((0 * 64 + 0) * 64 + 63) * 4;  // red 63, green 0, blue 0
@@ -64,7 +47,7 @@ TEST(FilmLook, IdentityLutGivesIdentityCubeAndLeavesColoursUnchanged) {
 }
 
 TEST(FilmLook, MidGreyGrainLeavesTheCubeOutputAndBrightGrainLightens) {
-    auto cube = FilmLook::cubeDataFromLUTImage(*identityLut(16, 4, 4), 16);
+    auto cube = FilmLook::cubeDataFromLUTImage(*identityLutImage(16, 4, 4), 16);
     auto filter = CIFilter::filterWithName("CIColorCube");
     filter->setValue(cube, "inputCubeData");
     filter->setValue(16, "inputCubeDimension");
@@ -97,7 +80,7 @@ TEST(FilmLook, OriginalIsGrainlessWithoutALogLineWhileAMissingTextureIsLogged) {
         int iso;
         bool logged;
     } cases[] = {{0, false}, {400, true}, {7, true}};
-    auto cube = FilmLook::cubeDataFromLUTImage(*identityLut(16, 4, 4), 16);
+    auto cube = FilmLook::cubeDataFromLUTImage(*identityLutImage(16, 4, 4), 16);
     auto photo = Bitmap::create(6, 2);
     for (int x = 0; x < 6; ++x)
         for (int y = 0; y < 2; ++y) {

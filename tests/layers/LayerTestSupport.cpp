@@ -48,15 +48,6 @@ int maxDifference(const BitmapRef& a, const BitmapRef& b) {
 
 namespace {
 
-BitmapRef identityLut() {
-    const int n = 64, columns = 8;
-    return makePicture(512, 512, [&](int px, int py) {
-        const int t = (py / n) * columns + px / n;
-        return Rgba{int(std::lround((px % n) * 255.0 / 63)), int(std::lround((py % n) * 255.0 / 63)),
-                    int(std::lround(t * 255.0 / 63)), 255};
-    });
-}
-
 void writePng(const std::string& path, const BitmapRef& picture) { writeFile(path, *encodePng(*picture)); }
 
 void writeJpeg(const std::string& path, const BitmapRef& picture) { writeFile(path, *encodeJpeg(*picture, 1.0)); }
@@ -83,7 +74,7 @@ void LayerTest::SetUpTestSuite() {
                  makePicture(12, 8, [](int x, int) { return x < 6 ? Rgba{200, 120, 40, 255} : Rgba{0, 0, 0, 255}; }));
         writeJpeg(dir + "/dust_1.jpg", flatPicture(16, 8, {128, 128, 128, 255}));
         writeJpeg(dir + "/bokeh_1.jpg", flatPicture(16, 8, {64, 64, 64, 255}));
-        BitmapRef lut = identityLut();
+        BitmapRef lut = identityLutImage();
         for (int id = 1; id <= 3; ++id) writePng(dir + "/lut_" + std::to_string(id) + ".png", lut);
         // Mid grey grain leaves the cube's colours as they are.
         for (int iso : {100, 400})

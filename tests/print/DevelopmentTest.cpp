@@ -39,16 +39,7 @@ void writeResources(const test::TempDir& dir) {
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<films>\n\t\t<film package=\"Color\" "
                     "manufacturer=\"Kodak\" filmid=\"5\" filmname=\"Test 400\" iso=\"400\" changediso=\"0\" "
                     "favorite=\"NO\" />\n</films>");
-    auto lut = Bitmap::createUninitialized(512, 512);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            uint8_t* p = lut->pixel(x, y);
-            p[0] = uint8_t(std::lround((x % 64) * 255.0 / 63));
-            p[1] = uint8_t(std::lround((y % 64) * 255.0 / 63));
-            p[2] = uint8_t(std::lround(((y / 64) * 8 + x / 64) * 255.0 / 63));
-            p[3] = 255;
-        }
-    test::writeFile(dir.file("lut_5.png"), *encodePng(*lut));
+    test::writeFile(dir.file("lut_5.png"), *encodePng(*test::identityLutImage()));
     test::writeFile(dir.file("grain_400.png"), *encodePng(*filled(32, 32, 128, 128, 128)));
     test::writeFile(dir.file("light_leak_1.png"), *encodePng(*filled(300, 200, 120, 40, 0)));
     test::writeFile(dir.file("bokeh_3.jpg"), *encodeJpeg(*filled(300, 200, 0, 30, 90), 0.9));

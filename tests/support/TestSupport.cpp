@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,20 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+BitmapRef identityLutImage(int n, int columns, int rows) {
+    BitmapRef lut = Bitmap::create(columns * n, rows * n);
+    auto level = [n](int v) { return uint8_t(std::lround(v * 255.0 / (n - 1))); };
+    for (int py = 0; py < lut->height(); ++py)
+        for (int px = 0; px < lut->width(); ++px) {
+            uint8_t* p = lut->pixel(px, py);
+            p[0] = level(px % n);
+            p[1] = level(py % n);
+            p[2] = level((py / n) * columns + px / n);
+            p[3] = 255;
+        }
+    return lut;
 }
 
 } // namespace halvane::test

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/image/Bitmap.h"
+
 #include <gtest/gtest.h>
 
 namespace halvane::test {
@@ -31,6 +33,11 @@ protected:
 };
 
 void writeFile(const std::string& path, const std::string& bytes);
+
+// The identity lookup picture: a grid of columns x rows tiles of n x n, tile t
+// holding blue level t, red and green rising along x and y within a tile
+// (levels scaled to 0..255). The film look leaves every colour as it is.
+BitmapRef identityLutImage(int n = 64, int columns = 8, int rows = 8);
 std::string readFile(const std::string& path);
 
 } // namespace halvane::test
