@@ -1,12 +1,16 @@
 // The date imprint on a developed picture.
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
+#include "layers/DarkroomLayer.h"
+#include "layers/LayerEngine.h"
 #include "print/DateStamp.h"
+#include "print/Development.h"
 #include "support/TestSupport.h"
 
 using namespace halvane;
@@ -91,4 +95,36 @@ TEST_F(DateStampTest, DarkroomShowsTheCreationDateUnlessItIsMissingOrAPlaceholde
     for (const auto& c : cases)
         EXPECT_EQ(DateStamp::dateToShow(c.created, now), c.shown)
             << (c.created ? std::chrono::duration_cast<seconds>(c.created->time_since_epoch()).count() : -1);
+}
+
+TEST_F(DateStampTest, WithoutAVisibleDateLayerNoStampIsDrawnAnywhere) {
+    enum class Date { None, Hidden, Shown };
+    for (Date date : {Date::None, Date::Hidden, Date::Shown}) {
+        auto photo = Bitmap::createUninitialized(828, 620);
+        for (size_t i = 0; i < photo->byteCount(); i += 4) {
+            photo->data()[i] = photo->data()[i + 1] = photo->data()[i + 2] = 30;
+            photo->data()[i + 3] = 255;
+        }
+        LayerEngine engine;
+        engine.setDisplayFitBox({100, 100});
+        engine.addNegativeToLayerEngine(photo);
+        if (date != Date::None) {
+            DarkroomLayerRef layer = engine.createOrReuseLayerOfType(kLayerDate, "");
+            ASSERT_TRUE(layer);
+            if (date == Date::Hidden) engine.setVisibility(false, layer);
+        }
+        Development::Options options;
+        options.dateText = "'24 05 17";
+        options.dateView = DarkroomViewGeometry{414, 414, 310};
+        Development development(engine, options);
+        BitmapRef developed = development.developNow();
+        ASSERT_TRUE(developed);
+        int changed = 0;
+        for (int y = 0; y < developed->height(); ++y)
+            for (int x = 0; x < developed->width(); ++x)
+                if (std::memcmp(developed->pixel(x, y), photo->pixel(x, y), 4) != 0) ++changed;
+        // The shown date is the control: the stamp can be drawn here.
+        if (date == Date::Shown) EXPECT_GT(changed, 100);
+        else EXPECT_EQ(changed, 0) << (date == Date::None ? "no date layer" : "a hidden date layer");
+    }
 }
