@@ -73,7 +73,7 @@ TEST(TextureResources, EveryFileIsThereAtItsSizeInLandscape) {
         }
         // Thumbnails for the textures, all of one height so the strips line up.
         for (int n = 1; n <= f.count; ++n) {
-            for (int scale : {1, 2}) {
+            for (int scale : {1, 2, 3}) {
                 std::string name = thumbnailFileName(f, n, scale);
                 auto info = readImageInfoFile(kResources + "/" + name);
                 ASSERT_TRUE(info) << name;
@@ -83,6 +83,7 @@ TEST(TextureResources, EveryFileIsThereAtItsSizeInLandscape) {
         }
         EXPECT_TRUE(readImageInfoFile(kResources + "/" + std::string(e.name) + "_thumbnail_1.png"));
         EXPECT_TRUE(readImageInfoFile(kResources + "/" + std::string(e.name) + "_thumbnail_1@2x.png"));
+        EXPECT_TRUE(readImageInfoFile(kResources + "/" + std::string(e.name) + "_thumbnail_1@3x.png"));
     }
 }
 
@@ -231,7 +232,7 @@ TEST(TextureGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
         ++files;
     }
     size_t expected = 0;
-    for (const TextureFamily& f : textureFamilies()) expected += size_t(f.count) + 1 + 2 * size_t(f.count);
+    for (const TextureFamily& f : textureFamilies()) expected += size_t(f.count) + 1 + 3 * size_t(f.count);
     EXPECT_EQ(files, expected);
 
     // And no two textures of a kind are the same.

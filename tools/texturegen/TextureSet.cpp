@@ -142,10 +142,10 @@ bool generateTextures(const std::string& folder, const GenerateOptions& options,
         }
         bitmap.reset();
         if (number == 0) continue; // the "Original" entry shows the photograph, not a thumbnail
-        // The 1x thumbnail is reduced from the 2x one: one pass over the large texture.
-        FloatImage reduced = coverDownscale(texture, kThumbnailWidth * 2, kThumbnailHeight * 2,
+        // The smaller thumbnails are reduced from the 3x one: one pass over the large texture.
+        FloatImage reduced = coverDownscale(texture, kThumbnailWidth * 3, kThumbnailHeight * 3,
                                             family.kind == TextureKind::Dust);
-        for (int scale : {1, 2}) {
+        for (int scale : {1, 2, 3}) {
             BitmapRef thumbnail = makeThumbnail(family.kind, reduced, kThumbnailWidth * scale, kThumbnailHeight * scale);
             if (!thumbnail ||
                 !writeBitmap(*thumbnail, folder + "/" + thumbnailFileName(family, number, scale), false, &failure)) {

@@ -27,14 +27,14 @@ struct TextureFamily {
 // and are JPEG at 4000 x 2667: enlarged 1.5x, specks stay a few pixels wide.
 const std::vector<TextureFamily>& textureFamilies();
 
-// Picker thumbnails: 83 x 73 points, written at 1x and 2x.
+// Picker thumbnails: 83 x 73 points, written at 1x, 2x and 3x.
 constexpr int kThumbnailWidth = 83;
 constexpr int kThumbnailHeight = 73;
 // The neutral grey the thumbnails show the texture on.
 constexpr float kThumbnailGrey = 0.5f;
 
 std::string textureFileName(const TextureFamily& family, int number);
-// scale 1 gives the plain name, 2 the "@2x" one.
+// scale 1 gives the plain name, 2 the "@2x" one, 3 the "@3x" one.
 std::string thumbnailFileName(const TextureFamily& family, int number, int scale);
 
 // Texture `number` of a kind at any size, values 0..1 (grey for dust, else RGB).
