@@ -3,8 +3,15 @@
 //   halvane-contact-sheet [--textures] [-o FOLDER] [PHOTO...]
 // Without photographs it uses sample photographs from mate-backgrounds plus a
 // chart of colour patches, skin tones and a grey ramp.
+//   halvane-contact-sheet --icons [--names FILE] [-o FOLDER]
+// Every named picture of the names list at 2x on a light and on a dark
+// ground (templates tinted light there; film boxes on their makers' cards with
+// the picker's labels), one sheet per family of the list.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -167,20 +174,176 @@ int textureSheets(const Photo& photo, const std::string& folder) {
     return failures;
 }
 
+struct IconGroup {
+    std::string title;
+    std::vector<std::string> names;
+};
+
+// The names list: one name per line; a comment line right before a run of
+// names is the title of that family.
+std::vector<IconGroup> readIconNames(const std::string& path) {
+    std::vector<IconGroup> groups;
+    std::ifstream in(path);
+    std::string line, comment;
+    bool inNames = false;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) {
+            inNames = false;
+        } else if (line[0] == '#') {
+            comment = line.substr(line.find_first_not_of("# ") == std::string::npos ? line.size()
+                                                                                  : line.find_first_not_of("# "));
+            inNames = false;
+        } else {
+            if (!inNames) groups.push_back({comment, {}});
+            inNames = true;
+            groups.back().names.push_back(line);
+        }
+    }
+    return groups;
+}
+
+// "start_1.jpg" is found as start_1@2x.jpg, any other name as NAME@2x.png.
+std::string twoTimesFile(const std::string& name) {
+    const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
+    return jpeg ? name.substr(0, name.size() - 4) + "@2x.jpg" : name + "@2x.png";
+}
+
+// A picture drawn only in almost black is a template that the program tints:
+// in the dark mode it shows light, so the dark pane shows it tinted almost
+// white. Nothing for any other picture.
+BitmapRef lightTemplate(const Bitmap& picture) {
+    static const int ink[3] = {40, 35, 38};
+    size_t solid = 0;  // a glyph has solid strokes; a shading has none
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const uint8_t* p = picture.pixel(x, y);
+            if (p[3] < 16) continue;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] * 255 / p[3] - ink[c]) > 16) return nullptr;
+            if (p[3] >= 250) ++solid;
+        }
+    if (solid == 0) return nullptr;
+    BitmapRef tinted = picture.clone();
+    for (int y = 0; y < tinted->height(); ++y)
+        for (int x = 0; x < tinted->width(); ++x) {
+            uint8_t* p = tinted->pixel(x, y);
+            p[0] = p[1] = p[2] = uint8_t((238 * p[3] + 127) / 255);
+        }
+    return tinted;
+}
+
+// A film box as the picker shows it: over its maker's card, with maker and
+// name printed at 0.81 and 0.92 of its height in the film's name colour.
+BitmapRef asFilmButton(const std::string& name, const BitmapRef& box) {
+    if (!box || name.rfind("film_", 0) != 0 || name.find_first_not_of("0123456789", 5) != std::string::npos ||
+        name.size() == 5)
+        return box;
+    FilmRef film = FilmEngine::getInstance().getFilmWithId(std::stoi(name.substr(5)));
+    if (!film || film->getFilmId() == 0) return box;
+    std::string maker = film->getManufacturer();
+    for (char& c : maker) c = char(std::tolower((unsigned char)c));
+    BitmapRef button = decodeImageFile(Paths::resourceFolder() + "/film_bg_" + maker + "@2x.png");
+    if (!button) return box;
+    button = mergeImage(box, {button->width() / 2.0, button->height() / 2.0}, button);
+    const int h = button->height();
+    for (auto [text, at] : {std::pair{film->getManufacturer(), 0.81}, std::pair{film->getFilmName(), 0.92}}) {
+        TextLabel l{text, "Roboto", 500, 16, film->getTextColor(), TextAlignment::Center, button->width(), 90};
+        button = mergeImage(renderTextLabel(l), {button->width() / 2.0, h * at}, button);
+    }
+    return button;
+}
+
+int iconSheets(const std::string& namesFile, const std::string& folder) {
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    const std::vector<IconGroup> groups = readIconNames(namesFile);
+    if (groups.empty()) {
+        std::fprintf(stderr, "%s: no names\n", namesFile.c_str());
+        return 1;
+    }
+    constexpr int kMaxPane = 220;  // larger pictures are shown reduced
+    constexpr int kPad = 10;
+    constexpr int kLabel = 24;
+    constexpr int kTitle = 40;
+    int failures = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const IconGroup& group = groups[g];
+        std::vector<BitmapRef> pictures;
+        int paneW = 60, paneH = 40;
+        for (const std::string& name : group.names) {
+            BitmapRef picture = asFilmButton(name, decodeImageFile(Paths::resourceFolder() + "/" + twoTimesFile(name)));
+            if (!picture) {
+                std::fprintf(stderr, "missing: %s\n", twoTimesFile(name).c_str());
+                ++failures;
+            } else if (picture->width() > kMaxPane || picture->height() > kMaxPane) {
+                picture = imageByScalingProportionallyToSize(picture, {double(kMaxPane), double(kMaxPane)});
+            }
+            pictures.push_back(picture);
+            if (picture) paneW = std::max(paneW, picture->width()), paneH = std::max(paneH, picture->height());
+        }
+        paneW += 2 * kPad, paneH += 2 * kPad;
+        const int cellW = std::max(2 * paneW, 240), cellH = paneH + kLabel;
+        const int columns = std::max(1, std::min(int(group.names.size()), 1800 / (cellW + kGap)));
+        const int rows = (int(group.names.size()) + columns - 1) / columns;
+        const int width = std::max(columns * (cellW + kGap) + kGap, 1200);
+        const int height = kTitle + rows * (cellH + kGap) + kGap;
+        BitmapRef sheet = Bitmap::create(width, height);
+        fill(*sheet, 0, 0, width, height, 24, 24, 24);
+        draw(sheet, label(group.title, width - 2 * kGap, 30, 17, true), kGap, 6);
+        for (size_t i = 0; i < group.names.size(); ++i) {
+            const int x = kGap + int(i) % columns * (cellW + kGap);
+            const int y = kTitle + int(i) / columns * (cellH + kGap);
+            const int left = x + cellW / 2 - paneW;
+            fill(*sheet, left, y, paneW, paneH, 238, 238, 238);       // almost white
+            fill(*sheet, left + paneW, y, paneW, paneH, 40, 35, 38);  // almost black
+            if (const BitmapRef& p = pictures[i]) {
+                BitmapRef onDark = lightTemplate(*p);
+                for (int pane = 0; pane < 2; ++pane)
+                    draw(sheet, pane == 1 && onDark ? onDark : p, left + pane * paneW + (paneW - p->width()) / 2,
+                         y + (paneH - p->height()) / 2);
+            }
+            draw(sheet, label(group.names[i], cellW, kLabel - 4, 12), x + 2, y + paneH + 3);
+        }
+        char file[32];
+        std::snprintf(file, sizeof file, "/icons-%02zu.png", g + 1);
+        std::string reason;
+        if (!writeImageFile(*sheet, folder + file, ImageFormat::Png, 1.0, &reason)) {
+            std::fprintf(stderr, "%s%s: %s\n", folder.c_str(), file, reason.c_str());
+            ++failures;
+        } else {
+            std::printf("%s%s  %s\n", folder.c_str(), file, group.title.c_str());
+        }
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bool textures = false;
+    bool icons = false;
+#ifdef HALVANE_ICON_NAMES
+    std::string namesFile = HALVANE_ICON_NAMES;
+#else
+    std::string namesFile = "resources/icons/names.txt";
+#endif
     std::string folder = ".";
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--textures") textures = true;
+        else if (a == "--icons") icons = true;
+        else if (a == "--names" && i + 1 < argc) namesFile = argv[++i];
         else if (a == "-o" && i + 1 < argc) folder = argv[++i];
         else if (a == "-h" || a == "--help") {
-            std::printf("usage: halvane-contact-sheet [--textures] [-o FOLDER] [PHOTO...]\n");
+            std::printf("usage: halvane-contact-sheet [--textures] [-o FOLDER] [PHOTO...]\n"
+                        "       halvane-contact-sheet --icons [--names FILE] [-o FOLDER]\n");
             return 0;
         } else paths.push_back(a);
+    }
+    if (icons) {
+        makeDirectories(folder);
+        return iconSheets(namesFile, folder) == 0 ? 0 : 1;
     }
     if (paths.empty())
         paths = {"/usr/share/backgrounds/mate/nature/Garden.jpg", "/usr/share/backgrounds/mate/nature/Dune.jpg",
