@@ -96,7 +96,24 @@ TEST_F(DevelopRunTest, CropSizesTheOutputAndTheSavedEditReopens) {
     ASSERT_EQ(run({"--print", print, "--png", "-o", work_.file("d.png"), photo_}), 0) << err_.str();
     auto again = decodeImageFile(work_.file("d.png"));
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->width(), 80);
+    EXPECT_TRUE(samePixels(*again, *out));
+
+    // A hidden layer in a stored edit is not developed: the exposure hidden
+    // gives the film and crop alone.
+    std::string hidden = test::readFile(print);
+    const std::string visible = "<visible value=\"1.000000\" />";
+    const size_t exposure = hidden.rfind(visible);
+    ASSERT_NE(exposure, std::string::npos);
+    hidden.replace(exposure, visible.size(), "<visible value=\"0.000000\" />");
+    test::writeFile(work_.file("hidden.xml"), hidden);
+    ASSERT_EQ(run({"--print", work_.file("hidden.xml"), "--png", "-o", work_.file("e.png"), photo_}), 0) << err_.str();
+    ASSERT_EQ(run({"--film", "Tri-X", "--crop", "0.25,0.1,0.5,0.5", "--png", "-o", work_.file("f.png"), photo_}), 0)
+        << err_.str();
+    auto withHidden = decodeImageFile(work_.file("e.png"));
+    auto without = decodeImageFile(work_.file("f.png"));
+    ASSERT_TRUE(withHidden && without);
+    EXPECT_TRUE(samePixels(*withHidden, *without));
+    EXPECT_FALSE(samePixels(*withHidden, *out));
 }
 
 TEST_F(DevelopRunTest, SeveralInputsGoToAFolderAndAFailureDoesNotStopTheRest) {
