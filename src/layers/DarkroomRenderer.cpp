@@ -10,6 +10,16 @@ std::shared_ptr<DarkroomRenderer> DarkroomRenderer::create() {
 
 DarkroomRenderer::DarkroomRenderer() : context_(CIContext::context()) {}
 
+void DarkroomRenderer::deliverCancelled(std::optional<Job> job) {
+    if (!job) return;
+    RenderResult result;
+    result.plan = std::move(job->plan);
+    result.cancelled = true;
+    Dispatch::main([deliver = std::move(job->deliver), result = std::move(result)]() mutable {
+        deliver(std::move(result));
+    });
+}
+
 void DarkroomRenderer::submit(RenderPlan plan, Deliver deliver, Progress progress) {
     Job job{std::move(plan), std::move(deliver), std::move(progress), std::make_shared<std::atomic<bool>>(false)};
     std::optional<Job> dropped;
@@ -21,14 +31,7 @@ void DarkroomRenderer::submit(RenderPlan plan, Deliver deliver, Progress progres
         waiting_ = std::move(job);
         if (!running_) running_ = start = true;
     }
-    if (dropped) {
-        RenderResult result;
-        result.plan = std::move(dropped->plan);
-        result.cancelled = true;
-        Dispatch::main([deliver = std::move(dropped->deliver), result = std::move(result)]() mutable {
-            deliver(std::move(result));
-        });
-    }
+    deliverCancelled(std::move(dropped));
     if (start) {
         std::weak_ptr<DarkroomRenderer> weak = weak_from_this();
         Dispatch::background([weak] {
@@ -45,14 +48,7 @@ void DarkroomRenderer::cancel() {
         dropped = std::move(waiting_);
         waiting_.reset();
     }
-    if (dropped) {
-        RenderResult result;
-        result.plan = std::move(dropped->plan);
-        result.cancelled = true;
-        Dispatch::main([deliver = std::move(dropped->deliver), result = std::move(result)]() mutable {
-            deliver(std::move(result));
-        });
-    }
+    deliverCancelled(std::move(dropped));
 }
 
 bool DarkroomRenderer::isBusy() const {

@@ -78,6 +78,8 @@ private:
         std::shared_ptr<std::atomic<bool>> cancel;
     };
     void drain();
+    // A job that never ran still hears back, so its caller is not left waiting.
+    static void deliverCancelled(std::optional<Job> job);
 
     mutable std::mutex mutex_;
     std::optional<Job> waiting_;
