@@ -1,0 +1,23 @@
+#include "widgets/WidgetStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvane {
+
+QColor WidgetStyle::color(const Color& c)
+{
+    return QColor::fromRgbF(float(std::clamp(c.red, 0.0, 1.0)), float(std::clamp(c.green, 0.0, 1.0)),
+        float(std::clamp(c.blue, 0.0, 1.0)), float(std::clamp(c.alpha, 0.0, 1.0)));
+}
+
+QFont WidgetStyle::font(const FontDescription& d)
+{
+    QFont f(QString::fromStdString(d.family));
+    // Sizes below a pixel would make Qt fall back to its default size.
+    f.setPixelSize(std::max(1, int(std::lround(d.pointSize))));
+    f.setWeight(QFont::Weight(std::clamp(d.weight, 100, 900)));
+    return f;
+}
+
+} // namespace halvane
