@@ -456,6 +456,11 @@ void MyButton::touchesEnded(const Touch& touch)
 {
     if (m_disabled)
         return;
+    // Taken off the screen while held: the touch no longer counts.
+    if (!window()) {
+        touchesCancelled(touch);
+        return;
+    }
     cancelLongTimer();
     if (!m_allowPressWhenHavingLongPress) {
         // The long press was the action; only the pressed look goes.

@@ -85,6 +85,7 @@ private slots:
     void textTurns();
     void backgroundImageSizesTheButton();
     void cancelledTouchFiresNothing();
+    void removalDropsPicturesAndPendingLongPress();
 };
 
 void MyButtonTest::initTestCase()
@@ -528,6 +529,28 @@ void MyButtonTest::cancelledTouchFiresNothing()
     QCOMPARE(f.receiver.longPressed + f.receiver.released + f.receiver.pressed, 0);
     QVERIFY(!f.button->getSelected());
     test::release(f.window, buttonCenter);
+}
+
+void MyButtonTest::removalDropsPicturesAndPendingLongPress()
+{
+    Fixture f(8);
+    f.button->setText("Film");
+    f.button->setMethodToRunWhenLongPressed(&Receiver::onLongPressed, &f.receiver);
+    QPointer<Label> label = f.button->label();
+    QPointer<MyButton> watch = f.button;
+    test::press(f.window, buttonCenter);
+    f.button->removeFromSuperview();
+    QVERIFY(!f.button->superview());
+    QVERIFY(!f.button->label());
+    QVERIFY(!label || !label->superview());
+    QVERIFY(f.button->normalImage().isNull());
+    QVERIFY(f.button->imageView()->image().isNull());
+    f.clock.advance(1.0);
+    QCOMPARE(f.receiver.longPressed, 0);
+    test::release(f.window, buttonCenter);
+    QCOMPARE(f.receiver.released, 0);
+    QCoreApplication::processEvents();
+    QVERIFY(watch.isNull());
 }
 
 QTEST_MAIN(MyButtonTest)
