@@ -1,0 +1,198 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QPointer>
+
+#include "platform/NotificationCenter.h"
+#include "platform/image/Bitmap.h"
+#include "platform/photos/PhotoAsset.h"
+#include "platform/views/View.h"
+#include "print/Print.h"
+
+namespace halvane {
+
+class DarkroomImageView;
+class DarkroomToolbarView;
+class DevelopmentJob;
+class ImageDisplay;
+class Label;
+class MyButton;
+class PhotoLibrary;
+class ProgressView;
+class SavedPopupView;
+class TextView;
+class VisualEffectView;
+
+// What the darkroom needs of the screen that opened it: a way out. The
+// camera screen answers the first, the main screen the second; the darkroom
+// asks in that order.
+class DarkroomParent {
+public:
+    virtual ~DarkroomParent() = default;
+    virtual bool answersExitDarkroomAndShowCamera() const { return false; }
+    virtual void exitDarkroomAndShowCamera() {}
+    virtual bool answersExitDarkroomAndShowPhotoAlbum() const { return false; }
+    virtual void exitDarkroomAndShowPhotoAlbum() {}
+};
+
+// The editor in which one photograph is developed: the photograph as the
+// layer engine renders it, back and export buttons along the top, the toolbar
+// host along the bottom, hold-to-compare, the date imprint preview, the
+// blurred backdrop of the save chooser, the red progress display of a save,
+// and the keyboard and drops of the desktop.
+class DarkroomView : public View {
+    Q_OBJECT
+public:
+    static constexpr double buttonSlideSeconds = 0.25;
+    static constexpr double placeSeconds = 0.2;
+    static constexpr double progressSeconds = 0.5;
+
+    explicit DarkroomView(const QRectF& frame);
+    ~DarkroomView() override;
+
+    // The one entry point for a photograph file (the shell's `halvane PHOTO`
+    // and drops): decodes on the background queue, then opens a darkroom over
+    // `parent` (its bounds as frame; the parent is its way out when it is a
+    // DarkroomParent, else the darkroom closes itself). A picture for the
+    // screen comes first; the full-size decode replaces it. `opened` runs on
+    // the main queue with the darkroom, or nullptr and the reason.
+    static void openPhotoFile(View* parent, const std::string& path,
+                              std::function<void(DarkroomView*, const std::string& error)> opened = {});
+
+    // ---- opening ----
+    // The photograph and, for a library photo, its asset; nothing is shown yet.
+    void addImageToDarkroom(const BitmapRef& image, const std::optional<PhotoAsset>& asset);
+    // Where an asset's full-size picture and stored edit are read (the shared
+    // library unless set).
+    void setPhotoLibrary(PhotoLibrary* library) { m_library = library; }
+    // A file whose full-size decode replaces the picture handed in.
+    void setFullSizeFile(const std::string& path) { m_fullSizeFile = path; }
+    void showImage();
+    void initializeImageViewAndShowIt();
+    // True until the full-size photograph (and a stored edit) has arrived.
+    bool isLoadingFullSize() const { return m_loadingFullSize; }
+
+    // ---- the host's calls ----
+    void positionImageInMiddleOfPhoneWithAnimation(bool animated);
+    void updateImageViewWithNewSizeDueToCrop();
+    void viewOriginalImage();
+    void restoreFromOriginalImage();
+    void showHideDateText();
+    // The crop tool comes later; the overlay slot stays empty until then.
+    void showCropView();
+    void hideCropView();
+    void exportButtonPressed();
+    void removeBlurredSavingView();
+    void hideButtonsInTop();
+    void showButtonsInTop();
+    void setCurrentFilmButtonForFilm(int filmId, const std::string& group, double scrollPosition);
+    BitmapRef getOriginalImage() const { return m_initImage; }
+    bool canImageBeSavedAsModifiedImage() const { return m_asset.has_value(); }
+
+    // ---- leaving ----
+    void backButtonPressed();
+    void replyAfterQuestion(int answer);
+    void exitDarkroom();
+    void setParent(QObject* parent) { m_parent = parent; }
+    QObject* parent() const { return m_parent.data(); }
+
+    // ---- saving ----
+    void saveImageToDestination(int type);
+    void logAllLayersForAnalytics();
+    PrintRef updateCurrentPrintWithDataFromLayerEngine();
+    void updateProgressBar(const Notification& notification);
+    void requestPermissionsToPhotoLibraryWithImage(const BitmapRef& picture);
+    void showSaveDialogWhenFinishedSaving();
+    // Stops a development under way; nothing is written.
+    void cancelSaving();
+    bool isSaving() const { return m_saving; }
+    // The last failure shown in the question box (tests).
+    const std::string& lastSaveError() const { return m_lastSaveError; }
+
+    // ---- parts, for the host and tests ----
+    DarkroomToolbarView* toolbar() const { return m_toolbar; }
+    DarkroomImageView* imageView() const { return m_imageView; }
+    MyButton* viewOriginalButton() const { return m_viewOriginalButton; }
+    MyButton* backButton() const { return m_backButton; }
+    MyButton* exportButton() const { return m_exportButton; }
+    Label* dateLabel() const { return m_dateLabel; }
+    VisualEffectView* blurredView() const { return m_blurredView; }
+    View* redView() const { return m_redView; }
+    TextView* progressText() const { return m_progressText; }
+    ProgressView* progressView() const { return m_progressView; }
+    SavedPopupView* savedPopup() const { return m_savedPopup; }
+    const std::optional<PhotoAsset>& asset() const { return m_asset; }
+    // The vertical top of the host's frame and its height.
+    double toolbarHeight() const;
+    double currentToolBarTotalHeight() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void buildTopButtons();
+    View* toolbarView() const;
+    void backButtonPressed(MyButton*) { backButtonPressed(); }
+    void exportButtonPressed(MyButton*) { exportButtonPressed(); }
+    void viewOriginalImage(MyButton*) { viewOriginalImage(); }
+    void restoreFromOriginalImage(MyButton*) { restoreFromOriginalImage(); }
+    void fullSizeArrived(const BitmapRef& picture, const PrintRef& print, const std::string& error);
+    void loadFullSizeFile();
+    void watchWindow();
+    bool handleKey(QKeyEvent* event, bool pressed);
+    void openDroppedFile(const std::string& path);
+    void replaceWithFile(const std::string& path);
+    void startDevelopment(int type);
+    void developmentFinished(int type, const PrintRef& print, const BitmapRef& picture, const std::string& error,
+                             bool cancelled);
+    void showProgressDisplay();
+    void removeProgressDisplay();
+    void saveFailed(const std::string& message);
+    void askQuestion(const std::string& text, int type, std::function<void(int)> answer);
+
+    std::optional<PhotoAsset> m_asset;
+    BitmapRef m_initImage;
+    PhotoLibrary* m_library = nullptr;
+    std::string m_fullSizeFile;
+    std::string m_dateText;
+    std::string m_fullSizeError;
+
+    DarkroomImageView* m_imageView = nullptr;
+    std::shared_ptr<ImageDisplay> m_imageDisplay; // non-owning: the view tree owns the view
+    MyButton* m_viewOriginalButton = nullptr;
+    MyButton* m_backButton = nullptr;
+    MyButton* m_exportButton = nullptr;
+    DarkroomToolbarView* m_toolbar = nullptr;
+    Label* m_dateLabel = nullptr;
+    View* m_redView = nullptr;
+    TextView* m_progressText = nullptr;
+    ProgressView* m_progressView = nullptr;
+    VisualEffectView* m_blurredView = nullptr;
+    QPointer<SavedPopupView> m_savedPopup;
+    QPointer<QObject> m_parent;
+    QPointer<QObject> m_watchedWindow;
+    QPointer<QObject> m_watchedViewport;
+
+    bool m_shown = false;
+    bool m_revealPosted = false;
+    bool m_loadingFullSize = false;
+    int m_loadGeneration = 0;
+    int m_reopenRequest = 0;
+    bool m_leavesByItself = false;
+    bool m_comparing = false;
+    bool m_observingProgress = false;
+    bool m_saving = false;
+    std::optional<int> m_pendingSave;
+    std::shared_ptr<DevelopmentJob> m_job;
+    std::string m_lastSaveError;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+
+    friend class DarkroomViewTestAccess;
+};
+
+} // namespace halvane

@@ -1,0 +1,214 @@
+#include "darkroom/SaveToolbar.h"
+
+#include <cstdio>
+
+#include "foundation/Settings.h"
+#include "foundation/Util.h"
+#include "platform/Localization.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Label.h"
+#include "platform/views/Slider.h"
+#include "print/SaveDestination.h"
+#include "widgets/MyButton.h"
+#include "widgets/WidgetImages.h"
+#include "widgets/WidgetStyle.h"
+
+#if __has_include("darkroom/DarkroomToolbarView.h")
+#include "darkroom/DarkroomToolbarView.h"
+#define HALVANE_HAS_TOOLBAR_HOST 1
+#endif
+
+namespace halvane {
+
+namespace {
+constexpr double kRowCentres[] = {33.75, 101.25, 168.75};
+constexpr int kRowButtonType = 136;
+
+QString upper(const std::string& key) { return QString::fromStdString(localized(key)).toUpper(); }
+} // namespace
+
+int SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(bool includeModify) { return includeModify ? 207 : 140; }
+
+QString SaveToolbar::jpegText(double quality) {
+    char text[32];
+    std::snprintf(text, sizeof text, "JPEG %.0f%%", quality * 100.0);
+    return QString::fromUtf8(text);
+}
+
+SaveToolbar::SaveToolbar(const QRectF& frame) : View(frame) {
+    const double W = frame.width();
+    const double H = frame.height();
+    m_whiteView = new View(QRectF(5, 0, W - 10, H - 5));
+    m_whiteView->setBackgroundColor(WidgetStyle::almostWhite());
+    if (!Util::useDarkMode()) {
+        m_whiteView->setBorderWidth(1);
+        m_whiteView->setBorderColor(Qt::white);
+        m_whiteView->setCornerRadius(4);
+        m_whiteView->setShadowColor(Qt::black);
+        m_whiteView->setShadowOpacity(0.1);
+        m_whiteView->setShadowRadius(6);
+        m_whiteView->setShadowOffset(QPointF(0, 0));
+        addSubview(m_whiteView);
+    } else {
+        // Not shown in dark mode; kept so the field is never dangling.
+        m_whiteView->setHidden(true);
+        addSubview(m_whiteView);
+    }
+
+    m_modifyButton = createButtonWithImage("toolbar_main_film", kSaveModify, upper("Modify image"),
+                                           QString::fromStdString(localized("Modify the image in the camera-roll")),
+                                           true, false);
+    m_modifyButton->setCenter(QPointF(W / 2, kRowCentres[0]));
+    m_copyButton = createButtonWithImage("toolbar_main_copy", kSaveCopy, upper("Create a copy"),
+                                         QString::fromStdString(localized("Save the image to the camera-roll as a copy")),
+                                         true, false);
+    m_copyButton->setCenter(QPointF(W / 2, kRowCentres[1]));
+    m_sharebutton = createButtonWithImage("toolbar_shareicon", kSaveShare, upper("Share"),
+                                          QString::fromStdString(localized("Share the image. For instance to social media")),
+                                          false, false);
+    m_sharebutton->setCenter(QPointF(W / 2, kRowCentres[2]));
+    addFormatButtons(m_copyButton);
+
+    const Settings& settings = Settings::getInstance();
+    m_jpgSlider = addSubview(std::make_unique<Slider>(QRectF(0, 0, W - 45, 45)));
+    m_jpgSlider->setCenter(QPointF(W / 2, m_sharebutton->center().y()));
+    m_jpgSlider->setMinimumValue(0.1);
+    m_jpgSlider->setMaximumValue(1.0);
+    m_jpgSlider->setValue(settings.getJpegCompressionWhenSavingImages());
+    m_jpgSlider->setBackgroundColor(Qt::transparent);
+    m_jpgSlider->setMinimumTrackTintColor(WidgetStyle::almostBlack());
+    m_jpgSlider->setMaximumTrackTintColor(WidgetStyle::almostBlack());
+    m_jpgSlider->setAlpha(0.0);
+    m_jpgSlider->onValueChanged = [this] { valueChanged(m_jpgSlider); };
+    m_jpgSlider->onTouchEnded = [this] { sliderExit(m_jpgSlider); };
+
+    m_jpgButton->setText(jpegText(settings.getJpegCompressionWhenSavingImages()));
+    showFormat(settings.getUserWantsToSaveImagesWithJpeg());
+}
+
+View* SaveToolbar::createButtonWithImage(const std::string& image, int destinationType, const QString& text,
+                                         const QString& bodyText, bool addLine, bool centerText) {
+    const double W = width();
+    auto* row = addSubview(std::make_unique<View>(QRectF(0, 0, W, rowHeight)));
+
+    auto* button = row->addSubview(std::make_unique<MyButton>(QRectF(0, 0, 3 * W / 4, rowHeight)));
+    button->setTypeOfButton(kRowButtonType);
+    button->setTag(destinationType);
+    button->setMethodToRunWhenReleased(&SaveToolbar::saveButtonPressed, this);
+
+    auto* icon = row->addSubview(std::make_unique<ImageView>(WidgetImages::imageNamed(image)));
+    icon->setTemplate(true);
+    icon->setTintColor(WidgetStyle::almostBlack());
+    icon->setCenter(QPointF(33.75, 33.75));
+    icon->setUserInteractionEnabled(false);
+
+    auto* title = row->addSubview(std::make_unique<Label>(QRectF(0, 0, W - 67.5, 45)));
+    title->setCenter(QPointF(W / 2 + 33.75, centerText ? 33.75 : 33.75 - 7.5));
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title->setFont(WidgetStyle::fontWithName("HelveticaNeue-Bold", 14));
+    title->setTextColor(WidgetStyle::almostBlack());
+    title->setText(text);
+    title->setUserInteractionEnabled(false);
+
+    auto* body = row->addSubview(std::make_unique<Label>(QRectF(0, 0, W - 67.5, 45)));
+    body->setCenter(QPointF(W / 2 + 33.75, 33.75 + 7.5));
+    body->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    body->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 12));
+    body->setTextColor(WidgetStyle::almostBlack());
+    body->setText(bodyText);
+    body->setUserInteractionEnabled(false);
+
+    if (addLine) {
+        auto* line = row->addSubview(std::make_unique<View>(QRectF(5, 0, W - 10, 1)));
+        line->setBackgroundColor(Qt::white);
+        line->setCenter(QPointF(W / 2, 66.5));
+        line->setUserInteractionEnabled(false);
+    }
+    return row;
+}
+
+void SaveToolbar::addFormatButtons(View* row) {
+    const double W = width();
+    const double h = rowHeight / 2 - 4;
+    auto make = [&](const QString& text, double centreY) {
+        auto* button = row->addSubview(std::make_unique<MyButton>(QRectF(0, 0, 72, h)));
+        button->setCornerRadius(h / 2);
+        button->setTypeOfButton(kRowButtonType);
+        button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Bold", 10), text);
+        button->setTextAlignment(Qt::AlignCenter);
+        button->setCenter(QPointF(W - 36 - 8, centreY));
+        return button;
+    };
+    m_pngButton = make(QStringLiteral("PNG"), h / 2 + 3);
+    m_jpgButton = make(jpegText(1.0), rowHeight - h / 2 - 3);
+    m_pngButton->setMethodToRunWhenReleased(&SaveToolbar::pngButtonPressed, this);
+    m_jpgButton->setMethodToRunWhenReleased(&SaveToolbar::jpgButtonPressed, this);
+}
+
+void SaveToolbar::showFormat(bool jpeg) {
+    auto look = [](MyButton* button, bool chosen) {
+        button->setTextColor(chosen ? WidgetStyle::almostWhite() : WidgetStyle::almostBlack());
+        button->setBackgroundColor(chosen ? WidgetStyle::almostBlack() : WidgetStyle::almostWhite());
+    };
+    look(m_pngButton, !jpeg);
+    look(m_jpgButton, jpeg);
+}
+
+void SaveToolbar::modifyGraphicsAndHideModifyButton(bool hide) {
+    if (!hide || !m_modifyButton) return;
+    const double W = width();
+    m_modifyButton->removeFromSuperview();
+    m_modifyButton = nullptr;
+    m_copyButton->setCenter(QPointF(W / 2, kRowCentres[0]));
+    m_sharebutton->setCenter(QPointF(W / 2, kRowCentres[1]));
+    m_jpgSlider->setCenter(QPointF(W / 2, m_sharebutton->center().y()));
+}
+
+void SaveToolbar::saveButtonPressed(MyButton* button) {
+#ifdef HALVANE_HAS_TOOLBAR_HOST
+    if (auto* host = parent()) host->saveImageToDestination(button->tag());
+#else
+    (void)button;
+#endif
+}
+
+void SaveToolbar::pngButtonPressed(MyButton*) {
+    showFormat(false);
+    m_sharebutton->setAlpha(1.0);
+    m_jpgSlider->setAlpha(0.0);
+    Settings::getInstance().setUserWantsToSaveImagesWithJpeg(false);
+}
+
+void SaveToolbar::jpgButtonPressed(MyButton*) {
+    showFormat(true);
+    m_sharebutton->setAlpha(0.0);
+    m_jpgSlider->setAlpha(1.0);
+    Settings::getInstance().setUserWantsToSaveImagesWithJpeg(true);
+}
+
+void SaveToolbar::valueChanged(Slider* slider) { m_jpgButton->setText(jpegText(slider->value())); }
+
+void SaveToolbar::sliderExit(Slider* slider) {
+    m_jpgButton->setText(jpegText(slider->value()));
+    m_sharebutton->setAlpha(1.0);
+    m_jpgSlider->setAlpha(0.0);
+    Settings::getInstance().setJpegCompressionWhenSavingImages(slider->value());
+}
+
+void SaveToolbar::setParent(DarkroomToolbarView* parent) {
+#ifdef HALVANE_HAS_TOOLBAR_HOST
+    m_parent = parent;
+#else
+    (void)parent;
+#endif
+}
+
+DarkroomToolbarView* SaveToolbar::parent() const {
+#ifdef HALVANE_HAS_TOOLBAR_HOST
+    return qobject_cast<DarkroomToolbarView*>(m_parent.data());
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace halvane
