@@ -1,0 +1,88 @@
+#include "shell/AppDelegate.h"
+
+#include "film/FilmEngine.h"
+#include "foundation/MyAnalytics.h"
+#include "foundation/Settings.h"
+#include "foundation/Util.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/qt/QtDispatch.h"
+#include "print/save/PhotoAlbumSaver.h"
+#include "shell/DesktopPrompts.h"
+#include "shell/NotificationNames.h"
+#include "shell/PresentedController.h"
+#include "shell/ServerLog.h"
+#include "shell/UrlCache.h"
+#include "shell/ViewController.h"
+
+namespace halvane {
+
+namespace {
+std::vector<std::string>& launchPhotos() {
+    static std::vector<std::string> photos;
+    return photos;
+}
+} // namespace
+
+void AppDelegate::setPhotosToOpen(std::vector<std::string> paths) { launchPhotos() = std::move(paths); }
+const std::vector<std::string>& AppDelegate::photosToOpen() { return launchPhotos(); }
+
+void AppDelegate::step(const char* name) {
+    if (m_stepObserver) m_stepObserver(name);
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions() {
+    step("urlCache");
+    UrlCache::install();
+
+    step("analytics");
+    MyAnalytics::initAnalytics();
+
+    step("settings");
+    Settings& settings = Settings::getInstance();
+    if (!settings.hasSetInitialValuesTheFirstTimeTheProgramIsRun()) {
+        step("firstRun");
+        MyAnalytics::logEvent("STARTED_FIRST_TIME");
+        addNewUserToMyServerForStatistics();
+        settings.setInitialValuesTheFirstTimeTheProgramIsRun();
+    }
+
+    step("folders");
+    Util::createDirectory("editorial");
+
+    // The article store joins here once articles exist.
+
+    step("films");
+    FilmEngine::getInstance().loadAndInitAllFilms();
+
+    step("launchCounter");
+    MyAnalytics::logEvent("STARTED");
+    settings.increaseHowManyTimesAppHasBeenStarted();
+    return true;
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    Dispatch::after(0.1, [] { NotificationCenter::defaultCenter().post(notification::changeTopImage); });
+}
+
+void AppDelegate::changeTopImage() { NotificationCenter::defaultCenter().post(notification::changeTopImage); }
+
+void AppDelegate::addNewUserToMyServerForStatistics() { ServerLog::callHalvaneServerWithValue(1); }
+
+bool AppDelegate::isCameraViewControllerVisible() {
+    ViewController* root = ViewController::keyRootViewController();
+    if (!root) return false;
+    PresentedController* front = root->presentedViewController();
+    if (!front) return false;
+    while (front->presentedViewController()) front = front->presentedViewController();
+    return front->usesFilmSelectorToManipulateCameraImage();
+}
+
+void AppDelegate::installDesktopServices(QWidget* dialogParent) {
+    QtDispatchBackend::install();
+    PhotoAlbumSaver::installLibraryAlbum(PhotoLibrary::shared());
+    DesktopPrompts::install(dialogParent);
+}
+
+} // namespace halvane

@@ -1,0 +1,27 @@
+#pragma once
+
+// The names of the in-process notifications the screens talk through.
+namespace halvane::notification {
+
+inline constexpr const char* allowToUsePhotos = "allowToUsePhotos";
+inline constexpr const char* allowToUseCamera = "allowToUseCamera";
+inline constexpr const char* startTheCamera = "startTheCamera";
+inline constexpr const char* showPopupAndReturnAnswer = "showPopupAndReturnAnswer";
+inline constexpr const char* sendEmailMessage = "sendEmailMessage";
+inline constexpr const char* sendSMSMessage = "sendSMSMessage";
+inline constexpr const char* shareSavedImage = "shareSavedImage";
+inline constexpr const char* changeTopImage = "changeTopImage";
+inline constexpr const char* closingDownCameraAndShowMainViewGraphicsNow = "closingDownCameraAndShowMainViewGraphicsNow";
+inline constexpr const char* hideImageWhenEnteringDarkroom = "hideImageWhenEnteringDarkroom";
+inline constexpr const char* updateToolbarWithInitialImage = "updateToolbarWithInitialImage";
+inline constexpr const char* filmSelectedToUseInCamera = "filmSelectedToUseInCamera";
+inline constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
+inline constexpr const char* showHideDateText = "showHideDateText";
+inline constexpr const char* changeCropSize = "changeCropSize";
+inline constexpr const char* LayerEngineIsProcessingLayer = "LayerEngineIsProcessingLayer";
+inline constexpr const char* newEditorialHasFullData = "newEditorialHasFullData";
+inline constexpr const char* showOrHideMainToolbar = "showOrHideMainToolbar";
+inline constexpr const char* showNormalStartPage = "showNormalStartPage";
+inline constexpr const char* showSettings = "showSettings";
+
+} // namespace halvane::notification

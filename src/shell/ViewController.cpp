@@ -1,0 +1,347 @@
+#include "shell/ViewController.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSysInfo>
+
+#include "foundation/MyAnalytics.h"
+#include "foundation/Settings.h"
+#include "foundation/Util.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/photos/CameraAuthorization.h"
+#include "platform/photos/LibraryAuthorization.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Window.h"
+#include "print/save/ShareImage.h"
+#include "shell/AppConfiguration.h"
+#include "shell/LaunchTransition.h"
+#include "shell/MailComposer.h"
+#include "shell/NotificationNames.h"
+#include "shell/PresentedController.h"
+#include "shell/ShareDialog.h"
+#include "widgets/HollowCircleView.h"
+#include "widgets/Popup.h"
+#include "widgets/WidgetImages.h"
+#include "widgets/WidgetStyle.h"
+
+namespace halvane {
+
+namespace {
+
+ViewController* g_keyRoot = nullptr;
+
+QString localizedQ(const char* english) { return QString::fromStdString(localized(english)); }
+
+void tell(const std::string& text) {
+    NotificationCenter::defaultCenter().post(notification::showPopupAndReturnAnswer,
+                                             Popup::create(text, Popup::TypeOk));
+}
+
+// A usable support address: something@somewhere, and nothing a mail program
+// could read as an option.
+bool plausibleAddress(const QString& address) {
+    const int at = address.indexOf(QLatin1Char('@'));
+    return at > 0 && at < address.size() - 1 && !address.startsWith(QLatin1Char('-')) &&
+           !address.contains(QLatin1Char(' ')) && !address.contains(QLatin1Char(','));
+}
+
+} // namespace
+
+ViewController::ViewController(Window& window, StartScreens screens, std::unique_ptr<MailComposer> mail)
+    : m_window(window), m_screens(std::move(screens)), m_mail(std::move(mail)) {
+    if (!m_mail) m_mail = std::make_unique<DesktopMailComposer>();
+    g_keyRoot = this;
+    m_window.installEventFilter(this);
+    updateScreenModel();
+    viewDidLoad();
+    viewDidAppear();
+}
+
+ViewController::~ViewController() {
+    viewDidDisappear();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_window.removeEventFilter(this);
+    if (g_keyRoot == this) g_keyRoot = nullptr;
+}
+
+ViewController* ViewController::keyRootViewController() { return g_keyRoot; }
+
+View* ViewController::view() const { return m_window.rootView(); }
+
+ViewController::StartScreen ViewController::chooseStartScreen(bool hideEditorialAtStart, bool askedForPhotoLibrary) {
+    if (!hideEditorialAtStart) return StartScreen::Editorial;
+    return askedForPhotoLibrary ? StartScreen::Main : StartScreen::PhotoAccess;
+}
+
+std::unique_ptr<View> ViewController::makeStartScreen(StartScreen kind) const {
+    const QRectF bounds = view()->bounds();
+    std::unique_ptr<View> screen;
+    if (m_screens.startScreen) screen = m_screens.startScreen(kind, bounds);
+    if (!screen) screen = StartScreens::notBuiltYet(StartScreens::notBuiltYetText(kind), bounds);
+    return screen;
+}
+
+void ViewController::viewDidLoad() {
+    View* root = view();
+    root->setBackgroundColor(WidgetStyle::colorFromHexString("#eeeeee"));
+
+    // The launch icon at its natural size, in the middle.
+    auto icon = std::make_unique<ImageView>(WidgetImages::imageNamed("Launch_ikon"));
+    icon->setCenter(root->bounds().center());
+    m_launchIcon = root->addSubview(std::move(icon));
+
+    Settings& settings = Settings::getInstance();
+    m_startScreen = chooseStartScreen(settings.willHideEditorialAtStart(),
+                                      hasUserBeenAskedTogivePermissionsToPhotoLibrary());
+    if (m_startScreen == StartScreen::PhotoAccess)
+        NotificationCenter::defaultCenter().addObserver(this, notification::allowToUsePhotos,
+                                                        [this](const Notification&) { showCameraRoll(); });
+    auto start = makeStartScreen(m_startScreen);
+    start->setAlpha(0.0);
+    m_startView = root->addSubview(std::move(start));
+
+    // The mask: a square 1.5 x the screen's height, its hole as large as itself.
+    const double side = 1.5 * root->height();
+    QRectF square(0, 0, side, side);
+    square.moveCenter(root->bounds().center());
+    auto mask = std::make_unique<HollowCircleView>(square);
+    mask->setOutsideColor(WidgetStyle::colorFromHexString("#eeeeee"));
+    mask->setUserInteractionEnabled(false);
+    mask->forceUpdateInValue(mask->width());
+    m_launchMask = root->addSubview(std::move(mask));
+
+    m_launch = std::make_unique<LaunchTransition>(m_launchIcon, m_startView, m_launchMask);
+    m_launch->start([this] {
+        if (Settings::getInstance().getStartCameraDirectlyAtStart())
+            NotificationCenter::defaultCenter().post(notification::startTheCamera);
+        if (m_launchMask) m_launchMask->removeFromSuperview();
+        m_launchMask = nullptr;
+    });
+}
+
+void ViewController::viewDidLayoutSubviews() {
+    updateScreenModel();
+    const double inset = m_safeInset ? m_safeInset() : 0.0;
+    if (m_storedInset && *m_storedInset == inset) return;
+    m_storedInset = inset;
+    Settings::getInstance().setInsetHeight(inset);
+}
+
+void ViewController::updateScreenModel() {
+    ScreenModel model;
+    model.width = m_window.pointSize().width();
+    model.height = m_window.pointSize().height();
+    model.scale = m_window.devicePixelRatioF();
+    QScreen* screen = m_window.screen();
+    model.nativeScale = screen ? screen->devicePixelRatio() : model.scale;
+    model.safeInset = m_safeInset ? m_safeInset() : 0.0;
+    if (Util::getScreenModel() == model) return;
+    Util::setScreenModel(model);
+    WidgetImages::clearCache(); // the variants depend on the screen
+
+}
+
+bool ViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_window) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::ScreenChangeInternal:
+            viewDidLayoutSubviews();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ViewController::viewDidAppear() {
+    if (m_listening) return;
+    m_listening = true;
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, notification::showPopupAndReturnAnswer, [this](const Notification& n) {
+        if (const auto* popup = std::any_cast<std::shared_ptr<Popup>>(&n.object))
+            showPopupAndReturnAnswer(*popup);
+        else
+            Log::message("showPopupAndReturnAnswer without a popup");
+    });
+    center.addObserver(this, notification::sendEmailMessage, [this](const Notification&) { sendEmailMessage(); });
+    center.addObserver(this, notification::sendSMSMessage, [this](const Notification&) { sendSMSMessage(); });
+    center.addObserver(this, notification::allowToUseCamera, [this](const Notification&) { showCamera(); });
+    center.addObserver(this, notification::startTheCamera, [this](const Notification&) { startTheCamera(); });
+    center.addObserver(this, notification::shareSavedImage, [this](const Notification& n) {
+        if (const auto* image = std::any_cast<SharedImage>(&n.object))
+            shareSavedImage(*image);
+        else
+            Log::message("shareSavedImage without a picture");
+    });
+    // The photo access page may still be waiting for its answer.
+    if (m_startScreen == StartScreen::PhotoAccess)
+        center.addObserver(this, notification::allowToUsePhotos, [this](const Notification&) { showCameraRoll(); });
+}
+
+void ViewController::viewDidDisappear() {
+    m_listening = false;
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ViewController::showCameraRoll() {
+    const QRectF bounds = view()->bounds();
+    if (m_startView) m_startView->removeFromSuperview();
+    NotificationCenter::defaultCenter().removeObserver(this, notification::allowToUsePhotos);
+    m_startScreen = StartScreen::Main;
+    auto screen = makeStartScreen(StartScreen::Main);
+    screen->setFrame(bounds);
+    // Below the launch mask and anything presented.
+    View* inserted = screen.release();
+    view()->insertSubview(inserted, 0);
+    m_startView = inserted;
+}
+
+bool ViewController::hasUserBeenAskedTogivePermissionsToPhotoLibrary() const {
+    return LibraryAuthorization::authorizationStatus() != AuthorizationStatus::NotDetermined;
+}
+
+bool ViewController::hasUserPermissionToStartCamera() const {
+    return CameraAuthorization::authorizationStatus() == AuthorizationStatus::Authorized;
+}
+
+void ViewController::startTheCamera() {
+    if (hasUserPermissionToStartCamera()) {
+        showCamera();
+        return;
+    }
+    std::unique_ptr<View> page;
+    if (m_screens.cameraAccessView) page = m_screens.cameraAccessView(view()->bounds());
+    if (!page) {
+        Log::message("The camera access page is not built yet");
+        return;
+    }
+    view()->addSubview(std::move(page));
+}
+
+void ViewController::showCamera() {
+    std::unique_ptr<PresentedController> camera;
+    if (m_screens.camera) camera = m_screens.camera();
+    if (!camera) {
+        Log::message("The camera is not built yet");
+        return;
+    }
+    presentViewController(std::move(camera));
+}
+
+void ViewController::presentViewController(std::unique_ptr<PresentedController> controller) {
+    if (!controller) return;
+    if (m_presented) dismissViewController();
+    m_presented = std::move(controller);
+    if (std::unique_ptr<View> screen = m_presented->loadView()) {
+        screen->setFrame(view()->bounds());
+        m_presentedView = view()->addSubview(std::move(screen));
+    }
+    viewDidDisappear();
+}
+
+void ViewController::dismissViewController() {
+    if (!m_presented) return;
+    if (m_presentedView) m_presentedView->takeFromSuperview(); // deleted here, before its controller
+    m_presentedView = nullptr;
+    m_presented.reset();
+    viewDidAppear();
+}
+
+void ViewController::showPopupAndReturnAnswer(const std::shared_ptr<Popup>& popup) {
+    if (!popup) return;
+    auto* box = new QMessageBox(&m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QString());
+    box->setText(QString::fromStdString(popup->text()));
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowModality(Qt::WindowModal);
+    const std::vector<std::string> titles = popup->buttonTitles();
+    for (int i = 0; i < int(titles.size()); ++i) {
+        const int answer = popup->answerForButton(i);
+        const QMessageBox::ButtonRole role =
+            answer == Popup::No ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        QPushButton* button = box->addButton(QString::fromStdString(localized(titles[i])), role);
+        button->setProperty("answer", answer);
+        if (i == 0) box->setDefaultButton(button);
+        if (answer == Popup::No || titles.size() == 1) box->setEscapeButton(button);
+    }
+    connect(box, &QMessageBox::buttonClicked, box, [popup](QAbstractButton* button) {
+        const QVariant answer = button ? button->property("answer") : QVariant();
+        if (answer.isValid()) popup->sendAnswer(answer.toInt());
+    });
+    m_questionBox = box;
+    box->open();
+}
+
+QString ViewController::feedbackMailBody() {
+    const QString system = QStringLiteral("%1 v.%2").arg(QSysInfo::productType(), QSysInfo::productVersion());
+    const QString model = QStringLiteral("Localized: %1 (%2)").arg(QSysInfo::prettyProductName(),
+                                                                    QSysInfo::currentCpuArchitecture());
+    const QString version = QStringLiteral("Version: %1 (%2)").arg(QString::fromStdString(Paths::version()),
+                                                                   QString::fromStdString(Paths::version()));
+    return QStringLiteral("Hi Halvane team.\n\n[ENTER YOUR QUESTION HERE (I prefer English, please)]\n\n\n\n\n---\n%1\n%2\n%3")
+        .arg(system, model, version);
+}
+
+void ViewController::sendEmailMessage() {
+    if (!m_mail->canSendMail()) {
+        tell(localized("For some reason, you cannot send email. Please check your Email-settings."));
+        return;
+    }
+    const QString address = AppConfiguration::current().supportEmail;
+    if (!plausibleAddress(address)) {
+        Log::message("Feedback e-mail: no usable support address is configured (support_email in " +
+                     AppConfiguration::configFilePath().toStdString() + " or HALVANE_SUPPORT_EMAIL)");
+        tell(localized("Feedback by e-mail is not set up in this copy of Halvane."));
+        return;
+    }
+    MyAnalytics::logEvent("SET_CONTACT");
+    MailDraft draft;
+    draft.to = address;
+    draft.subject = QStringLiteral("Feedback on Halvane");
+    draft.body = feedbackMailBody();
+    if (!m_mail->compose(draft))
+        tell(localized("For some reason, you cannot send email. Please check your Email-settings."));
+}
+
+void ViewController::sendSMSMessage() {
+    const QString store = AppConfiguration::current().storeUrl;
+    if (store.isEmpty()) {
+        Log::message("Recommendation: no store address is configured (store_url in " +
+                     AppConfiguration::configFilePath().toStdString() + " or HALVANE_STORE_URL)");
+        tell(localized("Recommending Halvane is not set up in this copy of Halvane."));
+        return;
+    }
+    const QString text = localizedQ("Check out this awesome cool photo-app called Halvane.") + QLatin1Char(' ') + store;
+    if (m_shareDialog) m_shareDialog->close();
+    auto* dialog = new ShareDialog(text, QStringLiteral("Halvane"), *m_mail, &m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_shareDialog = dialog;
+    dialog->open();
+}
+
+void ViewController::shareSavedImage(const SharedImage& image) {
+    if (image.path.empty()) {
+        Log::message("shareSavedImage: the picture has no file to share");
+        return;
+    }
+    if (m_shareDialog) m_shareDialog->close();
+    // The dialog works from the saved file, which is what a receiver gets.
+    auto* dialog = new ShareDialog(QString::fromStdString(image.path), *m_mail, &m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_shareDialog = dialog;
+    dialog->open();
+}
+
+} // namespace halvane
