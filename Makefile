@@ -19,8 +19,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# make run ARGS="--window 390x844" passes options on to the program.
 run: build
-	tools/run-sample.sh $(BUILD)
+	tools/run-sample.sh $(BUILD) $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
