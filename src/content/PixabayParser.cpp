@@ -1,0 +1,267 @@
+#include "content/PixabayParser.h"
+
+#include <nlohmann/json.hpp>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "content/ContentNetwork.h"
+#include "foundation/Util.h"
+#include "platform/AtomicFile.h"
+#include "platform/Base64.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace halvane {
+
+namespace {
+
+constexpr int kMaxNesting = 64;
+
+std::mutex& environmentMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<PixabayParser::Environment>& storedEnvironment() {
+    static std::optional<PixabayParser::Environment> e;
+    return e;
+}
+
+bool isUnreserved(unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Anything not already a clean query value is encoded; "%XX" stays as it is.
+std::string safeQueryValue(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (isUnreserved(c) || (c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]))) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Deeply nested input would cost memory out of all proportion to its size;
+// the service's answers are three levels deep.
+bool nestingWithinLimit(std::string_view body) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::string stringField(const nlohmann::json& hit, const char* key) {
+    auto it = hit.find(key);
+    return it != hit.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int32_t sizeField(const nlohmann::json& hit, const char* key) {
+    auto it = hit.find(key);
+    if (it == hit.end() || !it->is_number()) return 0;
+    if (it->is_number_unsigned()) return int32_t(std::min<uint64_t>(it->get<uint64_t>(), INT32_MAX));
+    if (it->is_number_integer()) return int32_t(std::clamp<int64_t>(it->get<int64_t>(), 0, INT32_MAX));
+    const double d = it->get<double>();
+    if (!std::isfinite(d) || d <= 0) return 0;
+    return d >= double(INT32_MAX) ? INT32_MAX : int32_t(d);
+}
+
+std::string idField(const nlohmann::json& hit) {
+    auto it = hit.find("id");
+    if (it == hit.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return it->dump();
+    return {};
+}
+
+} // namespace
+
+PixabayParser::PixabayParser() : PixabayParser(defaultEnvironment()) {}
+
+PixabayParser::PixabayParser(Environment environment) : environment_(std::move(environment)) {
+    if (!environment_.fetcher) environment_.fetcher = ContentNetwork::fetcher();
+    if (!environment_.clock) environment_.clock = [] { return std::chrono::system_clock::now(); };
+}
+
+PixabayParser::Environment PixabayParser::defaultEnvironment() {
+    std::lock_guard<std::mutex> lock(environmentMutex());
+    if (!storedEnvironment()) storedEnvironment() = Environment{ContentConfiguration::load(), nullptr, nullptr};
+    return *storedEnvironment();
+}
+
+void PixabayParser::setDefaultEnvironment(Environment environment) {
+    std::lock_guard<std::mutex> lock(environmentMutex());
+    storedEnvironment() = std::move(environment);
+}
+
+void PixabayParser::reloadConfiguration() {
+    ContentConfiguration fresh = ContentConfiguration::load();
+    std::lock_guard<std::mutex> lock(environmentMutex());
+    if (!storedEnvironment()) storedEnvironment() = Environment{};
+    storedEnvironment()->configuration = std::move(fresh);
+}
+
+std::string PixabayParser::encodeQueryTerm(const std::string& term) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : term) {
+        if (isUnreserved(c)) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string PixabayParser::cacheFileNameFor(const std::string& query, std::chrono::system_clock::time_point now) {
+    std::string encoded = base64Encode(query);
+    encoded.erase(std::remove(encoded.begin(), encoded.end(), '='), encoded.end());
+    return Util::convertDateToSaveString(now) + encoded + ".txt";
+}
+
+std::string PixabayParser::requestAddressFor(const std::string& query) const {
+    return environment_.configuration.pixabayBaseAddress() + "/api/?key=" +
+           encodeQueryTerm(environment_.configuration.pixabayKey) +
+           "&safesearch=true&image_type=photo&per_page=100&" + query;
+}
+
+std::string PixabayParser::loggedAddressFor(const std::string& query) const {
+    return environment_.configuration.pixabayBaseAddress() + "/api/?key=***&safesearch=true&image_type=photo&per_page=100&" +
+           query;
+}
+
+void PixabayParser::log(const std::string& text) const {
+    // Whatever is logged here may echo an answer; the key is cut out of it.
+    std::string line = text;
+    for (const std::string& secret :
+         {environment_.configuration.pixabayKey, encodeQueryTerm(environment_.configuration.pixabayKey)}) {
+        if (secret.empty()) continue;
+        for (size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + 3))
+            line.replace(at, secret.size(), "***");
+    }
+    Log::message(line);
+}
+
+std::optional<std::vector<Pixabay>> PixabayParser::parseAnswer(std::string_view body, std::string* error) {
+    if (!nestingWithinLimit(body)) {
+        if (error) *error = "the answer is nested too deeply";
+        return std::nullopt;
+    }
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(body);
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = e.what();
+        return std::nullopt;
+    }
+    std::vector<Pixabay> hits;
+    if (!root.is_object()) return hits;
+    auto found = root.find("hits");
+    if (found == root.end() || !found->is_array()) return hits;
+    for (const nlohmann::json& hit : *found) {
+        if (!hit.is_object()) continue;
+        Pixabay p;
+        p.imageId = idField(hit);
+        p.previewURL = stringField(hit, "previewURL");
+        p.webformatURL = stringField(hit, "webformatURL");
+        p.largeImageURL = stringField(hit, "largeImageURL");
+        p.webformatWidth = sizeField(hit, "webformatWidth");
+        p.webformatHeight = sizeField(hit, "webformatHeight");
+        hits.push_back(std::move(p));
+    }
+    return hits;
+}
+
+bool PixabayParser::parsePixabayEditorialWithPage(int page) {
+    return parsePixabayURL("editors_choice=true&page=" + std::to_string(std::max(page, 1)));
+}
+
+bool PixabayParser::parsePixabayQuery(const std::string& term, int page) {
+    return parsePixabayURL("q=" + safeQueryValue(term) + "&page=" + std::to_string(std::max(page, 1)));
+}
+
+bool PixabayParser::parsePixabayURL(const std::string& query) {
+    pixabays_.clear();
+    if (!isEnabled()) {
+        log("The free image search is off: no stock-image host or API key is configured");
+        return false;
+    }
+    const std::string path = Paths::documentsFolder() + "/" + cacheFileNameFor(query, environment_.clock());
+
+    std::optional<std::vector<Pixabay>> hits;
+    std::string error;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) <= size_t(kMaxAnswerBytes)) {
+        if (std::optional<std::string> cached = readWholeFile(path)) {
+            hits = parseAnswer(*cached, &error);
+            if (!hits) log("The day's cached answer is unreadable, asking again: " + error);
+        }
+    }
+    if (!hits) {
+        log(loggedAddressFor(query));
+        FetchRequest request;
+        request.url = requestAddressFor(query);
+        request.maxBytes = kMaxAnswerBytes;
+        FetchResult result = environment_.fetcher->fetch(request);
+        if (!result.ok) {
+            log("No answer from the stock-image service: " + result.error);
+            return false;
+        }
+        hits = parseAnswer(result.body, &error);
+        if (!hits) {
+            log("The stock-image service's answer is not JSON: " + error);
+            return false;
+        }
+        std::string saveError;
+        if (!writeFileAtomically(path, result.body, &saveError)) log("Whoops, couldn't save: " + saveError);
+    }
+    pixabays_ = std::move(*hits);
+    return true;
+}
+
+void PixabayParser::loadEditorsChoiceInBackground(int page, Completion completion) {
+    Environment environment = defaultEnvironment();
+    Dispatch::background([environment, page, completion = std::move(completion)]() {
+        PixabayParser parser(environment);
+        const bool ok = parser.parsePixabayEditorialWithPage(page);
+        Dispatch::main([ok, hits = parser.getPixabayObjects(), completion]() { completion(ok, hits); });
+    });
+}
+
+void PixabayParser::loadQueryInBackground(const std::string& term, int page, Completion completion) {
+    Environment environment = defaultEnvironment();
+    Dispatch::background([environment, term, page, completion = std::move(completion)]() {
+        PixabayParser parser(environment);
+        const bool ok = term.empty() ? parser.parsePixabayEditorialWithPage(page)
+                                     : parser.parsePixabayQuery(encodeQueryTerm(term), page);
+        Dispatch::main([ok, hits = parser.getPixabayObjects(), completion]() { completion(ok, hits); });
+    });
+}
+
+} // namespace halvane

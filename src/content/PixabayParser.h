@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/ContentConfiguration.h"
+#include "content/Pixabay.h"
+
+namespace halvane {
+
+class UrlFetcher;
+
+// The stock-image service client. One parser serves one request: the
+// editors' choice or a search term, one page, answered from the day's cache
+// file in the documents folder when there is one, else fetched with an HTTPS
+// GET on "/api/" and kept in that file. The API key is configuration; it is
+// never logged (it shows as "***"), never in a file name or an error text.
+class PixabayParser {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    struct Environment {
+        ContentConfiguration configuration;
+        std::shared_ptr<UrlFetcher> fetcher; // empty: ContentNetwork's
+        Clock clock;                         // empty: the system clock
+    };
+
+    // Answers larger than this fail the request.
+    static constexpr int64_t kMaxAnswerBytes = 10 * 1024 * 1024;
+
+    PixabayParser();
+    explicit PixabayParser(Environment environment);
+
+    bool parsePixabayEditorialWithPage(int page);
+    // `term` percent-encoded (encodeQueryTerm); anything still unsafe in it
+    // is encoded again, so it can never add keys of its own to the request.
+    bool parsePixabayQuery(const std::string& term, int page);
+    // The common path for a query part "editors_choice=true&page=N" or "q=T&page=N".
+    bool parsePixabayURL(const std::string& query);
+    const std::vector<Pixabay>& getPixabayObjects() const { return pixabays_; }
+
+    // False, with ContentConfiguration::pixabayDisabledMessage() to show, when
+    // the host or the key is not configured; then no request is made.
+    bool isEnabled() const { return environment_.configuration.isPixabayEnabled(); }
+
+    // Every byte but the unreserved ones (letters, digits, "-._~") as %XX.
+    static std::string encodeQueryTerm(const std::string& term);
+    // The day's cache file name: "yyyy-MM-dd", the Base64 of the query part
+    // without "=", ".txt". The query part holds no key.
+    static std::string cacheFileNameFor(const std::string& query, std::chrono::system_clock::time_point now);
+    // The request address, with the key; and the same with the key as "***".
+    std::string requestAddressFor(const std::string& query) const;
+    std::string loggedAddressFor(const std::string& query) const;
+    // The hits of an answer; nothing when it is not JSON. Fields of the wrong
+    // type read as empty or 0; a root that is not an object has no hits.
+    static std::optional<std::vector<Pixabay>> parseAnswer(std::string_view body, std::string* error = nullptr);
+
+    // The process-wide environment the plain constructor uses: the
+    // configuration file read once, ContentNetwork's fetcher, the system clock.
+    static Environment defaultEnvironment();
+    static void setDefaultEnvironment(Environment environment);
+    // Reads the configuration file again for later parsers.
+    static void reloadConfiguration();
+
+    // A fresh parser on the background queue; the answer and hits on the main queue.
+    using Completion = std::function<void(bool ok, std::vector<Pixabay> hits)>;
+    static void loadEditorsChoiceInBackground(int page, Completion completion);
+    // `term` as the user typed it.
+    static void loadQueryInBackground(const std::string& term, int page, Completion completion);
+
+private:
+    void log(const std::string& text) const;
+
+    Environment environment_;
+    std::vector<Pixabay> pixabays_;
+};
+
+} // namespace halvane
