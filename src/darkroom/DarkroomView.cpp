@@ -44,6 +44,9 @@
 #include "widgets/ScreenOperations.h"
 #include "widgets/WidgetStyle.h"
 
+#if __has_include("darkroom/FilmToolbar.h")
+#include "darkroom/FilmToolbar.h"
+#endif
 #if __has_include("darkroom/DarkroomToolbarView.h")
 #include "darkroom/DarkroomToolbarView.h"
 #define HALVANE_HAS_TOOLBAR_HOST 1
@@ -88,9 +91,11 @@ std::optional<std::chrono::system_clock::time_point> fileDate(const Bitmap* pict
 }
 
 double filmToolbarHeight() {
-    // The film strip's height comes with the film picker; until then the
-    // darkroom places the photograph as if the strip took no room.
+#if __has_include("darkroom/FilmToolbar.h")
+    return FilmToolbar::getFilmToolbarHeight();
+#else
     return 0.0;
+#endif
 }
 
 // A picture for the screen at once, and whether the full-size decode must

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include "darkroom/SavedPopupView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/image/Bitmap.h"
 #include "platform/photos/PhotoAsset.h"
@@ -23,7 +24,6 @@ class Label;
 class MyButton;
 class PhotoLibrary;
 class ProgressView;
-class SavedPopupView;
 class TextView;
 class VisualEffectView;
 

@@ -1,0 +1,350 @@
+// The darkroom screen: opening, hold-to-compare, the date preview, leaving,
+// the save chooser's backdrop and the keys of the desktop.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QObject>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+#include "darkroom/DarkroomImageView.h"
+#include "darkroom/DarkroomToolbarView.h"
+#include "darkroom/DarkroomView.h"
+#include "darkroom/DarkroomViewTestSupport.h"
+#include "darkroom/SaveToolbar.h"
+#include "foundation/Settings.h"
+#include "layers/DarkroomLayer.h"
+#include "layers/DarkroomRenderer.h"
+#include "layers/LayerEngine.h"
+#include "platform/NotificationCenter.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/views/Label.h"
+#include "platform/views/ManualAnimationClock.h"
+#include "platform/views/VisualEffectView.h"
+#include "platform/views/Window.h"
+#include "widgets/MyButton.h"
+
+using namespace halvane;
+using namespace halvane::screentest;
+
+namespace {
+
+// The screen the darkroom was opened from.
+class Opener : public View, public DarkroomParent {
+public:
+    explicit Opener(const QRectF& frame) : View(frame) {}
+    bool answersExitDarkroomAndShowPhotoAlbum() const override { return true; }
+    void exitDarkroomAndShowPhotoAlbum() override { ++exits; }
+    int exits = 0;
+};
+
+QPointF inWindow(View* view, QPointF point) { return view->convertPointTo(point, nullptr); }
+QPointF centreInWindow(View* view) { return inWindow(view, view->bounds().center()); }
+
+} // namespace
+
+class DarkroomViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installProgramServices(); }
+    void init();
+    void cleanup();
+
+    void openingAFileShowsTheDisplayNegativeThenTheFullSize();
+    void holdingThePhotographShowsTheOriginalAndReleasingTheEdit();
+    void theDateButtonTogglesTheImprintPreview();
+    void leavingWithChangesAsksAndNoStays();
+    void theSaveChooserOffersModifyOnlyWithAnAsset();
+    void aDroppedPhotographOpensInTheDarkroom();
+    void grabsTheSaveChooser();
+
+private:
+    DarkroomView* open(const BitmapRef& picture, std::optional<PhotoAsset> asset = std::nullopt);
+    // Until the background renderer has shown the stack as it is now.
+    void settle();
+
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<ManualAnimationClock> clock_;
+    std::unique_ptr<Window> window_;
+    Opener* opener_ = nullptr;
+    DarkroomView* darkroom_ = nullptr;
+};
+
+void DarkroomViewTest::init() {
+    home_ = std::make_unique<TempHome>();
+    clock_ = std::make_unique<ManualAnimationClock>();
+    window_ = std::make_unique<Window>();
+    opener_ = window_->rootView()->addSubview(std::make_unique<Opener>(window_->rootView()->bounds()));
+}
+
+void DarkroomViewTest::cleanup() {
+    darkroom_ = nullptr;
+    window_.reset();
+    LayerEngine::getInstance().resetEverything();
+    pumpUntil([] {
+        auto renderer = LayerEngine::getInstance().getRenderer();
+        return !renderer || !renderer->isBusy();
+    });
+    clock_.reset();
+    home_.reset();
+}
+
+DarkroomView* DarkroomViewTest::open(const BitmapRef& picture, std::optional<PhotoAsset> asset) {
+    darkroom_ = opener_->addSubview(std::make_unique<DarkroomView>(opener_->bounds()));
+    darkroom_->setParent(opener_);
+    darkroom_->setPhotoLibrary(&home_->library());
+    darkroom_->addImageToDarkroom(picture, asset);
+    darkroom_->showImage();
+    clock_->advance(1.0);
+    pumpUntil([&] { return !darkroom_->isLoadingFullSize(); });
+    settle();
+    return darkroom_;
+}
+
+void DarkroomViewTest::settle() {
+    LayerEngine& engine = LayerEngine::getInstance();
+    QVERIFY(pumpUntil([&] {
+        return darkroom_->imageView() && !darkroom_->imageView()->isBusy() &&
+               (!engine.getRenderer() || !engine.getRenderer()->isBusy()) && darkroom_->imageView()->pictureCount() > 0;
+    }));
+}
+
+void DarkroomViewTest::openingAFileShowsTheDisplayNegativeThenTheFullSize() {
+    const std::string path = home_->path("photo.jpg");
+    writePicture(path, gradient(1800, 2400), true);
+    const BitmapRef full = decodeImageFile(path);
+    QVERIFY(full);
+
+    LayerEngine& engine = LayerEngine::getInstance();
+    DarkroomView* opened = nullptr;
+    BitmapRef firstNegative;
+    int firstFullWidth = 0;
+    bool loadingAtOpen = false;
+    DarkroomView::openPhotoFile(opener_, path, [&](DarkroomView* view, const std::string& error) {
+        QVERIFY2(view, error.c_str());
+        opened = view;
+        loadingAtOpen = view->isLoadingFullSize();
+        firstNegative = engine.getNegative()->sourceBitmap();
+        firstFullWidth = int(engine.getFullNegative()->extent().width);
+    });
+    QVERIFY(pumpUntil([&] { return opened != nullptr; }));
+    darkroom_ = opened;
+    QVERIFY(darkroom_->parent() == opener_);
+
+    // A picture for the screen first, decoded scaled; the full size is on its way.
+    QVERIFY(loadingAtOpen);
+    QVERIFY(firstFullWidth < full->width());
+    QVERIFY(firstNegative);
+
+    QVERIFY(pumpUntil([&] { return darkroom_->imageView()->pictureCount() > 0 || !darkroom_->isLoadingFullSize(); }));
+    if (darkroom_->isLoadingFullSize()) QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), firstNegative));
+
+    // The full-size decode replaces it, and the screen shows its display negative.
+    QVERIFY(pumpUntil([&] { return !darkroom_->isLoadingFullSize(); }));
+    QCOMPARE(int(engine.getFullNegative()->extent().width), full->width());
+    QVERIFY(samePixels(darkroom_->getOriginalImage(), full));
+    settle();
+    const BitmapRef displayNegative = engine.getNegative()->sourceBitmap();
+    QVERIFY(displayNegative != firstNegative);
+    QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), displayNegative));
+
+    // Placed between the top and the bars, with the aspect of the photograph.
+    clock_->advance(1.0);
+    const QRectF frame = darkroom_->imageView()->frame();
+    const double a = Settings::getInstance().getInsetHeight() + 10;
+    const double T = darkroom_->currentToolBarTotalHeight();
+    QCOMPARE(frame.center().y(), a / 2 + darkroom_->height() / 2 - T / 2);
+    QVERIFY(frame.height() <= darkroom_->height() - a - darkroom_->toolbarHeight() - 10 + 0.5);
+    QVERIFY(frame.bottom() <= darkroom_->height() - T);
+    QVERIFY(qAbs(frame.width() / frame.height() - 1800.0 / 2400.0) < 0.01);
+    QCOMPARE(darkroom_->viewOriginalButton()->frame(), frame);
+    // The top buttons came into view.
+    QVERIFY(darkroom_->backButton()->presentedCenter().y() > 0);
+    QVERIFY(!darkroom_->canImageBeSavedAsModifiedImage());
+}
+
+void DarkroomViewTest::holdingThePhotographShowsTheOriginalAndReleasingTheEdit() {
+    open(gradient(600, 800));
+    LayerEngine& engine = LayerEngine::getInstance();
+    auto layer = engine.createOrReuseLayerOfType(kLayerExposure, "");
+    layer->setFilterValue(1.0);
+    engine.useAnyChangesInCurrentEditingLayer();
+    engine.remakeTargetChain();
+    settle();
+    const BitmapRef negative = engine.getNegative()->sourceBitmap();
+    const BitmapRef edited = darkroom_->imageView()->shownBitmap();
+    QVERIFY(!samePixels(edited, negative));
+
+    struct Way {
+        const char* name;
+        std::function<void()> hold, letGo;
+    };
+    const QPointF at = centreInWindow(darkroom_->imageView());
+    const std::vector<Way> ways = {
+        {"mouse", [&] { pressAt(*window_, at); }, [&] { releaseAt(*window_, at); }},
+        {"released outside", [&] { pressAt(*window_, at); },
+         [&] { releaseAt(*window_, QPointF(5, darkroom_->height() - 5)); }},
+        {"space", [&] { QTest::keyPress(window_.get(), Qt::Key_Space); },
+         [&] { QTest::keyRelease(window_.get(), Qt::Key_Space); }},
+    };
+    for (const Way& way : ways) {
+        way.hold();
+        QVERIFY2(samePixels(darkroom_->imageView()->shownBitmap(), negative), way.name);
+        way.letGo();
+        settle();
+        QVERIFY2(samePixels(darkroom_->imageView()->shownBitmap(), edited), way.name);
+    }
+}
+
+void DarkroomViewTest::theDateButtonTogglesTheImprintPreview() {
+    open(gradient(400, 300));
+    LayerEngine& engine = LayerEngine::getInstance();
+    Label* label = darkroom_->dateLabel();
+    QVERIFY(!label->text().isEmpty());
+    QVERIFY(label->isDescendantOf(darkroom_->imageView()));
+    // Inside the photograph at its lower right.
+    QVERIFY(label->frame().right() < darkroom_->imageView()->width());
+    QVERIFY(label->center().y() > darkroom_->imageView()->height() / 2);
+
+    MyButton* dateButton = darkroom_->toolbar() ? darkroom_->toolbar()->dateButton() : nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> presses = {
+        {"notification", [] { NotificationCenter::defaultCenter().post("showHideDateText"); }},
+        {"date button", [&] {
+             if (dateButton) tapAt(*window_, centreInWindow(dateButton));
+             else NotificationCenter::defaultCenter().post("showHideDateText");
+         }},
+    };
+    for (const auto& [how, press] : presses) {
+        press();
+        clock_->advance(0.5);
+        QVERIFY2(engine.doesDateLayerExist(), how);
+        QCOMPARE(label->presentedAlpha(), 1.0);
+        press();
+        clock_->advance(0.5);
+        QVERIFY2(!engine.doesDateLayerExist(), how);
+        QCOMPARE(label->presentedAlpha(), 0.0);
+    }
+}
+
+void DarkroomViewTest::leavingWithChangesAsksAndNoStays() {
+    open(gradient(400, 300));
+    PopupCatcher questions;
+    LayerEngine& engine = LayerEngine::getInstance();
+
+    // An empty stack leaves without a question.
+    tapAt(*window_, centreInWindow(darkroom_->backButton()));
+    QCOMPARE(opener_->exits, 1);
+    QVERIFY(questions.popups().empty());
+
+    engine.createOrReuseLayerOfType(kLayerContrast, "");
+    engine.useAnyChangesInCurrentEditingLayer();
+    struct Case {
+        const char* how;
+        std::function<void()> back;
+        int answer;
+        int exits;
+    };
+    const std::vector<Case> cases = {
+        {"back button, No", [&] { tapAt(*window_, centreInWindow(darkroom_->backButton())); }, Popup::No, 1},
+        {"Escape, No", [&] { QTest::keyClick(window_.get(), Qt::Key_Escape); }, Popup::No, 1},
+        {"back button, Yes", [&] { tapAt(*window_, centreInWindow(darkroom_->backButton())); }, Popup::Yes, 2},
+    };
+    for (const Case& c : cases) {
+        questions.clear();
+        c.back();
+        QVERIFY2(questions.last(), c.how);
+        QCOMPARE(questions.last()->text(), std::string("Do you want to quit editing?"));
+        QCOMPARE(questions.last()->type(), int(Popup::TypeYesNo));
+        QCOMPARE(opener_->exits, c.exits - (c.answer == Popup::Yes ? 1 : 0));
+        QVERIFY(questions.last()->sendAnswer(c.answer));
+        QCOMPARE(opener_->exits, c.exits);
+        QCOMPARE(engine.getNumberOfLayers(), 1);
+    }
+}
+
+void DarkroomViewTest::theSaveChooserOffersModifyOnlyWithAnAsset() {
+    QCOMPARE(SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(true), 207);
+    QCOMPARE(SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(false), 140);
+
+    const std::string relative = "Trips/IMG_1.jpg";
+    writePicture(home_->libraryRoot() + "/" + relative, gradient(640, 480), true);
+    auto asset = home_->library().fetchAsset(relative);
+    QVERIFY(asset);
+
+    struct Case {
+        const char* what;
+        bool withAsset;
+        std::function<void()> openChooser;
+    };
+    const std::vector<Case> cases = {
+        {"camera picture, export button", false, [&] { tapAt(*window_, centreInWindow(darkroom_->exportButton())); }},
+        {"library photo, Ctrl+S", true, [&] { QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier); }},
+    };
+    for (const Case& c : cases) {
+        if (darkroom_) {
+            darkroom_->removeFromSuperview();
+            LayerEngine::getInstance().resetEverything();
+        }
+        open(gradient(640, 480), c.withAsset ? asset : std::nullopt);
+        QCOMPARE(darkroom_->canImageBeSavedAsModifiedImage(), c.withAsset);
+        c.openChooser();
+        clock_->advance(1.0);
+        QVERIFY2(darkroom_->blurredView(), c.what);
+        QVERIFY(darkroom_->blurredView()->hasSnapshot());
+        // The top buttons go out of view while the chooser is up.
+        QVERIFY(darkroom_->backButton()->presentedCenter().y() < 0);
+        QVERIFY2(darkroom_->toolbar() && darkroom_->toolbar()->saveToolbar(), c.what);
+        SaveToolbar* chooser = darkroom_->toolbar()->saveToolbar();
+        QCOMPARE(chooser->height(), double(SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(c.withAsset)));
+        QCOMPARE(chooser->modifyButton() != nullptr, c.withAsset);
+        QCOMPARE(chooser->copyButton()->center().y(), c.withAsset ? 101.25 : 33.75);
+        QCOMPARE(chooser->sharebutton()->center().y(), c.withAsset ? 168.75 : 101.25);
+
+        // Escape closes the chooser and the blur.
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        clock_->advance(1.0);
+        QVERIFY2(!darkroom_->blurredView(), c.what);
+        QVERIFY(darkroom_->backButton()->presentedCenter().y() > 0);
+    }
+}
+
+void DarkroomViewTest::aDroppedPhotographOpensInTheDarkroom() {
+    open(gradient(400, 300));
+    const std::string path = home_->path("dropped.png");
+    const BitmapRef dropped = gradient(300, 500);
+    writePicture(path, dropped, false);
+
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QWidget* vp = window_->viewport();
+    QDragEnterEvent enter(QPoint(200, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(vp, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(200, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(vp, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(pumpUntil([&] { return samePixels(darkroom_->getOriginalImage(), dropped); }));
+    settle();
+    QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), LayerEngine::getInstance().getNegative()->sourceBitmap()));
+    delete mime;
+}
+
+void DarkroomViewTest::grabsTheSaveChooser() {
+    const std::string relative = "Trips/IMG_2.jpg";
+    writePicture(home_->libraryRoot() + "/" + relative, gradient(640, 800), true);
+    auto asset = home_->library().fetchAsset(relative);
+    QVERIFY(asset);
+    open(gradient(640, 800), asset);
+    darkroom_->exportButtonPressed();
+    clock_->advance(1.0);
+    const QString out = qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath());
+    QVERIFY(window_->savePng(out + "/darkroom_save_chooser.png", 2.0));
+}
+
+QTEST_MAIN(DarkroomViewTest)
+#include "DarkroomViewTest.moc"
