@@ -1,0 +1,11 @@
+#include "darkroom/BokehSlider.h"
+
+namespace halvane {
+
+BokehSlider::BokehSlider(const QRectF& frame)
+    : ToolbarSlider(frame)
+{
+    removeDeleteButton();
+}
+
+} // namespace halvane

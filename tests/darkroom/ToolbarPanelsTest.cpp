@@ -1,0 +1,362 @@
+// The toolbar host's panels: where they wait and rise, how they move, how
+// much height the current bar covers, and touches on the empty host.
+
+#include "ToolbarTestSupport.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include "darkroom/BokehSlider.h"
+#include "darkroom/BokehSliderButtons.h"
+#include "darkroom/DarkroomToolbarView.h"
+#include "darkroom/DustSlider.h"
+#include "darkroom/DustSliderButtons.h"
+#include "darkroom/FilmControlButtons.h"
+#include "darkroom/FilmControls.h"
+#include "darkroom/FilmGroupToolbar.h"
+#include "darkroom/FilmToolbar.h"
+#include "darkroom/LightLeakSlider.h"
+#include "darkroom/LightLeakSliderButtons.h"
+#include "darkroom/SaveToolbar.h"
+#include "darkroom/SaveToolbarButtons.h"
+#include "darkroom/ToolbarSlider.h"
+#include "darkroom/ToolbarSliderButtons.h"
+#include "darkroom/ToolsToolbar.h"
+#include "layers/LayerEngine.h"
+#include "platform/NotificationCenter.h"
+#include "widgets/CircleView.h"
+#include "widgets/MyButton.h"
+#include "widgets/WidgetStyle.h"
+
+using namespace halvane;
+using namespace halvane::toolbartest;
+using Bar = DarkroomToolbarView::Bar;
+
+Q_DECLARE_METATYPE(Bar)
+
+namespace {
+
+// Where grabbed pictures go to be looked at.
+QString grabFolder()
+{
+    const QString dir = qEnvironmentVariableIsSet("HALVANE_GRAB_DIR") ? qEnvironmentVariable("HALVANE_GRAB_DIR")
+                                                                      : QDir::temp().filePath("halvane-toolbar-grabs");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+class ToolbarPanelsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installServices(); }
+    void startState();
+    void mainBarLayout();
+    void toolsBarMovesInAQuarterSecond();
+    void sliderAndItsBarRise();
+    void coveredHeight_data();
+    void coveredHeight();
+    void filmButtonWhileFilmBarIsUpMovesNothing();
+    void texturePickerButtonsWaitForTheirPickers();
+    void dateButtonPostsTheToggle();
+    void touchOnEmptyHostReachesThePhotograph();
+    void saveChooserReturnsToTheBarItCameFrom();
+    void grabBars();
+};
+
+void ToolbarPanelsTest::startState()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    const double H = host->height();
+    QCOMPARE(DarkroomToolbarView::getToolbarHeight(), int(kInset + 250));
+    QCOMPARE(H, double(int(kInset + 250)));
+    QCOMPARE(host->currentToolbar(), Bar::FilmGroup);
+    QCOMPARE(host->activeButton(), host->filmButton());
+
+    FilmGroupToolbar* film = host->filmToolbar();
+    QCOMPARE(film->frame().width(), 414.0 - 10);
+    QCOMPARE(film->height(), double(FilmGroupToolbar::getToolbarHeight()));
+    QCOMPARE(film->center(), QPointF(207, H - 60 - kInset - film->height() / 2));
+
+    // Every other panel waits with its top at the bottom edge.
+    const std::vector<View*> waiting = {host->toolsToolbar(), host->toolbarSlider(), host->toolbarSliderButtons(),
+        host->lightLeakSlider(), host->dustSlider(), host->bokehSlider(), host->lightLeakSliderButtons(),
+        host->dustSliderButtons(), host->bokehSliderButtons(), host->saveToolbarButtons(), host->filmControls(),
+        host->filmControlButtons()};
+    for (View* panel : waiting) {
+        QCOMPARE(panel->center(), QPointF(207, H + panel->height() / 2));
+        QCOMPARE(panel->presentedCenter(), panel->center());
+    }
+    QCOMPARE(host->toolsToolbar()->frame(), QRectF(5, H, 404, ToolsToolbar::getToolbarHeight()));
+    QCOMPARE(host->toolbarSlider()->size(), QSizeF(414, 65));
+    QCOMPARE(host->toolbarSliderButtons()->size(), QSizeF(414, int(kInset + 60)));
+    // The save chooser is made on first use.
+    QVERIFY(host->saveToolbar() == nullptr);
+}
+
+void ToolbarPanelsTest::mainBarLayout()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    const double b = int(kInset + 60);
+    QCOMPARE(host->mainToolbar()->frame(), QRectF(0, host->height() - b, 414, b));
+    const std::vector<MyButton*> buttons = {host->filmButton(), host->toolsButton(), host->lightLeakButton(),
+        host->dustButton(), host->bokehButton(), host->dateButton()};
+    for (int k = 1; k <= 6; ++k) {
+        QCOMPARE(buttons[size_t(k - 1)]->center(), QPointF((k * 414) / 7, b - 30 - kInset));
+        QCOMPARE(buttons[size_t(k - 1)]->getTypeOfButton(), 8);
+    }
+    // The active button is drawn light on the dark disc; the others dark.
+    QCOMPARE(host->circleView()->center(), host->filmButton()->center());
+    QCOMPARE(host->filmButton()->tintColor(), WidgetStyle::almostWhite());
+    QCOMPARE(host->toolsButton()->tintColor(), WidgetStyle::almostBlack());
+
+    s.tap(host->toolsButton());
+    QCOMPARE(host->activeButton(), host->toolsButton());
+    QCOMPARE(host->circleView()->center(), host->toolsButton()->center());
+    QCOMPARE(host->toolsButton()->tintColor(), WidgetStyle::almostWhite());
+    QCOMPARE(host->filmButton()->tintColor(), WidgetStyle::almostBlack());
+}
+
+void ToolbarPanelsTest::toolsBarMovesInAQuarterSecond()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    View* tools = host->toolsToolbar();
+    View* film = host->filmToolbar();
+    const double H = host->height();
+    const double toolsFrom = H + tools->height() / 2;
+    const double toolsTo = H - int(kInset + 60) - tools->height() / 2 - 5;
+    const double filmFrom = film->center().y();
+    const double filmTo = H + film->height() / 2;
+
+    s.screen->calls.clear();
+    s.tap(host->toolsButton());
+    QCOMPARE(host->currentToolbar(), Bar::Tools);
+    QCOMPARE(s.screen->calls, std::vector<std::string>({"position:animated"}));
+    // The model is there at once; what is drawn moves over 0.25 s, eased in and out.
+    QCOMPARE(tools->center().y(), toolsTo);
+    QCOMPARE(tools->presentedCenter().y(), toolsFrom);
+    QCOMPARE(film->presentedCenter().y(), filmFrom);
+    s.clock.advance(0.125);
+    QVERIFY(qAbs(tools->presentedCenter().y() - (toolsFrom + toolsTo) / 2) < 0.01);
+    QVERIFY(qAbs(film->presentedCenter().y() - (filmFrom + filmTo) / 2) < 0.01);
+    QCOMPARE(tools->presentedCenter().x(), 207.0);
+    s.clock.advance(0.125);
+    QCOMPARE(tools->presentedCenter().y(), toolsTo);
+    QCOMPARE(film->presentedCenter().y(), filmTo);
+    QVERIFY(!tools->isAnimating());
+
+    // And back with the film button.
+    s.tap(host->filmButton());
+    QCOMPARE(host->currentToolbar(), Bar::FilmGroup);
+    s.clock.advance(0.125);
+    QVERIFY(qAbs(tools->presentedCenter().y() - (toolsFrom + toolsTo) / 2) < 0.01);
+    s.clock.advance(0.125);
+    QCOMPARE(tools->presentedCenter().y(), toolsFrom);
+    QCOMPARE(film->presentedCenter().y(), H - int(kInset + 60) - film->height() / 2 - 5);
+}
+
+void ToolbarPanelsTest::sliderAndItsBarRise()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    s.tap(host->toolsButton());
+    s.settle();
+    s.tap(host->toolsToolbar()->buttonForLayerType(kLayerExposure));
+    const double H = host->height();
+    const double bb = int(kInset + 60);
+    View* slider = host->toolbarSlider();
+    View* bar = host->toolbarSliderButtons();
+    QCOMPARE(bar->center().y(), H - bb / 2);
+    QCOMPARE(slider->center().y(), H - 65.0 / 2 - bb);
+    QCOMPARE(host->toolsToolbar()->center().y(), H + host->toolsToolbar()->height() / 2);
+    // Opening a slider leaves the current bar as it was.
+    QCOMPARE(host->currentToolbar(), Bar::Tools);
+    QCOMPARE(host->openSetting(), DarkroomToolbarView::Setting::Adjustment);
+    s.clock.advance(0.125);
+    QVERIFY(qAbs(bar->presentedCenter().y() - ((H + bb / 2) + (H - bb / 2)) / 2) < 0.01);
+    s.clock.advance(0.125);
+    QCOMPARE(bar->presentedCenter().y(), H - bb / 2);
+    // The button bar lies over the main bar.
+    QVERIFY(host->mainToolbar()->zValue() <= bar->zValue());
+    const auto& order = host->subviews();
+    QVERIFY(std::find(order.begin(), order.end(), bar) > std::find(order.begin(), order.end(), host->mainToolbar()));
+}
+
+void ToolbarPanelsTest::coveredHeight_data()
+{
+    QTest::addColumn<Bar>("bar");
+    QTest::addColumn<bool>("modifiable");
+    QTest::addColumn<double>("expected");
+    const double base = kInset + 60 + 10;
+    QTest::newRow("film group") << Bar::FilmGroup << false << base + FilmToolbar::getFilmToolbarHeight();
+    QTest::newRow("tools") << Bar::Tools << false << base + ToolsToolbar::getToolbarHeight();
+    QTest::newRow("save, copy only") << Bar::Save << false
+                                     << double(140 + SaveToolbarButtons::getToolbarHeight() + 10);
+    QTest::newRow("save, with modify") << Bar::Save << true
+                                       << double(207 + SaveToolbarButtons::getToolbarHeight() + 10);
+    QTest::newRow("crop") << Bar::Crop << false << 10.0;
+}
+
+void ToolbarPanelsTest::coveredHeight()
+{
+    QFETCH(Bar, bar);
+    QFETCH(bool, modifiable);
+    QFETCH(double, expected);
+    ToolbarScene s;
+    s.screen->modifiable = modifiable;
+    if (bar == Bar::Save)
+        s.host->showSavingDialog();
+    else
+        s.host->showToolbar(bar);
+    QCOMPARE(s.host->currentToolbar(), bar);
+    QCOMPARE(s.host->getCurrentToolBarTotalHeight(), expected);
+}
+
+void ToolbarPanelsTest::filmButtonWhileFilmBarIsUpMovesNothing()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    FilmGroupToolbar* film = host->filmToolbar();
+    film->createPackage("Color", false);
+    s.settle();
+    QCOMPARE(QString::fromStdString(film->getVisiblePackage()), QString("Color"));
+    const QPointF before = film->center();
+    s.screen->calls.clear();
+    s.tap(host->filmButton());
+    QCOMPARE(film->center(), before);
+    QVERIFY(!host->toolsToolbar()->isAnimating());
+    QVERIFY(s.screen->calls.empty());
+    s.settle();
+    // The open strip went away and the groups are back.
+    QCOMPARE(QString::fromStdString(film->getVisiblePackage()), QString("Main"));
+}
+
+void ToolbarPanelsTest::texturePickerButtonsWaitForTheirPickers()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    for (MyButton* button : {host->lightLeakButton(), host->dustButton(), host->bokehButton()}) {
+        s.tap(button);
+        QCOMPARE(host->currentToolbar(), Bar::FilmGroup);
+        QCOMPARE(host->activeButton(), host->filmButton());
+        QVERIFY(!host->filmToolbar()->isAnimating());
+    }
+    QVERIFY(s.screen->calls.empty());
+}
+
+void ToolbarPanelsTest::dateButtonPostsTheToggle()
+{
+    ToolbarScene s;
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(this, "showHideDateText", [&](const Notification&) { ++posted; });
+    s.tap(s.host->dateButton());
+    NotificationCenter::defaultCenter().removeObserver(this);
+    QCOMPARE(posted, 1);
+    // The date button never becomes the active one.
+    QCOMPARE(s.host->activeButton(), s.host->filmButton());
+}
+
+void ToolbarPanelsTest::touchOnEmptyHostReachesThePhotograph()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    // Between the host's top edge and the film bar nothing of the host is drawn.
+    const double gapY = host->filmToolbar()->frame().top() / 2;
+    QVERIFY(gapY > 2);
+    const QPointF empty = s.inWindow(host, QPointF(207, gapY));
+    QCOMPARE(host->hitTest(QPointF(207, gapY)), static_cast<View*>(nullptr));
+    s.tap(empty);
+    QCOMPARE(s.screen->touches, 1);
+    // The main bar takes its own touches.
+    s.tap(s.inWindow(host->mainToolbar(), QPointF(3, 3)));
+    QCOMPARE(s.screen->touches, 1);
+}
+
+void ToolbarPanelsTest::saveChooserReturnsToTheBarItCameFrom()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    s.tap(host->toolsButton());
+    s.settle();
+    s.screen->calls.clear();
+    host->showSavingDialog();
+    QCOMPARE(host->currentToolbar(), Bar::Save);
+    QCOMPARE(host->oldToolbar(), Bar::Tools);
+    QVERIFY(host->saveToolbar() != nullptr);
+    QCOMPARE(host->subviews().back(), static_cast<View*>(host->saveToolbar()));
+    const double H = host->height();
+    const double bb = host->saveToolbarButtons()->height();
+    QCOMPARE(host->saveToolbarButtons()->center().y(), H - bb / 2);
+    QCOMPARE(host->saveToolbar()->center().y(), H - host->saveToolbar()->height() / 2 - bb);
+    QCOMPARE(host->toolsToolbar()->center().y(), H + host->toolsToolbar()->height() / 2);
+    QCOMPARE(s.screen->calls, std::vector<std::string>({"hideButtonsInTop"}));
+    s.settle();
+
+    // Escape is the chooser's cancel.
+    QVERIFY(s.key(Qt::Key_Escape));
+    QCOMPARE(host->currentToolbar(), Bar::Tools);
+    QCOMPARE(host->toolsToolbar()->center().y(), host->shownCenterY(host->toolsToolbar()));
+    QCOMPARE(host->saveToolbar()->center().y(), H + host->saveToolbar()->height() / 2);
+    QCOMPARE(s.screen->calls,
+        std::vector<std::string>({"hideButtonsInTop", "removeBlurredSavingView", "showButtonsInTop"}));
+
+    // A destination closes the chooser and goes to the screen.
+    host->showSavingDialog();
+    s.screen->calls.clear();
+    host->saveImageToDestination(2);
+    QCOMPARE(s.screen->calls,
+        std::vector<std::string>({"removeBlurredSavingView", "showButtonsInTop", "save:2"}));
+}
+
+void ToolbarPanelsTest::grabBars()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    const QString dir = grabFolder();
+    auto grab = [&](const QString& name) -> QImage {
+        s.settle();
+        QImage image = s.window.grabImage(2.0);
+        if (image.isNull())
+            return image;
+        const QRect hostRect = QRectF(host->frame().topLeft() * 2 - QPointF(0, 160), QSizeF(828, host->height() * 2 + 160))
+                                   .toRect()
+                                   .intersected(image.rect());
+        if (!image.copy(hostRect).save(dir + "/" + name + ".png"))
+            return QImage();
+        return image;
+    };
+    // The active button: a light icon on the dark disc.
+    QImage start = grab("toolbar-film");
+    QVERIFY(!start.isNull());
+    const QPointF disc = s.inWindow(host->mainToolbar(), host->circleView()->center() + QPointF(0, host->circleView()->dotRect().height() / 2 - 2));
+    QCOMPARE(start.pixelColor((disc * 2).toPoint()), WidgetStyle::almostBlack());
+
+    s.tap(host->toolsButton());
+    grab("toolbar-tools");
+
+    s.tap(host->toolsToolbar()->buttonForLayerType(kLayerExposure));
+    grab("toolbar-slider-exposure");
+    host->toolbarSlider()->setSliderValue(1.2);
+    grab("toolbar-slider-exposure-1.2");
+    s.key(Qt::Key_Return);
+    s.tap(host->toolsToolbar()->buttonForLayerType(kLayerContrast));
+    host->toolbarSlider()->setSliderValue(1.6);
+    grab("toolbar-slider-contrast");
+    s.key(Qt::Key_Return);
+    grab("toolbar-tools-dots");
+
+    LayerEngine::getInstance().createOrReuseLayerOfType(kLayerLightLeak, "1");
+    host->showLightLeakSlider();
+    grab("toolbar-slider-lightleak");
+    s.key(Qt::Key_Escape);
+
+    host->showSavingDialog();
+    grab("toolbar-save");
+}
+
+QTEST_MAIN(ToolbarPanelsTest)
+#include "ToolbarPanelsTest.moc"
