@@ -160,10 +160,6 @@ void ToolbarSlider::valueChanged()
     LayerEngine& engine = LayerEngine::getInstance();
     const DarkroomLayerRef layer = engine.getCurrentWorkingLayer();
 
-    // Judged on the value before this change.
-    if (m_deleteButton && layer)
-        m_deleteButton->setDisabled(layer->getDefaultFilterValue() == layer->getFilterValue());
-
     const double p = m_slider->value();
     double n = p;
     if (isTwoSided()) {
@@ -180,6 +176,10 @@ void ToolbarSlider::valueChanged()
     if (layer) {
         layer->setFilterValue(m_minValue + n * (m_maxValue - m_minValue));
         engine.remakeTargetChain();
+        // Judged on the value just set, so a single step off the default
+        // (a key, a tap on the track) enables it at once.
+        if (m_deleteButton)
+            m_deleteButton->setDisabled(layer->getDefaultFilterValue() == layer->getFilterValue());
         m_valueView->setText(QString::fromStdString(localized(layer->getFilterValueFormat())));
     }
     // The label follows the finger, not the detent.

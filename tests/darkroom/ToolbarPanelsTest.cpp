@@ -343,12 +343,15 @@ void ToolbarPanelsTest::grabBars()
     host->toolbarSlider()->setSliderValue(1.2);
     grab("toolbar-slider-exposure-1.2");
     s.key(Qt::Key_Return);
+    s.settle();
     s.tap(host->toolsToolbar()->buttonForLayerType(kLayerContrast));
+    QCOMPARE(host->openSetting(), DarkroomToolbarView::Setting::Adjustment);
     host->toolbarSlider()->setSliderValue(1.6);
     grab("toolbar-slider-contrast");
     s.key(Qt::Key_Return);
     grab("toolbar-tools-dots");
 
+    // (The light-leak picker comes later; its slider opens over the tools bar here.)
     LayerEngine::getInstance().createOrReuseLayerOfType(kLayerLightLeak, "1");
     host->showLightLeakSlider();
     grab("toolbar-slider-lightleak");

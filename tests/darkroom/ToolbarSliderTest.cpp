@@ -358,6 +358,11 @@ void ToolbarSliderTest::deleteButton()
     QCOMPARE(del->center(), QPointF(414 - 22.5, 42.5));
     // At the default value there is nothing to delete.
     QVERIFY(del->isDisabled());
+    // One step off the default is enough; back on it, disabled again.
+    QVERIFY(s.key(Qt::Key_Right));
+    QVERIFY(!del->isDisabled());
+    QVERIFY(s.key(Qt::Key_Left));
+    QVERIFY(del->isDisabled());
     dragTo(s, 0.9);
     QVERIFY(!del->isDisabled());
     s.tap(del);
