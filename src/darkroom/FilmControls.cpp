@@ -1,0 +1,162 @@
+#include "darkroom/FilmControls.h"
+
+#include "darkroom/FilmGroupToolbar.h"
+#include "film/FilmEngine.h"
+#include "foundation/Util.h"
+#include "layers/DarkroomFilmLayer.h"
+#include "layers/LayerEngine.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Label.h"
+#include "platform/views/ScrollView.h"
+#include "widgets/MyButton.h"
+#include "widgets/WidgetImages.h"
+#include "widgets/WidgetStyle.h"
+
+namespace halvane {
+
+namespace {
+constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
+}
+
+FilmControls::FilmControls(const QRectF& frame)
+    : View(frame)
+{
+    const double w = width();
+    const double h = height();
+
+    auto panel = std::make_unique<View>(QRectF(5, 0, w - 10, 60));
+    styleFilmPickerPanel(panel.get());
+    addSubview(std::move(panel));
+
+    auto holder = std::make_unique<ScrollView>(QRectF(0, 0, stripWidth, h));
+    holder->setCenter({w / 2, h / 2});
+    holder->setShowsHorizontalScrollIndicator(false);
+    holder->setShowsVerticalScrollIndicator(false);
+    holder->setContentSize({stripInset * 2 + stepWidth * double(isoSteps.size()), h});
+    m_isoHolder = addSubview(std::move(holder));
+
+    addCaption(QString::fromStdString(localized("iso")).toUpper(), w / 2, w);
+
+    for (size_t i = 0; i < isoSteps.size(); ++i) {
+        auto button = std::make_unique<MyButton>(QRectF(0, 0, stepWidth, h));
+        button->setTypeOfButton(MyButton::Toggle);
+        button->setCenter({stripInset + stepWidth / 2 + stepWidth * double(i), h / 2});
+        button->setText(QString::number(isoSteps[i]));
+        button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Medium", 12));
+        button->setTextColor(WidgetStyle::almostBlack());
+        button->setTextPosition({stepWidth / 2, 0.45 * h});
+        button->setTag(int(i));
+        button->setMethodToRunWhenReleased(&FilmControls::isoPressed, this);
+        m_isoButtons[i] = m_isoHolder->addSubview(std::move(button));
+    }
+
+    if (!Util::useDarkMode()) {
+        auto mask = std::make_unique<ImageView>(WidgetImages::imageNamed("iso_mask"));
+        mask->setCenter({w / 2, h / 2});
+        addSubview(std::move(mask));
+    }
+
+    auto favorite = MyButton::initWithNormalImage(
+        Util::useDarkMode() ? "favorite_tiny_not_selected_dark" : "favorite_tiny_not_selected", "favorite_tiny");
+    favorite->setTypeOfButton(MyButton::Toggle);
+    favorite->setCenter({w - favorite->width() / 2 - 7.5, 0.4 * h});
+    favorite->setMethodToRunWhenReleased(&FilmControls::favoritePressed, this);
+    m_favoriteButton = addSubview(std::move(favorite));
+    addCaption(QString::fromStdString(localized("Favorite")).toUpper(), m_favoriteButton->center().x(), 90);
+}
+
+Label* FilmControls::addCaption(const QString& text, double centreX, double width)
+{
+    auto label = std::make_unique<Label>(QRectF(0, 0, width, 45));
+    label->setCenter({centreX, 0.75 * height()});
+    label->setFont(WidgetStyle::fontWithName("Arial-BoldMT", 9));
+    label->setTextColor(WidgetStyle::almostBlack());
+    label->setAlignment(Qt::AlignCenter);
+    label->setBackgroundColor(Qt::transparent);
+    label->setText(text);
+    return addSubview(std::move(label));
+}
+
+QColor FilmControls::nativeIsoColor()
+{
+    return QColor(0, 122, 255);
+}
+
+int FilmControls::markedIso() const
+{
+    return m_marker ? m_markedIso : 0;
+}
+
+void FilmControls::scrollISOAndMakeItAsActive(int iso)
+{
+    if (m_marker)
+        m_marker->removeFromSuperview();
+    m_marker = nullptr;
+    m_markedIso = 0;
+    for (size_t i = 0; i < isoSteps.size(); ++i) {
+        if (isoSteps[i] != iso)
+            continue;
+        const double centre = m_isoButtons[i]->center().x();
+        auto dot = std::make_unique<CircleView>(QRectF(0, 0, 8, 8));
+        dot->setColor(WidgetStyle::almostBlack());
+        dot->setCenter({centre, height() / 2 + 5});
+        dot->setUserInteractionEnabled(false);
+        m_marker = m_isoHolder->addSubview(std::move(dot));
+        m_markedIso = iso;
+        m_isoHolder->setContentOffset({centre - stripWidth / 2, 0}, true);
+        return;
+    }
+}
+
+void FilmControls::updateInformation()
+{
+    const FilmRef film = getCurrentFilm();
+    if (!film)
+        return;
+    m_favoriteButton->setSelected(film->getFavorite());
+    scrollISOAndMakeItAsActive(film->getChangedIso() != 0 ? film->getChangedIso() : film->getIso());
+    for (size_t i = 0; i < isoSteps.size(); ++i)
+        m_isoButtons[i]->setTextColor(isoSteps[i] == film->getIso() ? nativeIsoColor() : WidgetStyle::almostBlack());
+}
+
+void FilmControls::isoButtonPressed(MyButton* button)
+{
+    const FilmRef film = getCurrentFilm();
+    if (!button || !film || button->tag() < 0 || button->tag() >= int(isoSteps.size()))
+        return;
+    const int iso = isoSteps[size_t(button->tag())];
+    scrollISOAndMakeItAsActive(iso);
+    film->setChangedIso(iso);
+    FilmEngine::getInstance().saveFilmAfterChangingToFavoriteOrNot();
+    updateFilmWithFilmId(film->getFilmId());
+}
+
+void FilmControls::favoriteButtonPressed()
+{
+    const FilmRef film = getCurrentFilm();
+    if (!film)
+        return;
+    film->setFavorite(m_favoriteButton->getSelected());
+    FilmEngine::getInstance().saveFilmAfterChangingToFavoriteOrNot();
+    NotificationCenter::defaultCenter().post(filmHasChangedFavorite);
+}
+
+FilmRef FilmControls::getCurrentFilm() const
+{
+    auto layer = std::dynamic_pointer_cast<DarkroomFilmLayer>(LayerEngine::getInstance().getCurrentWorkingLayer());
+    return layer ? layer->getFilm() : nullptr;
+}
+
+void FilmControls::updateFilmWithFilmId(int filmId)
+{
+    LayerEngine& engine = LayerEngine::getInstance();
+    const DarkroomLayerRef layer = engine.getCurrentWorkingLayer();
+    if (!layer)
+        return;
+    layer->recreateFilterData(std::to_string(filmId));
+    engine.remakeTargetChain();
+}
+
+} // namespace halvane
