@@ -47,6 +47,7 @@ void sendMouse(Window& window, QEvent::Type type, QPointF at, Qt::MouseButtons h
 } // namespace
 
 void pressAt(Window& window, QPointF at) { sendMouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton); }
+void moveAt(Window& window, QPointF to) { sendMouse(window, QEvent::MouseMove, to, Qt::LeftButton); }
 void releaseAt(Window& window, QPointF at) { sendMouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton); }
 void tapAt(Window& window, QPointF at) {
     pressAt(window, at);

@@ -27,6 +27,7 @@ void pumpFor(double seconds);
 
 // Real Qt mouse events on the window's viewport, at window points.
 void pressAt(Window& window, QPointF at);
+void moveAt(Window& window, QPointF to);
 void releaseAt(Window& window, QPointF at);
 void tapAt(Window& window, QPointF at);
 

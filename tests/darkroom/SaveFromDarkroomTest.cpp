@@ -22,10 +22,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/views/Label.h"
 #include "platform/views/ManualAnimationClock.h"
 #include "platform/views/ProgressView.h"
 #include "platform/views/TextView.h"
 #include "platform/views/Window.h"
+#include "foundation/DarkroomGeometry.h"
+#include "print/DateStamp.h"
 #include "print/Development.h"
 #include "print/SaveDestination.h"
 #include "widgets/MyButton.h"
@@ -61,14 +64,17 @@ DarkroomLayerRef add(int type, const std::string& data, std::optional<double> va
     return layer;
 }
 
-// The same print developed headless, as the command line does it.
-BitmapRef developHeadless(const PrintRef& print, const BitmapRef& photo) {
+// The same print developed headless, as the command line does it: in the
+// default window's geometry, stamped with the same date text.
+BitmapRef developHeadless(const PrintRef& print, const BitmapRef& photo, std::optional<std::string> date = {}) {
     LayerEngine engine;
     engine.addNegativeWithoutFitting(photo);
     Development::Options options;
     options.metadata = photo->metadata();
     options.restoreEngine = false;
     options.postProgress = false;
+    options.dateText = date;
+    options.dateView = DarkroomViewGeometry::forPicture(photo->width(), photo->height(), DarkroomGeometry::defaultWindow());
     return Development(engine, print, options).developNow();
 }
 
@@ -100,6 +106,7 @@ private slots:
     void cleanup();
 
     void aCopyIsTheHeadlessDevelopmentWithProgressAndTheSavedCard();
+    void theDateIsStampedAsTheCommandLineStampsIt();
     void aModificationReopensAsTheSameStackOverTheOriginal();
     void aFailedSaveShowsWhyAndWritesNothing_data();
     void aFailedSaveShowsWhyAndWritesNothing();
@@ -222,6 +229,31 @@ void SaveFromDarkroomTest::aCopyIsTheHeadlessDevelopmentWithProgressAndTheSavedC
     QCOMPARE(popup->superview(), darkroom_);
     clock_->advance(0.3);
     QVERIFY(!darkroom_->savedPopup() || darkroom_->savedPopup()->superview() == nullptr);
+}
+
+void SaveFromDarkroomTest::theDateIsStampedAsTheCommandLineStampsIt() {
+    const BitmapRef photo = gradient(1200, 900);
+    open(photo);
+    add(kLayerExposure, "", 0.3);
+    NotificationCenter::defaultCenter().post("showHideDateText");
+    QVERIFY(LayerEngine::getInstance().doesDateLayerExist());
+    const std::string date = darkroom_->dateLabel()->text().toStdString();
+    QVERIFY(!date.empty());
+    // The photograph sits where the command line's default window puts it.
+    const auto geometry = DarkroomViewGeometry::forPicture(1200, 900, DarkroomGeometry::defaultWindow());
+    QCOMPARE(darkroom_->imageView()->width(), geometry.imageViewWidth);
+    QCOMPARE(darkroom_->imageView()->height(), geometry.imageViewHeight);
+    const PrintRef print = darkroom_->updateCurrentPrintWithDataFromLayerEngine();
+
+    darkroom_->saveImageToDestination(kSaveCopy);
+    waitForSave();
+    QVERIFY2(darkroom_->lastSaveError().empty(), darkroom_->lastSaveError().c_str());
+    const auto names = filesIn(albumFolder());
+    QCOMPARE(int(names.size()), 1);
+    const BitmapRef saved = decodeImageFile(albumFolder() + "/" + names[0]);
+    QVERIFY(samePixels(saved, developHeadless(print, photo, date)));
+    // The stamp is there: without it the picture differs.
+    QVERIFY(!samePixels(saved, developHeadless(print, photo)));
 }
 
 void SaveFromDarkroomTest::aModificationReopensAsTheSameStackOverTheOriginal() {
