@@ -340,9 +340,13 @@ void DarkroomViewTest::grabsTheSaveChooser() {
     auto asset = home_->library().fetchAsset(relative);
     QVERIFY(asset);
     open(gradient(640, 800), asset);
+    NotificationCenter::defaultCenter().post("showHideDateText");
+    clock_->advance(1.0);
+    settle();
+    const QString out = qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath());
+    QVERIFY(window_->savePng(out + "/darkroom_open.png", 2.0));
     darkroom_->exportButtonPressed();
     clock_->advance(1.0);
-    const QString out = qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath());
     QVERIFY(window_->savePng(out + "/darkroom_save_chooser.png", 2.0));
 }
 

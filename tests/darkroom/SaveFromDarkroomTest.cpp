@@ -31,6 +31,7 @@
 #include "print/DateStamp.h"
 #include "print/Development.h"
 #include "print/SaveDestination.h"
+#include "print/save/ShareImage.h"
 #include "widgets/MyButton.h"
 
 using namespace halvane;
@@ -107,6 +108,7 @@ private slots:
 
     void aCopyIsTheHeadlessDevelopmentWithProgressAndTheSavedCard();
     void theDateIsStampedAsTheCommandLineStampsIt();
+    void aShareHandsTheDevelopedPictureToTheShareDialog();
     void aModificationReopensAsTheSameStackOverTheOriginal();
     void aFailedSaveShowsWhyAndWritesNothing_data();
     void aFailedSaveShowsWhyAndWritesNothing();
@@ -221,6 +223,7 @@ void SaveFromDarkroomTest::aCopyIsTheHeadlessDevelopmentWithProgressAndTheSavedC
     SavedPopupView* popup = darkroom_->savedPopup();
     clock_->advance(1.0);
     QCOMPARE(popup->holder()->presentedCenter().x(), darkroom_->width() / 2);
+    window_->savePng(qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath()) + "/darkroom_saved.png", 2.0);
     tapAt(*window_, popup->okButton()->convertPointTo(popup->okButton()->bounds().center(), nullptr));
     QVERIFY(popup->isLeaving());
     // It waits 0.25 s, slides out in 0.5 s, then the dimming fades in 0.25 s.
@@ -254,6 +257,28 @@ void SaveFromDarkroomTest::theDateIsStampedAsTheCommandLineStampsIt() {
     QVERIFY(samePixels(saved, developHeadless(print, photo, date)));
     // The stamp is there: without it the picture differs.
     QVERIFY(!samePixels(saved, developHeadless(print, photo)));
+}
+
+void SaveFromDarkroomTest::aShareHandsTheDevelopedPictureToTheShareDialog() {
+    const BitmapRef photo = gradient(500, 400);
+    open(photo);
+    add(kLayerFilm, "3");
+    add(kLayerSaturation, "", 1.4);
+    const PrintRef print = darkroom_->updateCurrentPrintWithDataFromLayerEngine();
+    std::optional<SharedImage> shared;
+    NotificationCenter::defaultCenter().addObserver(this, "shareSavedImage", [&](const Notification& n) {
+        shared = std::any_cast<SharedImage>(n.object);
+    });
+    darkroom_->saveImageToDestination(kSaveShare);
+    waitForSave();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    QVERIFY2(darkroom_->lastSaveError().empty(), darkroom_->lastSaveError().c_str());
+    QVERIFY(shared);
+    QCOMPARE(fs::path(shared->path).extension().string(), std::string(".png"));
+    QVERIFY(samePixels(shared->picture, developHeadless(print, photo)));
+    // Nothing went to the library and no saved card shows.
+    QVERIFY(filesIn(albumFolder()).empty());
+    QVERIFY(!darkroom_->savedPopup());
 }
 
 void SaveFromDarkroomTest::aModificationReopensAsTheSameStackOverTheOriginal() {
