@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "content/EditorialManager.h"
 #include "film/FilmEngine.h"
 #include "foundation/MyAnalytics.h"
 #include "foundation/Settings.h"
@@ -51,7 +52,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     step("folders");
     Util::createDirectory("editorial");
 
-    // The article store joins here once articles exist.
+    step("articles");
+    EditorialManager::getInstance().loadIncludedEditorialFromApp();
 
     step("films");
     FilmEngine::getInstance().loadAndInitAllFilms();

@@ -74,8 +74,8 @@ private slots:
         AppConfiguration::reload();
 
         const Start first = startOnce();
-        const std::vector<std::string> order {"urlCache", "analytics", "settings", "firstRun", "folders", "films",
-                                              "launchCounter"};
+        const std::vector<std::string> order {"urlCache", "analytics", "settings", "firstRun", "folders", "articles",
+                                              "films", "launchCounter"};
         QCOMPARE(first.steps, order);
         QCOMPARE(first.events, (std::vector<std::string> {"STARTED_FIRST_TIME", "STARTED"}));
 
@@ -122,8 +122,8 @@ private slots:
         for (int n = 2; n <= 3; ++n) {
             test::IsolatedHome::reload();
             const Start later = startOnce();
-            QCOMPARE(later.steps, (std::vector<std::string> {"urlCache", "analytics", "settings", "folders", "films",
-                                                             "launchCounter"}));
+            QCOMPARE(later.steps, (std::vector<std::string> {"urlCache", "analytics", "settings", "folders",
+                                                             "articles", "films", "launchCounter"}));
             QCOMPARE(later.events, std::vector<std::string> {"STARTED"});
             QVERIFY(later.requests.empty());
             QCOMPARE(Settings::getInstance().getHowManyTimesAppHasBeenStarted(), n);
