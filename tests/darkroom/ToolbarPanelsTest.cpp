@@ -8,7 +8,9 @@
 
 #include "darkroom/BokehSlider.h"
 #include "darkroom/BokehSliderButtons.h"
+#include "darkroom/DarkroomImageView.h"
 #include "darkroom/DarkroomToolbarView.h"
+#include "darkroom/DarkroomView.h"
 #include "darkroom/DustSlider.h"
 #include "darkroom/DustSliderButtons.h"
 #include "darkroom/FilmControlButtons.h"
@@ -22,6 +24,9 @@
 #include "darkroom/ToolbarSlider.h"
 #include "darkroom/ToolbarSliderButtons.h"
 #include "darkroom/ToolsToolbar.h"
+#include "film/FilmEngine.h"
+#include "platform/views/ScrollView.h"
+#include "widgets/MyButton.h"
 #include "layers/LayerEngine.h"
 #include "platform/NotificationCenter.h"
 #include "widgets/CircleView.h"
@@ -62,6 +67,8 @@ private slots:
     void dateButtonPostsTheToggle();
     void touchOnEmptyHostReachesThePhotograph();
     void saveChooserReturnsToTheBarItCameFrom();
+    void filmControlsRiseAndReturn();
+    void hostInTheDarkroom();
     void grabBars();
 };
 
@@ -312,6 +319,80 @@ void ToolbarPanelsTest::saveChooserReturnsToTheBarItCameFrom()
         std::vector<std::string>({"removeBlurredSavingView", "showButtonsInTop", "save:2"}));
 }
 
+void ToolbarPanelsTest::filmControlsRiseAndReturn()
+{
+    ToolbarScene s;
+    DarkroomToolbarView* host = s.host;
+    const FilmRef film = FilmEngine::getInstance().getAllFilms().back();
+    LayerEngine& engine = LayerEngine::getInstance();
+    engine.createOrReuseLayerOfType(kLayerFilm, std::to_string(film->getFilmId()));
+    engine.useAnyChangesInCurrentEditingLayer();
+    // What the picker's controls button does.
+    engine.setFilmAsCurrentLayer();
+    engine.getCurrentWorkingLayer()->enterEditMode();
+    s.screen->calls.clear();
+    host->showFilmControls();
+    const double H = host->height();
+    View* controls = host->filmControls();
+    View* bar = host->filmControlButtons();
+    QCOMPARE(controls->size(), QSizeF(414, 65));
+    QCOMPARE(bar->center().y(), H - bar->height() / 2);
+    QCOMPARE(controls->center().y(), H - 65.0 / 2 - bar->height());
+    QCOMPARE(host->filmToolbar()->center().y(), H + host->filmToolbar()->height() / 2);
+    QCOMPARE(host->openSetting(), DarkroomToolbarView::Setting::FilmControls);
+    QCOMPARE(s.screen->calls, std::vector<std::string>({"hideButtonsInTop"}));
+    s.settle();
+
+    // Escape is the bar's cancel: the controls go, the picker comes back.
+    QVERIFY(s.key(Qt::Key_Escape));
+    QCOMPARE(host->openSetting(), DarkroomToolbarView::Setting::None);
+    QCOMPARE(host->currentToolbar(), Bar::FilmGroup);
+    QCOMPARE(controls->center().y(), H + 65.0 / 2);
+    QCOMPARE(host->filmToolbar()->center().y(), host->shownCenterY(host->filmToolbar()));
+    QCOMPARE(s.screen->calls, std::vector<std::string>({"hideButtonsInTop", "showButtonsInTop"}));
+}
+
+void ToolbarPanelsTest::hostInTheDarkroom()
+{
+    ManualAnimationClock clock;
+    Window window;
+    auto* darkroom = window.rootView()->addSubview(std::make_unique<DarkroomView>(window.rootView()->bounds()));
+    darkroom->addImageToDarkroom(gradient(300, 400), std::nullopt);
+    darkroom->showImage();
+    QVERIFY(pumpUntil([&] { return darkroom->imageView() && darkroom->imageView()->shownBitmap(); }));
+    clock.advance(1.0);
+    DarkroomToolbarView* host = darkroom->toolbar();
+    QVERIFY(host && host->hasParent());
+    const double H = darkroom->height();
+    QCOMPARE(host->frame(), QRectF(0, H - DarkroomToolbarView::getToolbarHeight(), 414, DarkroomToolbarView::getToolbarHeight()));
+    const double a = kInset + 10;
+    auto placedY = [&] { return a / 2 + H / 2 - host->getCurrentToolBarTotalHeight() / 2; };
+    QCOMPARE(darkroom->imageView()->center().y(), placedY());
+
+    // The tools bar covers less than the film picker: the photograph moves down.
+    const double before = darkroom->imageView()->center().y();
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, host->toolsButton()->convertPointTo(host->toolsButton()->bounds().center(), nullptr).toPoint());
+    QCOMPARE(host->currentToolbar(), Bar::Tools);
+    clock.advance(1.0);
+    QCOMPARE(darkroom->imageView()->center().y(), placedY());
+    QVERIFY(darkroom->imageView()->center().y() != before);
+
+    // Keys typed at the window reach the open slider.
+    MyButton* exposure = host->toolsToolbar()->buttonForLayerType(kLayerExposure);
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, exposure->convertPointTo(exposure->bounds().center(), nullptr).toPoint());
+    QCOMPARE(host->openSetting(), DarkroomToolbarView::Setting::Adjustment);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&window, &right);
+    QVERIFY(qAbs(LayerEngine::getInstance().getCurrentWorkingLayer()->getFilterValue() - 0.1) < 1e-9);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QCOMPARE(host->openSetting(), DarkroomToolbarView::Setting::None);
+
+    LayerEngine::getInstance().setRenderer(nullptr);
+    pumpUntil([] { return false; }, 0.05);
+    LayerEngine::getInstance().resetEverything();
+}
+
 void ToolbarPanelsTest::grabBars()
 {
     ToolbarScene s;
@@ -355,6 +436,18 @@ void ToolbarPanelsTest::grabBars()
     LayerEngine::getInstance().createOrReuseLayerOfType(kLayerLightLeak, "1");
     host->showLightLeakSlider();
     grab("toolbar-slider-lightleak");
+    s.key(Qt::Key_Escape);
+    s.settle();
+
+    s.tap(host->filmButton());
+    QCOMPARE(host->currentToolbar(), Bar::FilmGroup);
+    LayerEngine& engine = LayerEngine::getInstance();
+    engine.createOrReuseLayerOfType(kLayerFilm, std::to_string(FilmEngine::getInstance().getAllFilms().back()->getFilmId()));
+    engine.useAnyChangesInCurrentEditingLayer();
+    engine.setFilmAsCurrentLayer();
+    engine.getCurrentWorkingLayer()->enterEditMode();
+    host->showFilmControls();
+    grab("toolbar-film-controls");
     s.key(Qt::Key_Escape);
 
     host->showSavingDialog();
