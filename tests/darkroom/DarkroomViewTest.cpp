@@ -54,6 +54,7 @@ private slots:
     void cleanup();
 
     void openingAFileShowsTheDisplayNegativeThenTheFullSize();
+    void openingALibraryPhotoShowsTheHandedInPictureThenTheFullSize();
     void holdingThePhotographShowsTheOriginalAndReleasingTheEdit();
     void theDateButtonTogglesTheImprintPreview();
     void leavingWithChangesAsksAndNoStays();
@@ -164,6 +165,45 @@ void DarkroomViewTest::openingAFileShowsTheDisplayNegativeThenTheFullSize() {
     // The top buttons came into view.
     QVERIFY(darkroom_->backButton()->presentedCenter().y() > 0);
     QVERIFY(!darkroom_->canImageBeSavedAsModifiedImage());
+}
+
+void DarkroomViewTest::openingALibraryPhotoShowsTheHandedInPictureThenTheFullSize() {
+    const std::string relative = "Trips/IMG_9.jpg";
+    const std::string path = home_->libraryRoot() + "/" + relative;
+    writePicture(path, gradient(1600, 1200), true);
+    const BitmapRef full = decodeImageFile(path);
+    auto asset = home_->library().fetchAsset(relative);
+    QVERIFY(asset);
+    DecodeOptions small;
+    small.scaleDenominator = 4;
+    const BitmapRef thumbnail = decodeImageFile(path, small);
+
+    int initial = 0, entered = 0;
+    NotificationCenter::defaultCenter().addObserver(this, "updateToolbarWithInitialImage",
+                                                    [&](const Notification&) { ++initial; });
+    NotificationCenter::defaultCenter().addObserver(this, "hideImageWhenEnteringDarkroom",
+                                                    [&](const Notification&) { ++entered; });
+    LayerEngine& engine = LayerEngine::getInstance();
+    darkroom_ = opener_->addSubview(std::make_unique<DarkroomView>(opener_->bounds()));
+    darkroom_->setPhotoLibrary(&home_->library());
+    darkroom_->addImageToDarkroom(thumbnail, asset);
+    darkroom_->showImage();
+    // At once: the picture handed in, revealed, while the library reads the photo.
+    QVERIFY(darkroom_->isLoadingFullSize());
+    QCOMPARE(int(engine.getFullNegative()->extent().width), 400);
+    QCOMPARE(initial, 1);
+    QCOMPARE(entered, 1);
+    QVERIFY(darkroom_->canImageBeSavedAsModifiedImage());
+
+    QVERIFY(pumpUntil([&] { return !darkroom_->isLoadingFullSize(); }));
+    NotificationCenter::defaultCenter().removeObserver(this);
+    QVERIFY(samePixels(darkroom_->getOriginalImage(), full));
+    QCOMPARE(int(engine.getFullNegative()->extent().width), 1600);
+    // The pickers hear of the new original; the reveal is not repeated.
+    QCOMPARE(initial, 2);
+    QCOMPARE(entered, 1);
+    settle();
+    QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), engine.getNegative()->sourceBitmap()));
 }
 
 void DarkroomViewTest::holdingThePhotographShowsTheOriginalAndReleasingTheEdit() {

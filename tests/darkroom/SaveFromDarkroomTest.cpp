@@ -322,6 +322,7 @@ void SaveFromDarkroomTest::aFailedSaveShowsWhyAndWritesNothing_data() {
     QTest::newRow("a layer renders nothing") << "layer" << int(kSaveCopy) << "made no picture";
     QTest::newRow("the album cannot be written") << "disk" << int(kSaveCopy) << "";
     QTest::newRow("the library is gone") << "library" << int(kSaveModify) << "";
+    QTest::newRow("the photo vanished before it was read") << "vanished" << int(kSaveCopy) << "";
 }
 
 void SaveFromDarkroomTest::aFailedSaveShowsWhyAndWritesNothing() {
@@ -335,7 +336,8 @@ void SaveFromDarkroomTest::aFailedSaveShowsWhyAndWritesNothing() {
     const std::string originalBytes = readBytes(path);
     auto asset = home_->library().fetchAsset(relative);
     QVERIFY(asset);
-    open(decodeImageFile(path), asset);
+    if (failure == "vanished") fs::rename(path, home_->path("elsewhere.jpg"));
+    open(decodeImageFile(failure == "vanished" ? home_->path("elsewhere.jpg") : path), asset);
     add(kLayerExposure, "", 0.5);
 
     if (failure == "layer") {
@@ -365,7 +367,8 @@ void SaveFromDarkroomTest::aFailedSaveShowsWhyAndWritesNothing() {
     if (failure == "disk") QCOMPARE(readBytes(albumFolder()), std::string("not a folder"));
     else QVERIFY(filesIn(albumFolder()).empty());
     const std::string root = failure == "library" ? home_->path("moved") : home_->libraryRoot();
-    QCOMPARE(readBytes(root + "/" + relative), originalBytes);
+    if (failure == "vanished") QCOMPARE(readBytes(home_->path("elsewhere.jpg")), originalBytes);
+    else QCOMPARE(readBytes(root + "/" + relative), originalBytes);
     if (failure == "library") QVERIFY(!fs::exists(home_->libraryRoot() + "/" + relative));
 }
 
