@@ -14,6 +14,10 @@
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
+
 namespace halvane {
 
 namespace {
@@ -26,7 +30,8 @@ FilmControls::FilmControls(const QRectF& frame)
     const double w = width();
     const double h = height();
 
-    auto panel = std::make_unique<View>(QRectF(5, 0, w - 10, 60));
+    const QRectF panelFrame(5, 0, w - 10, 60);
+    auto panel = std::make_unique<View>(panelFrame);
     styleFilmPickerPanel(panel.get());
     addSubview(std::move(panel));
 
@@ -53,9 +58,15 @@ FilmControls::FilmControls(const QRectF& frame)
     }
 
     if (!Util::useDarkMode()) {
+        // The mask fades the strip's ends into the panel; kept to the panel so
+        // its lower edge does not show over what lies below.
+        auto clip = std::make_unique<View>(panelFrame);
+        clip->setClipsToBounds(true);
+        clip->setUserInteractionEnabled(false);
         auto mask = std::make_unique<ImageView>(WidgetImages::imageNamed("iso_mask"));
-        mask->setCenter({w / 2, h / 2});
-        addSubview(std::move(mask));
+        mask->setCenter(QPointF(w / 2, h / 2) - panelFrame.topLeft());
+        clip->addSubview(std::move(mask));
+        addSubview(std::move(clip));
     }
 
     auto favorite = MyButton::initWithNormalImage(
@@ -64,14 +75,24 @@ FilmControls::FilmControls(const QRectF& frame)
     favorite->setCenter({w - favorite->width() / 2 - 7.5, 0.4 * h});
     favorite->setMethodToRunWhenReleased(&FilmControls::favoritePressed, this);
     m_favoriteButton = addSubview(std::move(favorite));
-    addCaption(QString::fromStdString(localized("Favorite")).toUpper(), m_favoriteButton->center().x(), 90);
+    // Centred on the toggle, but kept inside the panel: the desktop's bold
+    // faces run wider than the caption's room at the edge.
+    const QString favoriteText = QString::fromStdString(localized("Favorite")).toUpper();
+    const double textWidth = QFontMetricsF(captionFont()).horizontalAdvance(favoriteText) + 2;
+    const double centreX = std::min(m_favoriteButton->center().x(), panelFrame.right() - 3 - textWidth / 2);
+    addCaption(favoriteText, centreX, textWidth);
+}
+
+QFont FilmControls::captionFont()
+{
+    return WidgetStyle::fontWithName("Arial-BoldMT", 9);
 }
 
 Label* FilmControls::addCaption(const QString& text, double centreX, double width)
 {
     auto label = std::make_unique<Label>(QRectF(0, 0, width, 45));
     label->setCenter({centreX, 0.75 * height()});
-    label->setFont(WidgetStyle::fontWithName("Arial-BoldMT", 9));
+    label->setFont(captionFont());
     label->setTextColor(WidgetStyle::almostBlack());
     label->setAlignment(Qt::AlignCenter);
     label->setBackgroundColor(Qt::transparent);

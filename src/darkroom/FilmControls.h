@@ -51,6 +51,7 @@ public:
     // The step the dot is under, or 0 without a dot.
     int markedIso() const;
     static QColor nativeIsoColor();
+    static QFont captionFont();
 
 private:
     void isoPressed(MyButton* button) { isoButtonPressed(button); }

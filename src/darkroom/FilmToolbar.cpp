@@ -161,10 +161,16 @@ std::unique_ptr<MyButton> FilmToolbar::makeOriginalButton()
     button->setTag(originalTag);
     const QImage thumbnail = photographThumbnail();
     if (!thumbnail.isNull()) {
-        auto inset = std::make_unique<ImageView>(QRectF(0, 0, thumbnailWidth, thumbnailHeight));
+        // Rounded like the box it lies in.
+        auto frame = std::make_unique<View>(QRectF(0, 0, thumbnailWidth, thumbnailHeight));
+        frame->setCenter({button->width() / 2, 2 + thumbnailHeight / 2});
+        frame->setCornerRadius(4);
+        frame->setClipsToBounds(true);
+        frame->setUserInteractionEnabled(false);
+        auto inset = std::make_unique<ImageView>(frame->bounds());
         inset->setImage(thumbnail);
-        inset->setCenter({button->width() / 2, 2 + thumbnailHeight / 2});
-        button->addSubview(std::move(inset));
+        frame->addSubview(std::move(inset));
+        button->addSubview(std::move(frame));
     }
     addBoxLabel(button.get(), QString::fromStdString(localized("Original")), 0.85, Qt::white);
     return button;

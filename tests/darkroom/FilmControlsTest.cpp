@@ -6,6 +6,7 @@
 #include "widgets/WidgetStyle.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 
 #include <cstring>
 
@@ -155,6 +156,10 @@ void FilmControlsTest::layout()
         if (auto* label = qobject_cast<Label*>(v)) {
             captions << label->text();
             QCOMPARE(label->center().y(), 0.75 * h);
+            // The text whole on the panel.
+            const double textWidth = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+            QVERIFY(label->width() >= textWidth);
+            QVERIFY(label->center().x() - textWidth / 2 >= 5 && label->center().x() + textWidth / 2 <= w - 5);
         }
     QCOMPARE(captions, QStringList({"ISO", "FAVORITE"}));
 }

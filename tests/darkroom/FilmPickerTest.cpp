@@ -267,13 +267,14 @@ void FilmPickerTest::originalInTheDarkroom()
     ImageView* thumbnail = nullptr;
     Label* label = nullptr;
     for (View* v : original->subviews()) {
-        if (auto* image = qobject_cast<ImageView*>(v); image && image != original->imageView())
-            thumbnail = image;
         if (auto* l = qobject_cast<Label*>(v))
             label = l;
+        for (View* inner : v->subviews())
+            if (auto* image = qobject_cast<ImageView*>(inner))
+                thumbnail = image;
     }
     QVERIFY(thumbnail);
-    QCOMPARE(thumbnail->frame(), QRectF((original->width() - 83) / 2, 2, 83, 73));
+    QCOMPARE(thumbnail->convertRectTo(thumbnail->bounds(), original), QRectF((original->width() - 83) / 2, 2, 83, 73));
     QVERIFY(!thumbnail->image().isNull());
     // The photograph (a ramp from red-blue to green) rather than the box's grey.
     const QImage shown = thumbnail->image();
@@ -304,8 +305,10 @@ void FilmPickerTest::originalAndFilmsInTheCamera()
     f.openGroup(f.picker()->colorButton());
     MyButton* original = f.strip()->buttonWithTag(FilmToolbar::originalTag);
     QCOMPARE(original->normalImage().cacheKey(), WidgetImages::imageNamed("film_no_film").cacheKey());
-    for (View* v : original->subviews())
+    for (View* v : original->subviews()) {
         QVERIFY(!qobject_cast<ImageView*>(v) || v == original->imageView());
+        QVERIFY(v->subviews().empty());
+    }
 
     tapFilmBox(f.window, f.strip(), 2);
     QCOMPARE(announcements, 1);
