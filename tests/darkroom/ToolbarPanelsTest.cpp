@@ -99,6 +99,12 @@ void ToolbarPanelsTest::startState()
     QCOMPARE(host->toolsToolbar()->frame(), QRectF(5, H, 404, ToolsToolbar::getToolbarHeight()));
     QCOMPARE(host->toolbarSlider()->size(), QSizeF(414, 65));
     QCOMPARE(host->toolbarSliderButtons()->size(), QSizeF(414, int(kInset + 60)));
+    // Build order is drawing order: every button bar over the main bar.
+    const std::vector<View*> order = {host->filmToolbar(), host->toolsToolbar(), host->toolbarSlider(),
+        host->lightLeakSlider(), host->dustSlider(), host->bokehSlider(), host->filmControls(), host->mainToolbar(),
+        host->toolbarSliderButtons(), host->lightLeakSliderButtons(), host->dustSliderButtons(),
+        host->bokehSliderButtons(), host->filmControlButtons(), host->saveToolbarButtons()};
+    QCOMPARE(host->subviews(), order);
     // The save chooser is made on first use.
     QVERIFY(host->saveToolbar() == nullptr);
 }
