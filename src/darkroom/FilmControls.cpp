@@ -1,6 +1,7 @@
 #include "darkroom/FilmControls.h"
 
 #include "darkroom/FilmGroupToolbar.h"
+#include "darkroom/FilmToolbar.h"
 #include "film/FilmEngine.h"
 #include "foundation/Util.h"
 #include "layers/DarkroomFilmLayer.h"
@@ -35,7 +36,7 @@ FilmControls::FilmControls(const QRectF& frame)
     styleFilmPickerPanel(panel.get());
     addSubview(std::move(panel));
 
-    auto holder = std::make_unique<ScrollView>(QRectF(0, 0, stripWidth, h));
+    auto holder = std::make_unique<FilmStripScrollView>(QRectF(0, 0, stripWidth, h));
     holder->setCenter({w / 2, h / 2});
     holder->setShowsHorizontalScrollIndicator(false);
     holder->setShowsVerticalScrollIndicator(false);

@@ -76,7 +76,7 @@ void FilmGroupToolbar::createMainFilmGroups()
     styleFilmPickerPanel(panel.get());
     m_toolbar = addSubview(std::move(panel));
 
-    auto scroll = std::make_unique<ScrollView>(m_toolbar->bounds());
+    auto scroll = std::make_unique<FilmStripScrollView>(m_toolbar->bounds());
     scroll->setShowsHorizontalScrollIndicator(false);
     scroll->setShowsVerticalScrollIndicator(false);
     m_mainGroupScroll = m_toolbar->addSubview(std::move(scroll));

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace halvane {
 
@@ -93,6 +94,14 @@ bool filmIsInUse(int filmId)
 
 } // namespace
 
+bool FilmStripScrollView::scrollWheel(const WheelInput& input)
+{
+    WheelInput sideways = input;
+    if (std::abs(input.delta.y()) > std::abs(input.delta.x()) && contentSize().height() <= height())
+        sideways.delta = QPointF(input.delta.y(), 0);
+    return ScrollView::scrollWheel(sideways);
+}
+
 FilmToolbar::FilmToolbar(const QRectF& frame, const std::string& package, FilmGroupToolbar* parent)
     : View(frame)
     , m_package(package)
@@ -100,7 +109,7 @@ FilmToolbar::FilmToolbar(const QRectF& frame, const std::string& package, FilmGr
 {
     auto panel = std::make_unique<View>(bounds());
     m_toolbar = addSubview(std::move(panel));
-    auto scroll = std::make_unique<ScrollView>(m_toolbar->bounds());
+    auto scroll = std::make_unique<FilmStripScrollView>(m_toolbar->bounds());
     scroll->setShowsHorizontalScrollIndicator(false);
     scroll->setShowsVerticalScrollIndicator(false);
     m_mainGroupScroll = m_toolbar->addSubview(std::move(scroll));

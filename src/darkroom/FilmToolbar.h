@@ -1,6 +1,7 @@
 #pragma once
 
 #include "film/Film.h"
+#include "platform/views/ScrollView.h"
 #include "platform/views/View.h"
 
 #include <QPointer>
@@ -13,7 +14,15 @@ namespace halvane {
 
 class FilmGroupToolbar;
 class MyButton;
-class ScrollView;
+
+// A sideways strip of the picker and the film controls: a plain mouse wheel
+// turns it sideways, as a desktop user expects of a strip that only scrolls
+// that way.
+class FilmStripScrollView : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+    bool scrollWheel(const WheelInput& input) override;
+};
 
 // The film strip of one group: a back button, then one box per film of the
 // group, maker after maker, with "Original" (the photograph without a film)

@@ -7,6 +7,8 @@
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"
 
+#include <QWheelEvent>
+
 #include <any>
 
 using namespace halvane;
@@ -80,6 +82,7 @@ private slots:
     void activeFilmScrolls();
     void scrollPositionsAreKeptAndRestored();
     void controlsButtonAsksTheParent();
+    void wheelTurnsTheStripsSideways();
 };
 
 void FilmPickerTest::initTestCase()
@@ -417,6 +420,24 @@ void FilmPickerTest::controlsButtonAsksTheParent()
     f.host->takeFromSuperview().reset();
     QVERIFY(!orphan->parent());
     orphan->showFilmControls();
+}
+
+void FilmPickerTest::wheelTurnsTheStripsSideways()
+{
+    Fixture f;
+    auto wheelDown = [&](const View* over) {
+        const QPointF at = over->convertPointTo(over->bounds().center(), nullptr);
+        QWidget* vp = f.window.viewport();
+        QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &e);
+    };
+    wheelDown(f.picker()->colorButton());
+    QVERIFY(f.picker()->getCurrentToolbarSlidePosition() > 0);
+    f.openGroup(f.picker()->colorButton());
+    const double before = f.picker()->getCurrentToolbarSlidePosition();
+    wheelDown(f.strip()->buttonWithTag(100));
+    QVERIFY(f.picker()->getCurrentToolbarSlidePosition() > before);
 }
 
 QTEST_MAIN(FilmPickerTest)
