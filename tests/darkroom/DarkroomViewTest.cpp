@@ -184,7 +184,9 @@ void DarkroomViewTest::openingALibraryPhotoShowsTheHandedInPictureThenTheFullSiz
     NotificationCenter::defaultCenter().addObserver(this, "hideImageWhenEnteringDarkroom",
                                                     [&](const Notification&) { ++entered; });
     LayerEngine& engine = LayerEngine::getInstance();
+    const int seen = Settings::getInstance().getHowManyViewsUserHasSeenTheDarkroom();
     darkroom_ = opener_->addSubview(std::make_unique<DarkroomView>(opener_->bounds()));
+    QCOMPARE(Settings::getInstance().getHowManyViewsUserHasSeenTheDarkroom(), seen + 1);
     darkroom_->setPhotoLibrary(&home_->library());
     darkroom_->addImageToDarkroom(thumbnail, asset);
     darkroom_->showImage();
@@ -352,26 +354,45 @@ void DarkroomViewTest::theSaveChooserOffersModifyOnlyWithAnAsset() {
 }
 
 void DarkroomViewTest::aDroppedPhotographOpensInTheDarkroom() {
-    open(gradient(400, 300));
+    const BitmapRef first = gradient(400, 300);
+    open(first);
+    LayerEngine& engine = LayerEngine::getInstance();
+    engine.createOrReuseLayerOfType(kLayerExposure, "");
+    engine.useAnyChangesInCurrentEditingLayer();
     const std::string path = home_->path("dropped.png");
     const BitmapRef dropped = gradient(300, 500);
     writePicture(path, dropped, false);
 
-    auto* mime = new QMimeData;
-    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
     QWidget* vp = window_->viewport();
-    QDragEnterEvent enter(QPoint(200, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    enter.setAccepted(false);
-    QApplication::sendEvent(vp, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(200, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    drop.setAccepted(false);
-    QApplication::sendEvent(vp, &drop);
-    QVERIFY(drop.isAccepted());
+    auto dropIt = [&] {
+        QDragEnterEvent enter(QPoint(200, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(vp, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(200, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QApplication::sendEvent(vp, &drop);
+        QVERIFY(drop.isAccepted());
+    };
+
+    // With an edit open it asks first; No keeps the photograph and its edit.
+    PopupCatcher questions;
+    dropIt();
+    QVERIFY(questions.last());
+    QCOMPARE(questions.last()->text(), std::string("Do you want to quit editing?"));
+    questions.last()->sendAnswer(Popup::No);
+    pumpFor(0.2);
+    QVERIFY(samePixels(darkroom_->getOriginalImage(), first));
+    QCOMPARE(engine.getNumberOfLayers(), 1);
+
+    dropIt();
+    questions.last()->sendAnswer(Popup::Yes);
     QVERIFY(pumpUntil([&] { return samePixels(darkroom_->getOriginalImage(), dropped); }));
+    QCOMPARE(engine.getNumberOfLayers(), 0);
     settle();
-    QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), LayerEngine::getInstance().getNegative()->sourceBitmap()));
-    delete mime;
+    QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), engine.getNegative()->sourceBitmap()));
 }
 
 void DarkroomViewTest::grabsTheSaveChooser() {

@@ -14,6 +14,7 @@
 #include "darkroom/DarkroomView.h"
 #include "darkroom/DarkroomViewTestSupport.h"
 #include "darkroom/SavedPopupView.h"
+#include "foundation/MyAnalytics.h"
 #include "foundation/Settings.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/DarkroomRenderer.h"
@@ -182,8 +183,15 @@ void SaveFromDarkroomTest::aCopyIsTheHeadlessDevelopmentWithProgressAndTheSavedC
 
     std::vector<std::string> texts;
     std::vector<double> bar;
-    std::optional<QString> shownText;
+    std::vector<std::string> events;
+    MyAnalytics::setListenerForTesting([&](const std::string& event) { events.push_back(event); });
     darkroom_->saveImageToDestination(kSaveCopy);
+    MyAnalytics::setListenerForTesting({});
+    // The save is counted with each visible layer, in stack order.
+    std::vector<std::string> expectedEvents = {"SAVE_IMAGE"};
+    for (int i = 0; i < 2; ++i)
+        expectedEvents.push_back(LayerEngine::getInstance().getLayerAtPosition(i)->getAnalyticsNameForLayer());
+    QCOMPARE(events, expectedEvents);
     // The red display is up at once.
     QVERIFY(darkroom_->redView());
     QCOMPARE(darkroom_->redView()->backgroundColor(), QColor(255, 0, 0));
