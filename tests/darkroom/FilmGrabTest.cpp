@@ -76,9 +76,12 @@ class FilmGrabTest : public QObject {
 private slots:
     void initTestCase();
     void init() { resetCatalogue(); }
+    void cleanup() { Util::setDarkMode(false); }
+    void groupBar_data();
     void groupBar();
     void filmStrip();
     void favouritesStripInTheCamera();
+    void controls_data();
     void controls();
 };
 
@@ -87,12 +90,21 @@ void FilmGrabTest::initTestCase()
     setUpFilmTestProcess();
 }
 
+void FilmGrabTest::groupBar_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 void FilmGrabTest::groupBar()
 {
+    QFETCH(bool, dark);
+    Util::setDarkMode(dark);
     FilmEngine::getInstance().getFilmWithId(3)->setFavorite(true);
     Fixture f;
     f.settle();
-    const QImage bar = grabRegion(f.window, f.pickerArea(), "film-group-bar");
+    const QImage bar = grabRegion(f.window, f.pickerArea(), dark ? "film-group-bar-dark" : "film-group-bar");
     // The panel is almost white between the boxes and under them.
     const QPointF gap(5 + 5 + 87 + 2.5, 5 + 3);
     QVERIFY2(near(at(bar, gap), WidgetStyle::almostWhite()), qPrintable(at(bar, gap).name()));
@@ -136,14 +148,24 @@ void FilmGrabTest::favouritesStripInTheCamera()
     QVERIFY2(at(image, inside).lightness() < 100, qPrintable(at(image, inside).name()));
 }
 
+void FilmGrabTest::controls_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 void FilmGrabTest::controls()
 {
+    QFETCH(bool, dark);
+    Util::setDarkMode(dark);
     Fixture f;
     LayerEngine::getInstance().createOrReuseLayerOfType(kLayerFilm, "1");
     f.host->showFilmControls();
     f.settle();
     const double top = f.host->controls->frame().top();
-    const QImage image = grabRegion(f.window, QRectF(0, top - 5, 414, 896 - top + 5), "film-controls");
+    const QImage image =
+        grabRegion(f.window, QRectF(0, top - 5, 414, 896 - top + 5), dark ? "film-controls-dark" : "film-controls");
     // The film's own ISO (400) is written in blue and is the middle step.
     const int blue = countPixels(image, [](const QColor& c) { return c.blue() > 180 && c.red() < 80; });
     QVERIFY2(blue > 20, qPrintable(QString::number(blue)));
