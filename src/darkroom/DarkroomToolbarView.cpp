@@ -293,24 +293,35 @@ void DarkroomToolbarView::toolsButtonPressed()
         m_parent->positionImageInMiddleOfPhoneWithAnimation(true);
 }
 
-// The texture pickers come later: until their panels exist the three
-// buttons leave everything as it is.
+void DarkroomToolbarView::showTexturePicker(Bar bar, MyButton* button, View* picker)
+{
+    // The texture pickers come later: until a picker's panel exists its
+    // button leaves everything as it is. (With the picker, it is also told to
+    // mark the texture in use before it rises.)
+    if (m_current == bar || !picker)
+        return;
+    setActiveButton(button);
+    hideToolbar(m_filmToolbar);
+    hideToolbar(m_toolsToolbar);
+    hideTexturePickers(picker);
+    showToolbar(bar);
+    if (m_parent)
+        m_parent->positionImageInMiddleOfPhoneWithAnimation(true);
+}
+
 void DarkroomToolbarView::lightLeakButtonPressed()
 {
-    if (m_current == Bar::LightLeak || !m_lightLeakToolbar)
-        return;
+    showTexturePicker(Bar::LightLeak, m_lightLeakButton, m_lightLeakToolbar);
 }
 
 void DarkroomToolbarView::dustButtonPressed()
 {
-    if (m_current == Bar::Dust || !m_dustToolbar)
-        return;
+    showTexturePicker(Bar::Dust, m_dustButton, m_dustToolbar);
 }
 
 void DarkroomToolbarView::bokehButtonPressed()
 {
-    if (m_current == Bar::Bokeh || !m_bokehToolbar)
-        return;
+    showTexturePicker(Bar::Bokeh, m_bokehButton, m_bokehToolbar);
 }
 
 void DarkroomToolbarView::dateButtonPressed()

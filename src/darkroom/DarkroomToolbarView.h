@@ -236,6 +236,7 @@ private:
     // A setting's panel and its button bar slide up, the bar over the main bar.
     void raiseWithButtonBar(View* panel, View* buttonBar);
     void hideTexturePickers(View* except = nullptr);
+    void showTexturePicker(Bar bar, MyButton* button, View* picker);
     void openTextureSlider(ToolbarSlider* slider, ToolbarSliderButtons* buttons, View* picker, Setting setting);
     void closeTextureSlider(ToolbarSlider* slider, ToolbarSliderButtons* buttons, Bar picker);
     ToolbarSlider* openSlider() const;
