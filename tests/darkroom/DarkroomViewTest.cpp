@@ -59,6 +59,7 @@ private slots:
     void theDateButtonTogglesTheImprintPreview();
     void leavingWithChangesAsksAndNoStays();
     void theSaveChooserOffersModifyOnlyWithAnAsset();
+    void keysGoToAnOpenSliderFirst();
     void aDroppedPhotographOpensInTheDarkroom();
     void grabsTheSaveChooser();
 
@@ -351,6 +352,44 @@ void DarkroomViewTest::theSaveChooserOffersModifyOnlyWithAnAsset() {
         QVERIFY2(!darkroom_->blurredView(), c.what);
         QVERIFY(darkroom_->backButton()->presentedCenter().y() > 0);
     }
+}
+
+void DarkroomViewTest::keysGoToAnOpenSliderFirst() {
+    open(gradient(400, 300));
+    LayerEngine& engine = LayerEngine::getInstance();
+    DarkroomToolbarView* host = darkroom_->toolbar();
+    QVERIFY(host);
+    PopupCatcher questions;
+    const int exitsBefore = opener_->exits;
+
+    // Enter keeps the slider's value, Escape throws the new layer away; neither
+    // asks to leave. A contrast layer stays in the stack throughout.
+    engine.createOrReuseLayerOfType(kLayerContrast, "");
+    engine.useAnyChangesInCurrentEditingLayer();
+    auto hasExposure = [&] {
+        for (const auto& layer : engine.getAllVisibleLayers())
+            if (layer->getLayerType() == kLayerExposure) return true;
+        return false;
+    };
+    for (const auto key : {Qt::Key_Return, Qt::Key_Escape}) {
+        auto layer = engine.createOrReuseLayerOfType(kLayerExposure, "");
+        host->showToolbarsliderForCurrentLayer();
+        clock_->advance(1.0);
+        QCOMPARE(int(host->openSetting()), int(DarkroomToolbarView::Setting::Adjustment));
+        const double before = layer->getFilterValue();
+        QTest::keyClick(window_.get(), Qt::Key_Right);
+        QVERIFY(layer->getFilterValue() > before);
+        QTest::keyClick(window_.get(), key);
+        clock_->advance(1.0);
+        QCOMPARE(int(host->openSetting()), int(DarkroomToolbarView::Setting::None));
+        QCOMPARE(hasExposure(), key == Qt::Key_Return);
+        QVERIFY(questions.popups().empty());
+        QCOMPARE(opener_->exits, exitsBefore);
+        if (hasExposure()) engine.deleteLayer(layer);
+    }
+    // With no setting open Escape is back.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(questions.last());
 }
 
 void DarkroomViewTest::aDroppedPhotographOpensInTheDarkroom() {
