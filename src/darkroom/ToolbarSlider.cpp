@@ -57,7 +57,9 @@ ToolbarSlider::ToolbarSlider(const QRectF& frame)
     }
 
     auto reference = std::make_unique<View>(QRectF(12, 42.5, w - 24 - 45, 1));
-    reference->setBackgroundColor(Qt::black);
+    // Black vanishes on the dark appearance's background: there the track is
+    // drawn in its foreground colour.
+    reference->setBackgroundColor(Util::useDarkMode() ? WidgetStyle::almostBlack() : QColor(Qt::black));
     reference->setAlpha(0.1);
     reference->setUserInteractionEnabled(false);
     addSubview(std::move(reference));

@@ -25,6 +25,7 @@
 #include "darkroom/ToolbarSliderButtons.h"
 #include "darkroom/ToolsToolbar.h"
 #include "film/FilmEngine.h"
+#include "foundation/Util.h"
 #include "platform/views/ScrollView.h"
 #include "widgets/MyButton.h"
 #include "layers/LayerEngine.h"
@@ -70,6 +71,7 @@ private slots:
     void filmControlsRiseAndReturn();
     void hostInTheDarkroom();
     void grabBars();
+    void grabBarsDark();
 };
 
 void ToolbarPanelsTest::startState()
@@ -458,6 +460,28 @@ void ToolbarPanelsTest::grabBars()
 
     host->showSavingDialog();
     grab("toolbar-save");
+}
+
+void ToolbarPanelsTest::grabBarsDark()
+{
+    Util::setDarkMode(true);
+    {
+        ToolbarScene s;
+        DarkroomToolbarView* host = s.host;
+        s.tap(host->toolsButton());
+        s.settle();
+        s.tap(host->toolsToolbar()->buttonForLayerType(kLayerExposure));
+        host->toolbarSlider()->setSliderValue(-0.9);
+        s.settle();
+        QVERIFY(host->toolbarSlider()->isTwoSided());
+        QImage image = s.window.grabImage(2.0);
+        const QRect rect = QRectF(QPointF(0, host->frame().top() * 2 - 160), QSizeF(828, host->height() * 2 + 160)).toRect();
+        QVERIFY(image.copy(rect).save(grabFolder() + "/toolbar-slider-exposure-dark.png"));
+        // The button bar takes the dark appearance's background.
+        QCOMPARE(image.pixelColor((s.inWindow(host->toolbarSliderButtons(), QPointF(100, 5)) * 2).toPoint()),
+            WidgetStyle::almostWhite());
+    }
+    Util::setDarkMode(false);
 }
 
 QTEST_MAIN(ToolbarPanelsTest)
