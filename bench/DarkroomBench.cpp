@@ -157,6 +157,8 @@ void BM_DarkroomSliderFrame(benchmark::State& state)
         std::vector<double> times;
         // How long the window is held by the value change itself.
         std::vector<double> eventTimes;
+        // How long painting the window takes once the picture is there.
+        std::vector<double> paintTimes;
         int i = 0;
         for (auto _ : state) {
             // Two places of the thumb, a little apart from each other each time.
@@ -170,7 +172,9 @@ void BM_DarkroomSliderFrame(benchmark::State& state)
                 state.SkipWithError("no picture arrived");
                 break;
             }
+            const auto painting = Clock::now();
             window->viewport()->repaint();
+            paintTimes.push_back(std::chrono::duration<double>(Clock::now() - painting).count());
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             state.SetIterationTime(seconds);
             times.push_back(seconds);
@@ -181,6 +185,8 @@ void BM_DarkroomSliderFrame(benchmark::State& state)
             state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
             std::sort(eventTimes.begin(), eventTimes.end());
             state.counters["event_median_ms"] = eventTimes[eventTimes.size() / 2] * 1000.0;
+            std::sort(paintTimes.begin(), paintTimes.end());
+            state.counters["paint_median_ms"] = paintTimes[paintTimes.size() / 2] * 1000.0;
         }
     }
 
