@@ -1,0 +1,51 @@
+#pragma once
+
+#include "content/Editorial.h"
+#include "platform/views/CollectionViewDataSource.h"
+#include "platform/views/CollectionViewDelegate.h"
+#include "platform/views/View.h"
+#include "content/EditorialView.h"
+
+#include <QPointer>
+
+#include <vector>
+
+namespace halvane {
+
+class CollectionView;
+class EditorialManager;
+class EditorialView;
+
+// The article list: one large card per article, in the store's order.
+// Choosing one opens it in an EditorialView that grows out of the card; the
+// main screens hear "showOrHideMainToolbar" to move their toolbar away and back.
+class EditorialSelectorView : public View, public CollectionViewDataSource, public CollectionViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr double openSeconds = 0.2;
+
+    // `manager`: the store to show (the process-wide one when none).
+    explicit EditorialSelectorView(const QRectF& frame, EditorialManager* manager = nullptr);
+    ~EditorialSelectorView() override;
+
+    // Takes the store's display list anew and reloads.
+    void newEditorialHasFullData();
+
+    // Grid data source and delegate.
+    int numberOfItems(CollectionView& view) override;
+    CollectionViewCell* cellForItem(CollectionView& view, int index) override;
+    void didSelectItem(CollectionView& view, int index) override;
+
+    CollectionView* editorialCollectionView() const { return m_collection; }
+    const std::vector<EditorialRef>& editorialArray() const { return m_editorials; }
+    // The article open now, if any.
+    EditorialView* openEditorialView() const;
+
+private:
+    EditorialManager* m_manager;
+    CollectionView* m_collection = nullptr;
+    std::vector<EditorialRef> m_editorials;
+    QPointer<EditorialView> m_open;
+};
+
+} // namespace halvane

@@ -1,0 +1,229 @@
+#include "content/EditorialView.h"
+
+#include "foundation/MyAnalytics.h"
+#include "foundation/Util.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/ScrollView.h"
+#include "platform/views/TextView.h"
+#include "widgets/MyButton.h"
+#include "widgets/ScreenOperations.h"
+#include "widgets/WidgetImages.h"
+#include "widgets/WidgetStyle.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace halvane {
+
+namespace {
+
+constexpr const char* kShowOrHideMainToolbar = "showOrHideMainToolbar";
+
+// Shipped with the program; a file of the same name in the resources
+// ("editorial.css", "editorial_darkmode.css") replaces it.
+const char* kLightStyle = R"(
+body { font-family: 'Roboto', sans-serif; font-size: 16px; color: #2b2b2b; }
+p { margin-top: 0px; margin-bottom: 12px; line-height: 140%; }
+b { font-weight: 700; color: #111111; }
+i { color: #5a5a5a; }
+h1, h2, h3 { font-family: 'Quicksand', sans-serif; font-weight: 400; color: #111111; }
+h2 { font-size: 22px; margin-top: 6px; margin-bottom: 8px; }
+h3 { font-size: 18px; margin-top: 4px; margin-bottom: 6px; }
+a { color: #b5651d; text-decoration: none; }
+)";
+
+const char* kDarkStyle = R"(
+body { font-family: 'Roboto', sans-serif; font-size: 16px; color: #e6e6e6; }
+p { margin-top: 0px; margin-bottom: 12px; line-height: 140%; }
+b { font-weight: 700; color: #ffffff; }
+i { color: #b4b4b4; }
+h1, h2, h3 { font-family: 'Quicksand', sans-serif; font-weight: 400; color: #ffffff; }
+h2 { font-size: 22px; margin-top: 6px; margin-bottom: 8px; }
+h3 { font-size: 18px; margin-top: 4px; margin-bottom: 6px; }
+a { color: #f0a860; text-decoration: none; }
+)";
+
+} // namespace
+
+double EditorialView::margin() {
+    const double inset = Util::adjustForiPhoneX();
+    return inset != 0.0 ? inset : 22.5;
+}
+
+QString EditorialView::styleSheet(bool darkMode) {
+    const std::string name = darkMode ? "editorial_darkmode.css" : "editorial.css";
+    const std::string path = Paths::resourcePath(name);
+    if (!path.empty()) {
+        QFile file(QString::fromStdString(path));
+        if (file.size() < 1024 * 1024 && file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
+    }
+    return QString::fromUtf8(darkMode ? kDarkStyle : kLightStyle);
+}
+
+EditorialView::EditorialView(const QRectF& frame, EditorialRef editorial, double restoreYPosition)
+    : View(frame)
+    , m_editorial(std::move(editorial))
+    , m_cellYPos(restoreYPosition)
+{
+    const int id = m_editorial ? m_editorial->getEditorialId() : -1;
+    if (id >= 0 && id <= 2) MyAnalytics::logEvent("SHOW_EDITORIAL_0" + std::to_string(id));
+
+    const double w = width();
+    const double m = margin();
+    const bool dark = Util::useDarkMode();
+
+    auto bg = std::make_unique<View>(bounds());
+    bg->setBackgroundColor(dark ? Qt::black : Qt::white);
+    m_bg = addSubview(std::move(bg));
+
+    auto scroll = std::make_unique<ScrollView>(bounds());
+    scroll->setShowsVerticalScrollIndicator(false);
+    scroll->setShowsHorizontalScrollIndicator(false);
+    scroll->setDelegate(this);
+    m_scroll = addSubview(std::move(scroll));
+
+    const double side = w - 45.0;
+    auto main = std::make_unique<ImageView>(QRectF((w - side) / 2.0, m, side, side));
+    main->setContentMode(ImageView::ContentMode::AspectFill);
+    main->setClipsToBounds(true);
+    main->setCornerRadius(22.5);
+    main->setTag(headerTag);
+    main->setUserInteractionEnabled(false);
+    if (m_editorial) main->setImage(WidgetImages::toQImage(m_editorial->getMainEditorialImage()));
+    m_mainImage = m_scroll->addSubview(std::move(main));
+
+    auto title = std::make_unique<TextView>(QRectF(0, 0, w - 90.0, 45.0));
+    title->setAlignment(Qt::AlignLeft);
+    title->setBackgroundColor(Qt::transparent);
+    title->setFont(WidgetStyle::font(Util::getEditorialTitleFontForSize(30)));
+    title->setEditable(false);
+    title->setSelectable(false);
+    title->setUserInteractionEnabled(false);
+    title->setScrollEnabled(false);
+    title->setShowsVerticalScrollIndicator(false);
+    title->setTag(headerTag);
+    if (m_editorial) {
+        title->setTextColor(WidgetStyle::colorFromHexString(m_editorial->getTitleColor()));
+        title->setText(QString::fromStdString(m_editorial->getTitle()));
+    }
+    const QSizeF titleFits = title->sizeThatFits(QSizeF(w - 90.0, 10000.0));
+    const double titleWidth = std::max(titleFits.width(), w - 90.0);
+    title->setFrame(QRectF((w - titleWidth) / 2.0, m_mainImage->frame().top() + 22.5, titleWidth, titleFits.height()));
+    m_title = m_scroll->addSubview(std::move(title));
+
+    auto back = MyButton::initWithImage("toolbar_back");
+    back->setTypeOfButton(MyButton::PushButton);
+    back->setCenter(QPointF(w - back->width(), m + back->height() / 2.0));
+    back->setMethodToRunWhenReleased([this](MyButton*) { removeUs(); }, WeakReceiver(this));
+    m_backButton = addSubview(std::move(back));
+
+    double cursor = m_mainImage->frame().bottom();
+    if (m_editorial) {
+        for (const EditorialObject& object : m_editorial->getEditorialObjects()) {
+            auto type = object.find("type");
+            if (type == object.end()) continue;
+            View* block = nullptr;
+            if (type->second == "text")
+                block = createTextObjectFromDictionary(object);
+            else if (type->second == "image")
+                block = createImageViewFromDictionary(object);
+            if (!block) continue;
+            block->setFrame(QRectF((w - block->width()) / 2.0, cursor, block->width(), block->height()));
+            block->setAlpha(0.0);
+            m_scroll->addSubview(block);
+            m_blocks.push_back(block);
+            cursor += block->height() + blockSpacing;
+        }
+    }
+
+    auto bottomBack = MyButton::initWithImage("toolbar_back");
+    bottomBack->setTypeOfButton(MyButton::PushButton);
+    bottomBack->setCenter(QPointF(w / 2.0, cursor + m));
+    bottomBack->setAlpha(0.0);
+    bottomBack->setMethodToRunWhenReleased([this](MyButton*) { removeUs(); }, WeakReceiver(this));
+    m_bottomBackButton = m_scroll->addSubview(std::move(bottomBack));
+
+    m_scroll->setContentSize(QSizeF(m_scroll->width(), cursor + m + 45.0));
+}
+
+EditorialView::~EditorialView() {
+    if (m_scroll) m_scroll->setDelegate(nullptr);
+}
+
+View* EditorialView::createTextObjectFromDictionary(const EditorialObject& object) {
+    const double w = width();
+    auto* text = new TextView(QRectF(0, 0, w - 90.0, 45.0));
+    text->setBackgroundColor(Qt::transparent);
+    text->setEditable(false);
+    text->setSelectable(false);
+    text->setScrollEnabled(false);
+    text->setUserInteractionEnabled(false);
+    text->setShowsVerticalScrollIndicator(false);
+    const bool dark = Util::useDarkMode();
+    text->setTextColor(dark ? QColor(230, 230, 230) : QColor(43, 43, 43));
+    std::string html;
+    auto encoded = object.find("text");
+    if (encoded != object.end()) html = Util::base64Decode(encoded->second).value_or(std::string());
+    text->document()->setDefaultStyleSheet(styleSheet(dark));
+    text->setHtml(QString::fromStdString(html));
+    const QSizeF fits = text->sizeThatFits(QSizeF(w - 45.0, 100000.0));
+    text->setFrame(QRectF(0, 0, std::max(fits.width(), w - 45.0), fits.height()));
+    return text;
+}
+
+View* EditorialView::createImageViewFromDictionary(const EditorialObject& object) {
+    const double w = width() - 45.0;
+    auto* image = new ImageView(QRectF(0, 0, w, 0));
+    image->setUserInteractionEnabled(false);
+    image->setContentMode(ImageView::ContentMode::ScaleToFill);
+    auto url = object.find("url");
+    if (url != object.end()) {
+        const QImage picture = WidgetImages::toQImage(Editorial::loadBodyPicture(url->second));
+        if (!picture.isNull() && picture.width() > 0)
+            image->setFrame(QRectF(0, 0, w, w * double(picture.height()) / double(picture.width())));
+        image->setImage(picture);
+    }
+    auto round = object.find("roundcorner");
+    if (round == object.end() || round->second == "YES") {
+        image->setClipsToBounds(true);
+        image->setCornerRadius(22.5);
+    }
+    return image;
+}
+
+void EditorialView::showRestOfEditorialInformation() {
+    for (View* block : m_blocks) ScreenOperations::fadeView(block, 1.0);
+    ScreenOperations::fadeView(m_bottomBackButton, 1.0);
+}
+
+void EditorialView::scrollViewDidScroll(ScrollView& scrollView) {
+    const bool show = scrollView.contentOffset().y() <= 100.0;
+    if (show == m_backButtonShown) return;
+    m_backButtonShown = show;
+    ScreenOperations::fadeView(m_backButton, show ? 1.0 : 0.0);
+}
+
+void EditorialView::removeUs() {
+    if (m_closing) return;
+    m_closing = true;
+    NotificationCenter::defaultCenter().post(kShowOrHideMainToolbar, true);
+    for (View* block : m_blocks) block->setAlpha(0.0);
+    m_bottomBackButton->setAlpha(0.0);
+    const double w = width();
+    const double h = height();
+    QPointer<EditorialView> self(this);
+    View::animate(closeSeconds, [&] {
+        setCenter(QPointF(w / 2.0, h / 2.0 + m_cellYPos));
+        m_bg->setAlpha(0.0);
+    }, [self](bool) {
+        // The desktop has no rating prompt to ask for.
+        if (self) self->removeFromSuperview();
+    });
+}
+
+} // namespace halvane
