@@ -32,6 +32,7 @@
 #include "platform/NotificationCenter.h"
 #include "widgets/CircleView.h"
 #include "widgets/MyButton.h"
+#include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"
 
 using namespace halvane;
@@ -214,6 +215,14 @@ void ToolbarPanelsTest::coveredHeight_data()
     QTest::newRow("save, with modify") << Bar::Save << true
                                        << double(207 + SaveToolbarButtons::getToolbarHeight() + 10);
     QTest::newRow("crop") << Bar::Crop << false << 10.0;
+    // The texture pickers' height: their first thumbnail + 20.
+    const auto picker = [&](const char* thumbnail) {
+        const QImage image = WidgetImages::imageNamed(thumbnail);
+        return base + image.height() / image.devicePixelRatio() + 20;
+    };
+    QTest::newRow("light leak picker") << Bar::LightLeak << false << picker("light_leak_thumbnail_1");
+    QTest::newRow("dust picker") << Bar::Dust << false << picker("dust_thumbnail_1");
+    QTest::newRow("bokeh picker") << Bar::Bokeh << false << picker("bokeh_thumbnail_1");
 }
 
 void ToolbarPanelsTest::coveredHeight()
