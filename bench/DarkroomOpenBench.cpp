@@ -103,11 +103,13 @@ void BM_OpenInDarkroom24MP(benchmark::State& state) {
     const std::string path = jpeg24MP();
     DarkroomServices services;
     ManualAnimationClock clock;
+    double openedSeconds = 0.0;
     for (auto _ : state) {
         Window window(Window::defaultSize);
         DarkroomView* darkroom = nullptr;
         const auto start = std::chrono::steady_clock::now();
         DarkroomView::openPhotoFile(window.rootView(), path, [&](DarkroomView* opened, const std::string&) {
+            openedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             darkroom = opened;
             if (!opened) return;
             LayerEngine& engine = LayerEngine::getInstance();
@@ -133,6 +135,8 @@ void BM_OpenInDarkroom24MP(benchmark::State& state) {
         pump([&] { return !engine.getRenderer()->isBusy(); });
         engine.resetEverything();
     }
+    // Of that, the decode for the screen and the opening of the darkroom.
+    state.counters["opened_ms"] = benchmark::Counter(1000.0 * openedSeconds / double(state.iterations()));
 }
 BENCHMARK(BM_OpenInDarkroom24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -29,6 +29,11 @@ void DarkroomImageView::setImage(const CIImageRef& image) {
     m_bitmap = bitmap;
     ++m_pictures;
     setImage(imageFromBitmap(bitmap));
+    if (bitmap && m_shownHandler) {
+        // A copy: the handler may replace itself.
+        auto handler = m_shownHandler;
+        handler();
+    }
 }
 
 void DarkroomImageView::setBusy(bool busy) {

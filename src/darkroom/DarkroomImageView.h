@@ -3,6 +3,8 @@
 #include "layers/ImageDisplay.h"
 #include "platform/views/ImageView.h"
 
+#include <functional>
+
 namespace halvane {
 
 // The darkroom's photograph: whatever the layer engine hands it, drawn
@@ -24,6 +26,8 @@ public:
     bool isBusy() const { return m_busy; }
     // How many pictures it has been handed (tests and benchmarks).
     int pictureCount() const { return m_pictures; }
+    // Runs after each picture is handed over (not for an empty one).
+    void setPictureShownHandler(std::function<void()> handler) { m_shownHandler = std::move(handler); }
 
     // The bitmap's pixels as a picture, shared, not copied.
     static QImage imageFromBitmap(const BitmapRef& bitmap);
@@ -36,6 +40,7 @@ private:
     bool m_busy = false;
     double m_progress = 0.0;
     int m_pictures = 0;
+    std::function<void()> m_shownHandler;
 };
 
 } // namespace halvane

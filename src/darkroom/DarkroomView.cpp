@@ -1,6 +1,7 @@
 #include "darkroom/DarkroomView.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -115,10 +116,13 @@ Preview decodePreview(const std::string& path, Util::Size boxPixels) {
         return preview;
     }
     DecodeOptions options;
-    if (info->format == ImageFormat::Jpeg && info->uprightWidth() >= 2 * boxPixels.width &&
-        info->uprightHeight() >= 2 * boxPixels.height) {
-        options.minWidth = int(boxPixels.width);
-        options.minHeight = int(boxPixels.height);
+    // Only the size the photograph takes in the box is needed on screen.
+    const Util::Size fitted =
+        Util::getSizeThatFitsInCGSize({double(info->uprightWidth()), double(info->uprightHeight())}, boxPixels);
+    if (info->format == ImageFormat::Jpeg && info->uprightWidth() >= 2 * fitted.width &&
+        info->uprightHeight() >= 2 * fitted.height) {
+        options.minWidth = int(std::ceil(fitted.width));
+        options.minHeight = int(std::ceil(fitted.height));
         preview.needsFullSize = true;
     }
     preview.picture = decodeImageFile(path, options, &reason);
@@ -268,7 +272,16 @@ void DarkroomView::showImage() {
             self->fullSizeArrived(reopened.picture, reopened.print, reopened.error);
         });
     } else if (!m_fullSizeFile.empty()) {
-        loadFullSizeFile();
+        // The full-size decode waits until the first picture is on screen, so
+        // the two do not share the cores; a save asks for it at once, and it
+        // starts after a short while in any case.
+        m_loadingFullSize = true;
+        m_fullSizeStarted = false;
+        QPointer<DarkroomView> self(this);
+        const int generation = m_loadGeneration;
+        Dispatch::after(fullSizeFallbackSeconds, [self, generation] {
+            if (self && self->m_loadGeneration == generation) self->loadFullSizeFile();
+        });
     } else {
         m_loadingFullSize = false;
     }
@@ -276,7 +289,8 @@ void DarkroomView::showImage() {
 }
 
 void DarkroomView::loadFullSizeFile() {
-    m_loadingFullSize = true;
+    if (m_fullSizeStarted || m_fullSizeFile.empty() || !m_loadingFullSize) return;
+    m_fullSizeStarted = true;
     QPointer<DarkroomView> self(this);
     const int generation = m_loadGeneration;
     Dispatch::background([self, generation, path = m_fullSizeFile] {
@@ -353,6 +367,11 @@ void DarkroomView::initializeImageViewAndShowIt() {
     if (m_toolbar) insertSubviewBelow(m_imageView, toolbarView());
     else insertSubview(m_imageView, 0);
     m_imageDisplay = std::shared_ptr<ImageDisplay>(m_imageView, [](ImageDisplay*) {});
+    m_imageView->setPictureShownHandler([self = QPointer<DarkroomView>(this)] {
+        if (!self || !self->m_loadingFullSize || self->m_fullSizeStarted) return;
+        const auto& renderer = LayerEngine::getInstance().getRenderer();
+        if (!renderer || !renderer->isBusy()) self->loadFullSizeFile();
+    });
     m_imageView->addSubview(m_dateLabel);
     m_dateLabel->setHidden(false);
 
@@ -583,6 +602,7 @@ void DarkroomView::saveImageToDestination(int type) {
         m_saving = true;
         m_pendingSave = type;
         showProgressDisplay();
+        loadFullSizeFile();
         return;
     }
     startDevelopment(type);

@@ -50,6 +50,8 @@ public:
     static constexpr double buttonSlideSeconds = 0.25;
     static constexpr double placeSeconds = 0.2;
     static constexpr double progressSeconds = 0.5;
+    // The longest the full-size decode of a file waits for the first picture.
+    static constexpr double fullSizeFallbackSeconds = 0.5;
 
     explicit DarkroomView(const QRectF& frame);
     ~DarkroomView() override;
@@ -181,6 +183,7 @@ private:
     bool m_shown = false;
     bool m_revealPosted = false;
     bool m_loadingFullSize = false;
+    bool m_fullSizeStarted = false;
     int m_loadGeneration = 0;
     int m_reopenRequest = 0;
     bool m_leavesByItself = false;

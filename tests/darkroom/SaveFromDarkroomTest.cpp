@@ -114,6 +114,7 @@ private slots:
     void aFailedSaveShowsWhyAndWritesNothing_data();
     void aFailedSaveShowsWhyAndWritesNothing();
     void escapeStopsTheDevelopmentAndNothingIsWritten();
+    void aSaveRightAfterOpeningAFileDevelopsTheFullSize();
 
 private:
     DarkroomView* open(const BitmapRef& picture, std::optional<PhotoAsset> asset = std::nullopt);
@@ -397,6 +398,30 @@ void SaveFromDarkroomTest::escapeStopsTheDevelopmentAndNothingIsWritten() {
     QVERIFY(!darkroom_->savedPopup());
     QVERIFY(filesIn(albumFolder()).empty());
     QCOMPARE(summary(), before);
+}
+
+void SaveFromDarkroomTest::aSaveRightAfterOpeningAFileDevelopsTheFullSize() {
+    const std::string path = home_->path("big.jpg");
+    writePicture(path, gradient(1800, 2400), true);
+    DarkroomView::openPhotoFile(window_->rootView(), path, [&](DarkroomView* opened, const std::string&) {
+        darkroom_ = opened;
+        // Only the picture for the screen is here yet.
+        QVERIFY(darkroom_->isLoadingFullSize());
+        QVERIFY(darkroom_->getOriginalImage()->width() < 1800);
+        darkroom_->saveImageToDestination(kSaveCopy);
+        QVERIFY(darkroom_->isSaving());
+        QVERIFY(darkroom_->redView());
+    });
+    QVERIFY(pumpUntil([&] { return darkroom_ != nullptr; }));
+    waitForSave();
+    QVERIFY2(darkroom_->lastSaveError().empty(), darkroom_->lastSaveError().c_str());
+    const auto names = filesIn(albumFolder());
+    QCOMPARE(int(names.size()), 1);
+    const BitmapRef saved = decodeImageFile(albumFolder() + "/" + names[0]);
+    QVERIFY(saved);
+    QCOMPARE(saved->width(), 1800);
+    QCOMPARE(saved->height(), 2400);
+    QVERIFY(samePixels(saved, decodeImageFile(path)));
 }
 
 QTEST_MAIN(SaveFromDarkroomTest)
