@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
 constexpr const char* filmSelectedToUseInCamera = "filmSelectedToUseInCamera";
+constexpr const char* updateToolbarWithInitialImageName = "updateToolbarWithInitialImage";
 constexpr double thumbnailWidth = 83;
 constexpr double thumbnailHeight = 73;
 constexpr int filmButtonType = MyButton::PushButton | MyButton::NoShrink;
@@ -53,14 +54,12 @@ Label* addBoxLabel(MyButton* button, const QString& text, double centreFraction,
 
 // The photograph being edited at the thumbnail's size. Made from the display
 // negative, which is the same picture already fitted to the screen: scaling
-// the full resolution down on the main thread would stall the window. Kept
-// for as long as the engine holds the same negative.
+// the full resolution down on the main thread would stall the window (and
+// the full negative outlives a reset of the engine, so it may be the last
+// photograph's). Kept for as long as the engine holds the same negative.
 QImage photographThumbnail()
 {
-    const LayerEngine& engine = LayerEngine::getInstance();
-    CIImageRef negative = engine.getNegative();
-    if (!negative)
-        negative = engine.getFullNegative();
+    const CIImageRef negative = LayerEngine::getInstance().getNegative();
     if (!negative)
         return {};
     static std::weak_ptr<const CIImage> madeFrom;
@@ -117,6 +116,9 @@ FilmToolbar::FilmToolbar(const QRectF& frame, const std::string& package, FilmGr
 
     NotificationCenter::defaultCenter().addObserver(this, filmHasChangedFavorite,
         [this](const Notification&) { updateFavorite(); });
+    // The photograph may arrive (or be replaced by its full size) after the strip was made.
+    NotificationCenter::defaultCenter().addObserver(this, updateToolbarWithInitialImageName,
+        [this](const Notification&) { updateToolbarWithInitialImage(); });
     m_observing = true;
 }
 
@@ -168,21 +170,39 @@ std::unique_ptr<MyButton> FilmToolbar::makeOriginalButton()
     auto button = MyButton::initWithImage("film_0");
     button->setTypeOfButton(filmButtonType);
     button->setTag(originalTag);
-    const QImage thumbnail = photographThumbnail();
-    if (!thumbnail.isNull()) {
-        // Rounded like the box it lies in.
-        auto frame = std::make_unique<View>(QRectF(0, 0, thumbnailWidth, thumbnailHeight));
-        frame->setCenter({button->width() / 2, 2 + thumbnailHeight / 2});
-        frame->setCornerRadius(4);
-        frame->setClipsToBounds(true);
-        frame->setUserInteractionEnabled(false);
-        auto inset = std::make_unique<ImageView>(frame->bounds());
-        inset->setImage(thumbnail);
-        frame->addSubview(std::move(inset));
-        button->addSubview(std::move(frame));
-    }
     addBoxLabel(button.get(), QString::fromStdString(localized("Original")), 0.85, Qt::white);
+    putThumbnailOn(button.get());
     return button;
+}
+
+void FilmToolbar::putThumbnailOn(MyButton* original)
+{
+    if (m_thumbnail)
+        m_thumbnail->removeFromSuperview();
+    m_thumbnail = nullptr;
+    const QImage thumbnail = photographThumbnail();
+    if (thumbnail.isNull())
+        return;
+    // Rounded like the box it lies in, under the label.
+    auto frame = std::make_unique<View>(QRectF(0, 0, thumbnailWidth, thumbnailHeight));
+    frame->setCenter({original->width() / 2, 2 + thumbnailHeight / 2});
+    frame->setCornerRadius(4);
+    frame->setClipsToBounds(true);
+    frame->setUserInteractionEnabled(false);
+    auto inset = std::make_unique<ImageView>(frame->bounds());
+    inset->setImage(thumbnail);
+    frame->addSubview(std::move(inset));
+    View* placed = frame.release();
+    original->insertSubviewAbove(placed, original->imageView());
+    m_thumbnail = placed;
+}
+
+void FilmToolbar::updateToolbarWithInitialImage()
+{
+    if (cameraIsVisible())
+        return;
+    if (MyButton* original = buttonWithTag(originalTag))
+        putThumbnailOn(original);
 }
 
 std::unique_ptr<MyButton> FilmToolbar::makeFilmButton(const Film& film)

@@ -64,6 +64,9 @@ public:
     void adjustToolbarContentOffset(double x);
     // The favourites strip follows the catalogue's favourites.
     void updateFavorite();
+    // "Original" shows the photograph as the engine has it now (in the
+    // darkroom; the camera's no-film box stays).
+    void updateToolbarWithInitialImage();
 
     FilmGroupToolbar* parent() const;
     void setParent(FilmGroupToolbar* parent);
@@ -91,6 +94,7 @@ private:
     static void addDot(MyButton* button);
     std::unique_ptr<MyButton> makeOriginalButton();
     std::unique_ptr<MyButton> makeFilmButton(const Film& film);
+    void putThumbnailOn(MyButton* original);
 
     std::string m_package;
     View* m_toolbar = nullptr;
@@ -98,6 +102,7 @@ private:
     std::vector<FilmRef> m_films;
     FilmRef m_currentFilm;
     QPointer<FilmGroupToolbar> m_parent;
+    QPointer<View> m_thumbnail;
     bool m_observing = false;
 };
 

@@ -77,6 +77,7 @@ private slots:
     void backWithNoGroupOpenScrollsTheListHome();
     void choosingAFilmAddsTheFilmLayerAndMarksTheStrip();
     void originalInTheDarkroom();
+    void originalTakesThePhotographWhenItArrives();
     void originalAndFilmsInTheCamera();
     void activeFilmScrolls_data();
     void activeFilmScrolls();
@@ -296,6 +297,31 @@ void FilmPickerTest::originalInTheDarkroom()
     QVERIFY(!f.strip()->buttonWithTag(FilmToolbar::controlsButtonTag));
 }
 
+void FilmPickerTest::originalTakesThePhotographWhenItArrives()
+{
+    Fixture f;
+    LayerEngine::getInstance().resetEverything();
+    f.openGroup(f.picker()->colorButton());
+    MyButton* original = f.strip()->buttonWithTag(FilmToolbar::originalTag);
+    auto thumbnails = [&] {
+        QList<ImageView*> found;
+        for (View* v : original->subviews())
+            for (View* inner : v->subviews())
+                if (auto* image = qobject_cast<ImageView*>(inner))
+                    found << image;
+        return found;
+    };
+    QVERIFY(thumbnails().isEmpty());
+    loadPhotograph(f.display);
+    NotificationCenter::defaultCenter().post("updateToolbarWithInitialImage");
+    QCOMPARE(thumbnails().size(), 1);
+    // Again (the full size replacing the first picture): still one, the newest.
+    NotificationCenter::defaultCenter().post("updateToolbarWithInitialImage");
+    QTRY_COMPARE(thumbnails().size(), 1);
+    // The caption stays over the photograph.
+    QVERIFY(qobject_cast<Label*>(original->subviews().back()));
+}
+
 void FilmPickerTest::originalAndFilmsInTheCamera()
 {
     Fixture f(true);
@@ -312,6 +338,9 @@ void FilmPickerTest::originalAndFilmsInTheCamera()
         QVERIFY(!qobject_cast<ImageView*>(v) || v == original->imageView());
         QVERIFY(v->subviews().empty());
     }
+    NotificationCenter::defaultCenter().post("updateToolbarWithInitialImage");
+    for (View* v : original->subviews())
+        QVERIFY(v->subviews().empty());
 
     tapFilmBox(f.window, f.strip(), 2);
     QCOMPARE(announcements, 1);
