@@ -1,7 +1,9 @@
 // Saving from the darkroom: the development at full size with its red
 // progress display, the copy, the modification that reopens as its stack
 // over the original, failures shown and nothing written, cancel by Escape.
+#include <QFileInfo>
 #include <QObject>
+#include <QProcess>
 #include <QtTest>
 
 #include <filesystem>
@@ -108,6 +110,7 @@ private slots:
     void cleanup();
 
     void aCopyIsTheHeadlessDevelopmentWithProgressAndTheSavedCard();
+    void aCopyEqualsTheCommandLinesDevelopment();
     void theDateIsStampedAsTheCommandLineStampsIt();
     void aShareHandsTheDevelopedPictureToTheShareDialog();
     void aModificationReopensAsTheSameStackOverTheOriginal();
@@ -241,6 +244,35 @@ void SaveFromDarkroomTest::aCopyIsTheHeadlessDevelopmentWithProgressAndTheSavedC
     QCOMPARE(popup->superview(), darkroom_);
     clock_->advance(0.3);
     QVERIFY(!darkroom_->savedPopup() || darkroom_->savedPopup()->superview() == nullptr);
+}
+
+void SaveFromDarkroomTest::aCopyEqualsTheCommandLinesDevelopment() {
+    const QString develop = QCoreApplication::applicationDirPath() + "/../halvane-develop";
+    if (!QFileInfo(develop).isExecutable()) QSKIP("halvane-develop is not built");
+    const BitmapRef photo = gradient(700, 500);
+    const std::string photoPath = home_->path("photo.png");
+    writePicture(photoPath, photo, false);
+    open(photo);
+    add(kLayerFilm, "4");
+    add(kLayerContrast, "", 1.25);
+    auto hidden = add(kLayerSharpen, "", 1.0);
+    LayerEngine::getInstance().setVisibility(false, hidden);
+    const std::string printPath = home_->path("edit.xml");
+    std::ofstream(printPath) << darkroom_->updateCurrentPrintWithDataFromLayerEngine()->getXML();
+
+    darkroom_->saveImageToDestination(kSaveCopy);
+    waitForSave();
+    QVERIFY2(darkroom_->lastSaveError().empty(), darkroom_->lastSaveError().c_str());
+    const auto names = filesIn(albumFolder());
+    QCOMPARE(int(names.size()), 1);
+
+    const std::string outPath = home_->path("cli.png");
+    QProcess cli;
+    cli.start(develop, {"--print", QString::fromStdString(printPath), "--png", "-q", "-o",
+                        QString::fromStdString(outPath), QString::fromStdString(photoPath)});
+    QVERIFY(cli.waitForFinished(120000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QVERIFY(samePixels(decodeImageFile(albumFolder() + "/" + names[0]), decodeImageFile(outPath)));
 }
 
 void SaveFromDarkroomTest::theDateIsStampedAsTheCommandLineStampsIt() {
