@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QObject>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -60,6 +61,7 @@ private slots:
     void leavingWithChangesAsksAndNoStays();
     void theSaveChooserOffersModifyOnlyWithAnAsset();
     void keysGoToAnOpenSliderFirst();
+    void aFileOpenedOverAPlainScreenLeavesByItself();
     void aDroppedPhotographOpensInTheDarkroom();
     void grabsTheSaveChooser();
 
@@ -390,6 +392,34 @@ void DarkroomViewTest::keysGoToAnOpenSliderFirst() {
     // With no setting open Escape is back.
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     QVERIFY(questions.last());
+}
+
+void DarkroomViewTest::aFileOpenedOverAPlainScreenLeavesByItself() {
+    const std::string path = home_->path("plain.png");
+    writePicture(path, gradient(300, 200), false);
+    QPointer<DarkroomView> opened;
+    DarkroomView::openPhotoFile(window_->rootView(), path, [&](DarkroomView* view, const std::string&) { opened = view; });
+    QVERIFY(pumpUntil([&] { return !opened.isNull(); }));
+    darkroom_ = opened;
+    settle();
+    clock_->advance(1.0);
+    QVERIFY(darkroom_->superview() == window_->rootView());
+    tapAt(*window_, centreInWindow(darkroom_->backButton()));
+    QVERIFY(darkroom_->superview() == nullptr);
+    QVERIFY(!LayerEngine::getInstance().getNegative());
+    QVERIFY(pumpUntil([&] { return opened.isNull(); }, 5.0));
+    darkroom_ = nullptr;
+
+    // Nothing to open: the caller hears why and no darkroom appears.
+    std::optional<std::string> error;
+    DarkroomView::openPhotoFile(window_->rootView(), home_->path("missing.jpg"),
+                                [&](DarkroomView* view, const std::string& e) {
+                                    QVERIFY(!view);
+                                    error = e;
+                                });
+    QVERIFY(pumpUntil([&] { return error.has_value(); }));
+    QVERIFY(!error->empty());
+    QCOMPARE(int(window_->rootView()->subviews().size()), 1);
 }
 
 void DarkroomViewTest::aDroppedPhotographOpensInTheDarkroom() {
