@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -87,11 +88,16 @@ void sendMouse(Window& window, QEvent::Type type, QPointF at, Qt::MouseButtons h
 
 bool pumpUntil(const std::function<bool()>& done, double seconds)
 {
+    // Wakes the wait now and then, so a picture that never comes ends it.
+    QTimer wake;
+    wake.start(100);
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps until something arrives: a spinning main thread would take
+        // a core from the renderer on a two-core machine.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
     return true;
 }
