@@ -1,8 +1,6 @@
 #pragma once
 
 #include "darkroom/FilmPickerParent.h"
-// The base bar's inline parent accessor needs the host complete.
-#include "darkroom/DarkroomToolbarView.h"
 #include "darkroom/ToolbarSliderButtons.h"
 #include "film/Film.h"
 
