@@ -120,7 +120,8 @@ View* SaveToolbar::createButtonWithImage(const std::string& image, int destinati
 
     if (addLine) {
         auto* line = row->addSubview(std::make_unique<View>(QRectF(5, 0, W - 10, 1)));
-        line->setBackgroundColor(Qt::white);
+        // On the dark ground a full white line would glare; a faint one parts the rows.
+        line->setBackgroundColor(Util::useDarkMode() ? QColor(255, 255, 255, 38) : QColor(Qt::white));
         line->setCenter(QPointF(W / 2, 66.5));
         line->setUserInteractionEnabled(false);
     }

@@ -16,6 +16,7 @@
 #include "darkroom/DarkroomViewTestSupport.h"
 #include "darkroom/SaveToolbar.h"
 #include "foundation/Settings.h"
+#include "foundation/Util.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
@@ -478,6 +479,18 @@ void DarkroomViewTest::grabsTheSaveChooser() {
     darkroom_->exportButtonPressed();
     clock_->advance(1.0);
     QVERIFY(window_->savePng(out + "/darkroom_save_chooser.png", 2.0));
+
+    // The same in dark mode: the chooser has no light panel, the blur is dark.
+    darkroom_->removeFromSuperview();
+    LayerEngine::getInstance().resetEverything();
+    Util::setDarkMode(true);
+    open(gradient(640, 800));
+    darkroom_->exportButtonPressed();
+    clock_->advance(1.0);
+    QCOMPARE(darkroom_->blurredView()->style(), VisualEffectView::Style::Dark);
+    QVERIFY(darkroom_->toolbar()->saveToolbar()->whiteView()->isHidden());
+    QVERIFY(window_->savePng(out + "/darkroom_save_chooser_dark.png", 2.0));
+    Util::setDarkMode(false);
 }
 
 QTEST_MAIN(DarkroomViewTest)
