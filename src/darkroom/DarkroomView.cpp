@@ -317,7 +317,10 @@ void DarkroomView::fullSizeArrived(const BitmapRef& picture, const PrintRef& pri
             // The stored edit, rebuilt over the untouched original; layers the
             // user added meanwhile stay on top of it.
             const auto added = engine.getAllLayersInformation();
+            // Detached meanwhile, so the picture on screen stays until the new one comes.
+            engine.setImageView(nullptr);
             engine.resetEverything();
+            engine.setImageView(m_imageDisplay);
             engine.addNegativeToLayerEngine(picture);
             engine.createLayersFromPrint(print->getLayerInformationArray());
             engine.createLayersFromPrint(added);
@@ -331,7 +334,8 @@ void DarkroomView::fullSizeArrived(const BitmapRef& picture, const PrintRef& pri
         NotificationCenter::defaultCenter().post("updateToolbarWithInitialImage");
         if (m_imageView) {
             positionImageInMiddleOfPhoneWithAnimation(false);
-            engine.remakeTargetChain();
+            if (m_comparing) engine.showTemporarilyOriginalImage();
+            else engine.remakeTargetChain();
             if (engine.doesDateLayerExist() && m_dateLabel->alpha() < 1.0) ScreenOperations::fadeView(m_dateLabel, 1.0);
         } else {
             initializeImageViewAndShowIt();
