@@ -18,6 +18,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace halvane {
 
@@ -117,19 +118,24 @@ void FilmControls::scrollISOAndMakeItAsActive(int iso)
         m_marker->removeFromSuperview();
     m_marker = nullptr;
     m_markedIso = 0;
-    for (size_t i = 0; i < isoSteps.size(); ++i) {
-        if (isoSteps[i] != iso)
-            continue;
-        const double centre = m_isoButtons[i]->center().x();
+    if (iso <= 0)
+        return;
+    // A film whose own ISO is not a step (250, 150) gets no dot; the strip
+    // still turns to the nearest step so the neighbourhood shows.
+    size_t nearest = 0;
+    for (size_t i = 1; i < isoSteps.size(); ++i)
+        if (std::abs(isoSteps[i] - iso) < std::abs(isoSteps[nearest] - iso))
+            nearest = i;
+    const double centre = m_isoButtons[nearest]->center().x();
+    if (isoSteps[nearest] == iso) {
         auto dot = std::make_unique<CircleView>(QRectF(0, 0, 8, 8));
         dot->setColor(WidgetStyle::almostBlack());
         dot->setCenter({centre, height() / 2 + 5});
         dot->setUserInteractionEnabled(false);
         m_marker = m_isoHolder->addSubview(std::move(dot));
         m_markedIso = iso;
-        m_isoHolder->setContentOffset({centre - stripWidth / 2, 0}, true);
-        return;
     }
+    m_isoHolder->setContentOffset({centre - stripWidth / 2, 0}, true);
 }
 
 void FilmControls::updateInformation()

@@ -171,10 +171,12 @@ void FilmControlsTest::information_data()
     QTest::addColumn<bool>("favourite");
     QTest::addColumn<int>("marked");
     QTest::addColumn<int>("blue");
-    QTest::newRow("own ISO") << 1 << 0 << false << 400 << 400;
-    QTest::newRow("chosen ISO, own stays blue") << 1 << 1600 << true << 1600 << 400;
-    QTest::newRow("another film") << 100 << 0 << false << 160 << 160;
-    QTest::newRow("own ISO not a step") << 85 << 0 << false << 0 << 0;
+    QTest::addColumn<int>("inMiddle");
+    QTest::newRow("own ISO") << 1 << 0 << false << 400 << 400 << 400;
+    QTest::newRow("chosen ISO, own stays blue") << 1 << 1600 << true << 1600 << 400 << 1600;
+    QTest::newRow("another film") << 100 << 0 << false << 160 << 160 << 160;
+    QTest::newRow("own ISO 250 not a step") << 85 << 0 << false << 0 << 0 << 200;
+    QTest::newRow("own ISO 3000 not a step") << 66 << 0 << false << 0 << 0 << 3200;
 }
 
 void FilmControlsTest::information()
@@ -184,6 +186,7 @@ void FilmControlsTest::information()
     QFETCH(bool, favourite);
     QFETCH(int, marked);
     QFETCH(int, blue);
+    QFETCH(int, inMiddle);
     FilmRef film = FilmEngine::getInstance().getFilmWithId(filmId);
     film->setChangedIso(changedIso);
     film->setFavorite(favourite);
@@ -198,7 +201,7 @@ void FilmControlsTest::information()
         const int step = FilmControls::isoSteps[size_t(i)];
         const QColor expected = step == blue ? FilmControls::nativeIsoColor() : WidgetStyle::almostBlack();
         QCOMPARE(controls->isoButton(i)->label()->textColor(), expected);
-        if (step == marked)
+        if (step == inMiddle)
             QCOMPARE(controls->isoHolder()->contentOffset().x(), controls->isoButton(i)->center().x() - 112.5);
     }
     QCOMPARE(f.host->buttons->getOriginalFavoritValue(), favourite);
