@@ -21,6 +21,7 @@
 #include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SavedPhotosAlbum.h"
 #include "platform/image/ImageCodec.h"
@@ -141,8 +142,9 @@ void BM_OpenInDarkroom24MP(benchmark::State& state) {
 BENCHMARK(BM_OpenInDarkroom24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A six-layer edit of an 18 MP photograph saved as a JPEG copy into a photo
-// library, from the choice to the written file; the counter develop_ms is the
-// same print developed headless (the command line's work) for comparison.
+// library, from the choice to the written file; the counters are the same
+// print developed headless (the command line's work) and the JPEG encode of
+// the result, for comparison.
 void BM_SaveCopy18MP(benchmark::State& state) {
     QTemporaryDir home;
     const std::string homePath = home.path().toStdString();
@@ -189,11 +191,19 @@ void BM_SaveCopy18MP(benchmark::State& state) {
         pump([&] { return !engine.getRenderer()->isBusy(); });
 
         double developSeconds = 0.0;
+        double encodeSeconds = 0.0;
+        double stepSeconds = 0.0, lastStepSeconds = 0.0;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
+            NotificationCenter::defaultCenter().addObserver(&stepSeconds, "LayerEngineIsProcessingLayer",
+                                                            [&](const Notification&) {
+                stepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            });
             darkroom->saveImageToDestination(kSaveCopy);
             pump([&] { return !darkroom->isSaving(); }, 600.0);
             library.waitForWorker();
+            NotificationCenter::defaultCenter().removeObserver(&stepSeconds);
+            lastStepSeconds += stepSeconds;
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (!darkroom->lastSaveError().empty()) {
                 state.SkipWithError(darkroom->lastSaveError().c_str());
@@ -206,11 +216,17 @@ void BM_SaveCopy18MP(benchmark::State& state) {
             Development::Options options;
             options.restoreEngine = false;
             options.postProgress = false;
-            Development(headless, darkroom->updateCurrentPrintWithDataFromLayerEngine(), options).developNow();
+            BitmapRef developed =
+                Development(headless, darkroom->updateCurrentPrintWithDataFromLayerEngine(), options).developNow();
             developSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - developStart).count();
+            const auto encodeStart = std::chrono::steady_clock::now();
+            if (developed) encodeJpeg(*developed, 0.9);
+            encodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - encodeStart).count();
             state.ResumeTiming();
         }
         state.counters["develop_ms"] = benchmark::Counter(1000.0 * developSeconds / double(state.iterations()));
+        state.counters["developed_ms"] = benchmark::Counter(1000.0 * lastStepSeconds / double(state.iterations()));
+        state.counters["encode_ms"] = benchmark::Counter(1000.0 * encodeSeconds / double(state.iterations()));
         SavedPhotosAlbum::setWriter({});
         LibraryAuthorization::setPrompt({});
         library.waitForWorker();
