@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -38,11 +40,16 @@ using namespace halvane;
 
 namespace {
 
+// Runs the event loop until the condition holds, sleeping while nothing
+// happens (a spinning loop would take a core from the work being measured).
 bool pump(const std::function<bool()>& done, double seconds = 120.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    QTimer tick;
+    tick.start(20);
+    QEventLoop loop;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
