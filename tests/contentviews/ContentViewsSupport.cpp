@@ -88,6 +88,14 @@ void FakeFetcher::release(const std::string& url) {
     released_.notify_all();
 }
 
+void FakeFetcher::releaseAll() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.clear();
+    }
+    released_.notify_all();
+}
+
 FetchResult FakeFetcher::fetch(const FetchRequest& request) {
     std::unique_lock<std::mutex> lock(mutex_);
     requests_.push_back(request.url);

@@ -41,6 +41,7 @@ public:
     void answer(const std::string& url, const std::string& body);
     void hold(const std::string& url);
     void release(const std::string& url);
+    void releaseAll();
     FetchResult fetch(const FetchRequest& request) override;
 
     int count(const std::string& url) const;
