@@ -2,6 +2,7 @@
 
 #include "darkroom/DarkroomToolbarView.h"
 #include "foundation/Util.h"
+#include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
 #include "platform/Localization.h"
 #include "platform/views/Label.h"
@@ -9,6 +10,8 @@
 #include "widgets/CircleView.h"
 #include "widgets/MyButton.h"
 #include "widgets/WidgetStyle.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -101,6 +104,11 @@ ToolbarSlider::ToolbarSlider(const QRectF& frame)
     del->setCenter({w - 22.5, 42.5});
     del->setMethodToRunWhenReleased(&ToolbarSlider::deletePressed, this);
     m_deleteButton = addSubview(std::move(del));
+
+    m_pendingTimer = new QTimer(this);
+    m_pendingTimer->setSingleShot(true);
+    m_pendingTimer->setInterval(2);
+    connect(m_pendingTimer, &QTimer::timeout, this, [this] { renderPendingValue(); });
 }
 
 void ToolbarSlider::removeDeleteButton()
@@ -177,7 +185,7 @@ void ToolbarSlider::valueChanged()
 
     if (layer) {
         layer->setFilterValue(m_minValue + n * (m_maxValue - m_minValue));
-        engine.remakeTargetChain();
+        renderValue();
         // Judged on the value just set, so a single step off the default
         // (a key, a tap on the track) enables it at once.
         if (m_deleteButton)
@@ -198,6 +206,44 @@ void ToolbarSlider::valueChanged()
     } else {
         const double start = m_slider->frame().x() + Slider::thumbDiameter / 2;
         m_lineView->setFrame(QRectF(start, top, std::max(0.0, labelX - start), 2));
+    }
+}
+
+void ToolbarSlider::renderValue()
+{
+    LayerEngine& engine = LayerEngine::getInstance();
+    const auto& renderer = engine.getRenderer();
+    // A newer render cancels the one under way: while the finger keeps
+    // moving faster than a picture takes, none would ever arrive.
+    if (renderer && renderer->isBusy() && m_slider->isTracking()) {
+        m_renderPending = true;
+        m_pendingTimer->start();
+        return;
+    }
+    m_renderPending = false;
+    engine.remakeTargetChain();
+}
+
+void ToolbarSlider::renderPendingValue()
+{
+    if (!m_renderPending)
+        return;
+    const auto& renderer = LayerEngine::getInstance().getRenderer();
+    if (renderer && renderer->isBusy() && m_slider->isTracking()) {
+        m_pendingTimer->start();
+        return;
+    }
+    m_renderPending = false;
+    LayerEngine::getInstance().remakeTargetChain();
+}
+
+void ToolbarSlider::sliderExit()
+{
+    // The exact final value, at once.
+    if (m_renderPending) {
+        m_renderPending = false;
+        m_pendingTimer->stop();
+        LayerEngine::getInstance().remakeTargetChain();
     }
 }
 

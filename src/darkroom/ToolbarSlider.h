@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+class QTimer;
+
 namespace halvane {
 
 class CircleView;
@@ -33,8 +35,9 @@ public:
     double getSliderValue() const;
     // The control moved: the layer takes the value and the chain is remade.
     void valueChanged();
-    // The finger left the control; the last value is already applied.
-    void sliderExit() {}
+    // The finger left the control: a value still waiting for the picture
+    // under way is rendered now.
+    void sliderExit();
     void deleteButtonPressed();
 
     DarkroomToolbarView* getParent() const;
@@ -63,6 +66,11 @@ protected:
 
 private:
     double thumbCenterXInSelf(double position) const;
+    // Remakes the chain for the layer's value, or, while the finger moves
+    // and a picture is under way, lets that picture finish and renders the
+    // newest value after it, so the photograph keeps following the thumb.
+    void renderValue();
+    void renderPendingValue();
     void deletePressed(MyButton*) { deleteButtonPressed(); }
 
     Slider* m_slider = nullptr;
@@ -72,6 +80,8 @@ private:
     MyButton* m_deleteButton = nullptr;
     double m_minValue = 0.0;
     double m_maxValue = 1.0;
+    bool m_renderPending = false;
+    QTimer* m_pendingTimer = nullptr;
     QPointer<DarkroomToolbarView> m_parent;
 };
 

@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "darkroom/DarkroomImageView.h"
 #include "darkroom/DarkroomToolbarView.h"
 #include "darkroom/LightLeakSlider.h"
@@ -13,6 +17,7 @@
 #include "darkroom/ToolbarSlider.h"
 #include "darkroom/ToolbarSliderButtons.h"
 #include "darkroom/ToolsToolbar.h"
+#include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
 #include "platform/views/Label.h"
 #include "platform/views/ScrollView.h"
@@ -87,6 +92,7 @@ private slots:
     void toolPressOpensTheSlider_data();
     void toolPressOpensTheSlider();
     void dragAndReleaseRendersTheFinalValue();
+    void aDragLetsThePictureUnderWayFinish();
     void detentOnRelease_data();
     void detentOnRelease();
     void openingPositions_data();
@@ -179,6 +185,55 @@ void ToolbarSliderTest::dragAndReleaseRendersTheFinalValue()
         s.host->toolbarSlider()->setSliderValue(v);
     QVERIFY(s.waitForPicture());
     QVERIFY(near(layer->getFilterValue(), 1.3));
+    QVERIFY(samePixels(s.shown(), s.headlessRender()));
+}
+
+void ToolbarSliderTest::aDragLetsThePictureUnderWayFinish()
+{
+    ToolbarScene s;
+    openTool(s, kLayerExposure);
+    QVERIFY(s.waitForPicture());
+    Slider* control = s.host->toolbarSlider()->slider();
+    const auto& renderer = engine().getRenderer();
+    // A picture under way that takes as long as the test wants.
+    std::atomic<bool> finish {false};
+    auto holdRenderer = [&] {
+        finish = false;
+        RenderPlan slow;
+        slow.start = engine().getNegative();
+        RenderPlan::Step step;
+        step.recipe = [&finish](const CIImageRef& image) {
+            while (!finish)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return image;
+        };
+        slow.steps.push_back(step);
+        renderer->submit(std::move(slow), [](RenderResult) {});
+    };
+
+    holdRenderer();
+    const uint64_t generation = engine().getRenderGeneration();
+    s.press(thumbAt(s, control->value()));
+    // Moves while a picture is under way neither cancel it nor start another...
+    for (double p : {0.7, 0.75, 0.8})
+        s.moveTo(thumbAt(s, p));
+    QCOMPARE(engine().getRenderGeneration(), generation);
+    QVERIFY(near(engine().getCurrentWorkingLayer()->getFilterValue(), -2.0 + (control->value() - 0.02) * 4.0));
+    // ...the newest value follows once it is done.
+    finish = true;
+    QVERIFY(pumpUntil([&] { return engine().getRenderGeneration() > generation; }));
+    QVERIFY(s.waitForPicture());
+    QVERIFY(samePixels(s.shown(), s.headlessRender()));
+
+    // A release renders the last value at once, whatever is under way.
+    holdRenderer();
+    s.moveTo(thumbAt(s, 0.6));
+    const uint64_t beforeRelease = engine().getRenderGeneration();
+    s.release(thumbAt(s, 0.6));
+    QCOMPARE(engine().getRenderGeneration(), beforeRelease + 1);
+    finish = true;
+    QVERIFY(s.waitForPicture());
+    QVERIFY(near(engine().getCurrentWorkingLayer()->getFilterValue(), -2.0 + (control->value() - 0.02) * 4.0));
     QVERIFY(samePixels(s.shown(), s.headlessRender()));
 }
 

@@ -136,6 +136,21 @@ void ToolbarScene::tap(QPointF at)
     sendMouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
+void ToolbarScene::press(QPointF at)
+{
+    sendMouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton);
+}
+
+void ToolbarScene::moveTo(QPointF to)
+{
+    sendMouse(window, QEvent::MouseMove, to, Qt::LeftButton);
+}
+
+void ToolbarScene::release(QPointF at)
+{
+    sendMouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
 void ToolbarScene::drag(QPointF from, QPointF to, int steps)
 {
     sendMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton);

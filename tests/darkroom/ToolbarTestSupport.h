@@ -83,6 +83,10 @@ struct ToolbarScene {
     QPointF inWindow(const View* view, QPointF local) const;
     void tap(QPointF at);
     void tap(const View* view) { tap(inWindow(view)); }
+    // The mouse's steps one by one (the left button held in between).
+    void press(QPointF at);
+    void moveTo(QPointF to);
+    void release(QPointF at);
     // A drag in steps on the test clock.
     void drag(QPointF from, QPointF to, int steps = 6);
     // Lets every running animation finish.
