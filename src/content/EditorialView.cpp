@@ -27,22 +27,22 @@ constexpr const char* kShowOrHideMainToolbar = "showOrHideMainToolbar";
 // Shipped with the program; a file of the same name in the resources
 // ("editorial.css", "editorial_darkmode.css") replaces it.
 const char* kLightStyle = R"(
-body { font-family: 'Roboto', sans-serif; font-size: 16px; color: #2b2b2b; }
+body { font-family: Roboto; font-size: 16px; color: #2b2b2b; }
 p { margin-top: 0px; margin-bottom: 12px; line-height: 140%; }
 b { font-weight: 700; color: #111111; }
 i { color: #5a5a5a; }
-h1, h2, h3 { font-family: 'Quicksand', sans-serif; font-weight: 400; color: #111111; }
+h1, h2, h3 { font-family: Quicksand; font-weight: 400; color: #111111; }
 h2 { font-size: 22px; margin-top: 6px; margin-bottom: 8px; }
 h3 { font-size: 18px; margin-top: 4px; margin-bottom: 6px; }
 a { color: #b5651d; text-decoration: none; }
 )";
 
 const char* kDarkStyle = R"(
-body { font-family: 'Roboto', sans-serif; font-size: 16px; color: #e6e6e6; }
+body { font-family: Roboto; font-size: 16px; color: #e6e6e6; }
 p { margin-top: 0px; margin-bottom: 12px; line-height: 140%; }
 b { font-weight: 700; color: #ffffff; }
 i { color: #b4b4b4; }
-h1, h2, h3 { font-family: 'Quicksand', sans-serif; font-weight: 400; color: #ffffff; }
+h1, h2, h3 { font-family: Quicksand; font-weight: 400; color: #ffffff; }
 h2 { font-size: 22px; margin-top: 6px; margin-bottom: 8px; }
 h3 { font-size: 18px; margin-top: 4px; margin-bottom: 6px; }
 a { color: #f0a860; text-decoration: none; }
@@ -166,6 +166,7 @@ View* EditorialView::createTextObjectFromDictionary(const EditorialObject& objec
     text->setShowsVerticalScrollIndicator(false);
     const bool dark = Util::useDarkMode();
     text->setTextColor(dark ? QColor(230, 230, 230) : QColor(43, 43, 43));
+    text->setFont(WidgetStyle::fontWithName("Roboto", 16));
     std::string html;
     auto encoded = object.find("text");
     if (encoded != object.end()) html = Util::base64Decode(encoded->second).value_or(std::string());

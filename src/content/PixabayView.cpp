@@ -29,6 +29,22 @@ namespace {
 // A hit's proportions as the grid uses them: a hostile answer cannot make a
 // cell a thousand screens tall.
 constexpr double kMaxAspect = 5.0;
+// The configuration text as paragraphs, the lines of the file set apart.
+QString disabledMessageHtml() {
+    const QString message = QString::fromStdString(ContentConfiguration::pixabayDisabledMessage());
+    QString html;
+    for (const QString& paragraph : message.split(QStringLiteral("\n\n"))) {
+        QString escaped = paragraph.toHtmlEscaped();
+        if (paragraph.startsWith(QLatin1Char('[')))
+            html += QStringLiteral("<p style=\"font-family: monospace; font-size: 14px; color: #222222;\">") +
+                    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
+        else
+            html += QStringLiteral("<p>") + escaped.replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                    QStringLiteral("</p>");
+    }
+    return html;
+}
+
 } // namespace
 
 PixabayView::PixabayView(const QRectF& frame)
@@ -66,7 +82,7 @@ void PixabayView::initGraphics() {
         text->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 16));
         text->setTextColor(WidgetStyle::almostBlack());
         text->setAlignment(Qt::AlignLeft);
-        text->setText(QString::fromStdString(ContentConfiguration::pixabayDisabledMessage()));
+        text->setHtml(disabledMessageHtml());
         const QSizeF fits = text->sizeThatFits(QSizeF(w - 45.0, 100000.0));
         text->setFrame(QRectF(22.5, std::max(x + 10.0, (h - fits.height()) / 2.0), w - 45.0, fits.height()));
         m_disabledText = addSubview(std::move(text));
@@ -104,8 +120,10 @@ void PixabayView::initGraphics() {
     m_deleteTextButton = bar->addSubview(std::move(clear));
     m_searchBg = addSubview(std::move(bar));
 
-    auto grid = std::make_unique<CollectionView>(QRectF(0, x + 65.0, w, h - 2.0 * x - 110.0),
-                                                 std::make_unique<CollectionViewMasonryLayout>());
+    // Two columns 10 apart, kept 10 from the window's edges.
+    auto masonry = std::make_unique<CollectionViewMasonryLayout>();
+    masonry->sectionInset = QMarginsF(10.0, 0.0, 10.0, 10.0);
+    auto grid = std::make_unique<CollectionView>(QRectF(0, x + 65.0, w, h - 2.0 * x - 110.0), std::move(masonry));
     grid->setBackgroundColor(Qt::transparent);
     grid->registerCell(PixabayCell::reuseIdentifier, [] { return new PixabayCell(); });
     grid->setDataSource(this);
