@@ -116,7 +116,9 @@ EditorialView::EditorialView(const QRectF& frame, EditorialRef editorial, double
     title->setFrame(QRectF((w - titleWidth) / 2.0, m_mainImage->frame().top() + 22.5, titleWidth, titleFits.height()));
     m_title = m_scroll->addSubview(std::move(title));
 
-    auto back = MyButton::initWithImage("toolbar_back");
+    // The light arrow on the black backdrop of the dark appearance.
+    const std::string backImage = dark ? "toolbar_back_dark" : "toolbar_back";
+    auto back = MyButton::initWithImage(backImage);
     back->setTypeOfButton(MyButton::PushButton);
     back->setCenter(QPointF(w - back->width(), m + back->height() / 2.0));
     back->setMethodToRunWhenReleased([this](MyButton*) { removeUs(); }, WeakReceiver(this));
@@ -141,7 +143,7 @@ EditorialView::EditorialView(const QRectF& frame, EditorialRef editorial, double
         }
     }
 
-    auto bottomBack = MyButton::initWithImage("toolbar_back");
+    auto bottomBack = MyButton::initWithImage(backImage);
     bottomBack->setTypeOfButton(MyButton::PushButton);
     bottomBack->setCenter(QPointF(w / 2.0, cursor + m));
     bottomBack->setAlpha(0.0);

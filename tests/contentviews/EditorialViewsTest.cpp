@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <any>
@@ -246,9 +248,19 @@ private slots:
         QCOMPARE(article->bottomBackButton()->center(), QPointF(w / 2, cursor + m));
         QCOMPARE(article->scroll()->contentSize(), QSizeF(w, cursor + m + 45));
 
-        // Scrolling past 100 points hides the top close button; the bottom one stays.
+        // The wheel over the text scrolls the article.
         article->showRestOfEditorialInformation();
         clock.advance(0.25);
+        {
+            const QPointF over = text->convertPointTo(text->bounds().center(), nullptr);
+            QWheelEvent wheel(over, window.viewport()->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window.viewport(), &wheel);
+            clock.advanceFrames(60);
+            QVERIFY(article->scroll()->contentOffset().y() > 10);
+            article->scroll()->setContentOffset(QPointF(0, 0));
+        }
+        // Scrolling past 100 points hides the top close button; the bottom one stays.
         article->scroll()->setContentOffset(QPointF(0, 150));
         clock.advance(0.25);
         QCOMPARE(article->backButton()->presentedAlpha(), 0.0);
