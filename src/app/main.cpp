@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     for (const QString& photo : parser.positionalArguments())
         photos.push_back(QFileInfo(photo).absoluteFilePath().toStdString());
     if (!photos.empty()) {
-        std::printf("Opening photos comes with the darkroom; %zu photo%s remembered for it.\n", photos.size(),
-                    photos.size() == 1 ? "" : "s");
+        if (photos.size() > 1)
+            std::printf("Opening %s in the darkroom; one photograph is opened at a time.\n", photos.front().c_str());
         AppDelegate::setPhotosToOpen(std::move(photos));
     }
 

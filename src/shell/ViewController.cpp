@@ -1,12 +1,16 @@
 #include "shell/ViewController.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSysInfo>
 
+#include "darkroom/DarkroomView.h"
 #include "foundation/MyAnalytics.h"
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
@@ -14,12 +18,14 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/photos/CameraAuthorization.h"
 #include "platform/photos/LibraryAuthorization.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Window.h"
 #include "print/save/ShareImage.h"
 #include "shell/AppConfiguration.h"
+#include "shell/AppDelegate.h"
 #include "shell/LaunchTransition.h"
 #include "shell/MailComposer.h"
 #include "shell/NotificationNames.h"
@@ -58,6 +64,8 @@ ViewController::ViewController(Window& window, StartScreens screens, std::unique
     if (!m_mail) m_mail = std::make_unique<DesktopMailComposer>();
     g_keyRoot = this;
     m_window.installEventFilter(this);
+    m_window.viewport()->installEventFilter(this);
+    m_window.setAcceptDrops(true);
     updateScreenModel();
     viewDidLoad();
     viewDidAppear();
@@ -118,7 +126,10 @@ void ViewController::viewDidLoad() {
 
     m_launch = std::make_unique<LaunchTransition>(m_launchIcon, m_startView, m_launchMask);
     m_launch->start([this] {
-        if (Settings::getInstance().getStartCameraDirectlyAtStart())
+        // Photographs named on the command line go straight to the darkroom.
+        const std::vector<std::string>& photos = AppDelegate::photosToOpen();
+        if (!photos.empty()) openPhotoInDarkroom(photos.front());
+        else if (Settings::getInstance().getStartCameraDirectlyAtStart())
             NotificationCenter::defaultCenter().post(notification::startTheCamera);
         if (m_launchMask) m_launchMask->removeFromSuperview();
         m_launchMask = nullptr;
@@ -147,7 +158,46 @@ void ViewController::updateScreenModel() {
 
 }
 
+bool ViewController::hasOpenDarkroom() const {
+    for (View* child : view()->subviews())
+        if (qobject_cast<DarkroomView*>(child)) return true;
+    return false;
+}
+
+void ViewController::openPhotoInDarkroom(const std::string& path) {
+    if (hasOpenDarkroom()) return;
+    DarkroomView::openPhotoFile(view(), path, [](DarkroomView* darkroom, const std::string& error) {
+        if (darkroom) return;
+        NotificationCenter::defaultCenter().post(
+            notification::showPopupAndReturnAnswer,
+            Popup::create(localized("The picture could not be opened.") + "\n\n" + error, 0));
+    });
+}
+
+// A photograph dropped on a screen without a darkroom opens one; an open
+// darkroom takes its own drops.
+static std::optional<std::string> droppedPicture(QDropEvent* drop) {
+    const QMimeData* mime = drop->mimeData();
+    if (!mime || !mime->hasUrls()) return std::nullopt;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isFile() && imageFormatForName(info.fileName().toStdString()) != ImageFormat::Unknown)
+            return info.absoluteFilePath().toStdString();
+    }
+    return std::nullopt;
+}
+
 bool ViewController::eventFilter(QObject* watched, QEvent* event) {
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if ((drag || event->type() == QEvent::Drop) && !hasOpenDarkroom()) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (std::optional<std::string> path = droppedPicture(drop)) {
+            drop->acceptProposedAction();
+            if (!drag) openPhotoInDarkroom(*path);
+            return true;
+        }
+    }
     if (watched == &m_window) {
         switch (event->type()) {
         case QEvent::Show:

@@ -82,6 +82,13 @@ public:
     // The feedback e-mail's body for this machine and version.
     static QString feedbackMailBody();
 
+    // Opens a photograph file in the darkroom over the root screen (the
+    // command line's photos, a drop on a screen without a darkroom); a file
+    // that cannot be read is said in the question box.
+    void openPhotoInDarkroom(const std::string& path);
+    // True while a darkroom is open over the root screen.
+    bool hasOpenDarkroom() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
