@@ -7,12 +7,15 @@
 #include "platform/views/ImageView.h"
 #include "platform/views/ScrollView.h"
 #include "platform/views/TextView.h"
+#include "platform/views/Window.h"
 #include "widgets/MyButton.h"
 #include "widgets/ScreenOperations.h"
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextDocument>
 
@@ -209,6 +212,21 @@ void EditorialView::scrollViewDidScroll(ScrollView& scrollView) {
     if (show == m_backButtonShown) return;
     m_backButtonShown = show;
     ScreenOperations::fadeView(m_backButton, show ? 1.0 : 0.0);
+}
+
+void EditorialView::didMoveToSuperview() {
+    Window* w = window();
+    if (!w || m_watchesKeys) return;
+    m_watchesKeys = true;
+    w->installEventFilter(this);
+}
+
+bool EditorialView::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || m_closing || isHidden()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape) return false;
+    removeUs();
+    return true;
 }
 
 void EditorialView::removeUs() {

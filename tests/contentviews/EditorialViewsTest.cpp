@@ -200,6 +200,24 @@ private slots:
         QVERIFY(guard.isNull());
     }
 
+    void escapeClosesTheOpenArticle() {
+        loadShippedStore();
+        ManualAnimationClock clock;
+        Window window;
+        auto* list = showList(window);
+        Posts posts;
+        tapAt(window, QPointF(207, 200));
+        QPointer<EditorialView> article(list->openEditorialView());
+        QVERIFY(article);
+        clock.advance(0.45);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(posts.toolbar, (std::vector<bool>{false, true}));
+        clock.advance(EditorialView::closeSeconds);
+        QVERIFY(pumpUntil([&] { return article.isNull(); }, 2.0));
+        QTest::keyClick(&window, Qt::Key_Escape); // nothing open: nothing happens
+        QCOMPARE(posts.toolbar.size(), size_t(2));
+    }
+
     void readerLaysOutTextAndPicturesAndSkipsOtherObjects() {
         ManualAnimationClock clock;
         Window window;
