@@ -1,0 +1,117 @@
+#include "shell/AllowCameraAccessView.h"
+
+#include <QPointer>
+
+#include "foundation/Util.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/photos/CameraAuthorization.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/TextView.h"
+#include "shell/NotificationNames.h"
+#include "widgets/MyButton.h"
+#include "widgets/WidgetImages.h"
+#include "widgets/WidgetStyle.h"
+
+namespace halvane {
+
+namespace {
+
+QString localizedString(const char* english) { return QString::fromStdString(localized(english)); }
+
+} // namespace
+
+QString AllowCameraAccessView::introText() { return localizedString("In order to use your camera,\nyou need to allow access to it."); }
+
+QString AllowCameraAccessView::refusedText() {
+    return localizedString("You have to start your\niPhone's settings and allow\nthe access to your camera.");
+}
+
+AllowCameraAccessView::AllowCameraAccessView(const QRectF& frame) : View(frame) {
+    const double W = width();
+    const double H = height();
+    setBackgroundColor(Qt::white);
+
+    auto picture = std::make_unique<ImageView>(WidgetImages::imageNamed("allow_camera_top"));
+    picture->setCenter(QPointF(W / 2, picture->height() / 2));
+    picture->setUserInteractionEnabled(false);
+    m_picture = addSubview(std::move(picture));
+    const double pictureHeight = m_picture->height();
+
+    auto text = std::make_unique<TextView>(QRectF(0, pictureHeight + (H - pictureHeight) / 2 - 90, W, 90));
+    text->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20));
+    text->setAlignment(Qt::AlignHCenter);
+    text->setTextColor(Qt::black);
+    text->setBackgroundColor(Qt::transparent);
+    text->setEditable(false);
+    text->setSelectable(false);
+    text->setUserInteractionEnabled(false);
+    text->setShowsVerticalScrollIndicator(false);
+    text->setText(introText());
+    m_textView = addSubview(std::move(text));
+
+    auto button = std::make_unique<MyButton>(QRectF(0, 0, W / 2, 45));
+    button->setCenter(QPointF(W / 2, m_textView->frame().bottom() + 45));
+    button->setTypeOfButton(136);
+    button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20), localizedString("Continue").toUpper());
+    button->setTextAlignment(Qt::AlignCenter);
+    button->setTextColor(Qt::white);
+    button->setBackgroundColor(Qt::black);
+    button->setCornerRadius(22.5);
+    button->setMethodToRunWhenReleased([this](MyButton*) { askPermissionsToCamera(); }, this);
+    m_okButton = addSubview(std::move(button));
+
+    auto back = MyButton::initWithImage("toolbar_back");
+    back->setTypeOfButton(2);
+    back->setTintColor(Qt::black);
+    back->setCenter(QPointF(W / 2, H - Util::adjustForiPhoneX() - 30));
+    back->setMethodToRunWhenReleased([this](MyButton*) { backButtonPressed(); }, this);
+    m_backButton = addSubview(std::move(back));
+
+    if (CameraAuthorization::authorizationStatus() == AuthorizationStatus::Denied) showRefusedState();
+}
+
+AllowCameraAccessView::~AllowCameraAccessView() { *m_alive = false; }
+
+void AllowCameraAccessView::askPermissionsToCamera() {
+    std::weak_ptr<bool> alive = m_alive;
+    CameraAuthorization::requestAccess([this, alive](bool granted) {
+        if (alive.expired()) return;
+        if (granted)
+            animateOut();
+        else
+            showRefusedState();
+    });
+}
+
+void AllowCameraAccessView::showRefusedState() {
+    m_refused = true;
+    m_textView->setText(refusedText());
+    m_okButton->setText(localizedString("Settings").toUpper());
+    m_okButton->setMethodToRunWhenReleased([this](MyButton*) { showAppsSettings(); }, this);
+}
+
+void AllowCameraAccessView::showAppsSettings() {
+    // The desktop's place to change the answer is the access question itself.
+    CameraAuthorization::reset();
+    askPermissionsToCamera();
+}
+
+void AllowCameraAccessView::animateOut() {
+    if (m_leaving) return;
+    NotificationCenter::defaultCenter().post(notification::allowToUseCamera);
+    fadeOutAndRemove();
+}
+
+void AllowCameraAccessView::backButtonPressed() { fadeOutAndRemove(); }
+
+void AllowCameraAccessView::fadeOutAndRemove() {
+    if (m_leaving) return;
+    m_leaving = true;
+    QPointer<AllowCameraAccessView> self(this);
+    View::animate(fadeSeconds, [this] { setAlpha(0); }, [self](bool) {
+        if (self) self->removeFromSuperview();
+    });
+}
+
+} // namespace halvane

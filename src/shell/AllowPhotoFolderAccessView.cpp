@@ -1,0 +1,126 @@
+#include "shell/AllowPhotoFolderAccessView.h"
+
+#include "foundation/Util.h"
+#include "platform/Dispatch.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/photos/LibraryAuthorization.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Label.h"
+#include "platform/views/TextView.h"
+#include "shell/NotificationNames.h"
+#include "widgets/MyButton.h"
+#include "widgets/WidgetImages.h"
+#include "widgets/WidgetStyle.h"
+
+namespace halvane {
+
+namespace {
+
+QString localizedString(const char* english) { return QString::fromStdString(localized(english)); }
+
+} // namespace
+
+QString AllowPhotoFolderAccessView::continueText() { return localizedString("Continue").toUpper(); }
+
+QString AllowPhotoFolderAccessView::introText() {
+    return localizedString("In order to edit your photos,\nthe app needs access to\nyour camera-album.");
+}
+
+QString AllowPhotoFolderAccessView::refusedText() {
+    return localizedString("Oups, you declined access to your camera-roll.\nYou have to start your\niPhone's settings and allow\nthe "
+              "access to your photos.");
+}
+
+AllowPhotoFolderAccessView::AllowPhotoFolderAccessView(const QRectF& frame, PhotoLibrary* library)
+    : View(frame), m_library(library) {
+    const double W = width();
+    setBackgroundColor(WidgetStyle::almostWhite());
+
+    auto picture = std::make_unique<ImageView>(WidgetImages::imageNamed("ask_for_camera_roll_allow_screen.jpg"));
+    picture->setCenter(bounds().center());
+    picture->setUserInteractionEnabled(false);
+    m_picture = addSubview(std::move(picture));
+
+    const double titleY = Util::isIPhone_5() ? 90.0 : (Util::isIPhone_6() || Util::isIPhone_6_Plus()) ? 135.0 : 180.0;
+    auto title = std::make_unique<Label>(QRectF(0, 0, W, 45));
+    title->setCenter(QPointF(W / 2, titleY));
+    title->setFont(WidgetStyle::fontWithName("HelveticaNeue-Medium", 20));
+    title->setAlignment(Qt::AlignCenter);
+    title->setTextColor(Qt::black);
+    title->setText(localizedString("Welcome to Halvane!"));
+    m_title = addSubview(std::move(title));
+
+    auto text = std::make_unique<TextView>(QRectF(0, titleY + 45, W, 135));
+    text->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20));
+    text->setAlignment(Qt::AlignHCenter);
+    text->setTextColor(Qt::black);
+    text->setBackgroundColor(Qt::transparent);
+    text->setEditable(false);
+    text->setSelectable(false);
+    text->setUserInteractionEnabled(false);
+    text->setShowsVerticalScrollIndicator(false);
+    text->setText(introText());
+    m_textView = addSubview(std::move(text));
+
+    auto button = std::make_unique<MyButton>(QRectF(0, 0, W / 2, 45));
+    button->setCenter(QPointF(W / 2, m_textView->frame().bottom() + 45));
+    button->setTypeOfButton(136);
+    button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20), continueText());
+    button->setTextAlignment(Qt::AlignCenter);
+    button->setTextColor(Qt::white);
+    button->setBackgroundColor(Qt::black);
+    button->setCornerRadius(22.5);
+    button->setMethodToRunWhenReleased([this](MyButton*) { askPermissionsToPhotoLibrary(); }, this);
+    m_okButton = addSubview(std::move(button));
+}
+
+void AllowPhotoFolderAccessView::askPermissionsToPhotoLibrary() {
+    const AuthorizationStatus status = LibraryAuthorization::authorizationStatus();
+    std::weak_ptr<bool> alive = m_alive;
+    if (status == AuthorizationStatus::NotDetermined) {
+        LibraryAuthorization::requestAuthorization([this, alive](AuthorizationStatus answer) {
+            if (!alive.expired()) accessAnswered(int(answer));
+        });
+    } else if (status == AuthorizationStatus::Authorized) {
+        animateOut();
+    } else {
+        Dispatch::main([this, alive] {
+            if (!alive.expired()) showRefusedState();
+        });
+    }
+}
+
+void AllowPhotoFolderAccessView::accessAnswered(int status) {
+    if (AuthorizationStatus(status) != AuthorizationStatus::Authorized) {
+        showRefusedState();
+        return;
+    }
+    // The user may have chosen another folder than Pictures.
+    PhotoLibrary& library = m_library ? *m_library : PhotoLibrary::shared();
+    library.setRoot(LibraryAuthorization::libraryRoot());
+    animateOut();
+}
+
+void AllowPhotoFolderAccessView::showRefusedState() {
+    m_refused = true;
+    m_textView->setText(refusedText());
+    m_okButton->setText(localizedString("Settings").toUpper());
+    m_okButton->setMethodToRunWhenReleased([this](MyButton*) { showAppsSettings(); }, this);
+}
+
+void AllowPhotoFolderAccessView::showAppsSettings() {
+    // On the desktop the place to change the answer is the question itself.
+    LibraryAuthorization::reset();
+    std::weak_ptr<bool> alive = m_alive;
+    LibraryAuthorization::requestAuthorization([this, alive](AuthorizationStatus answer) {
+        if (!alive.expired()) accessAnswered(int(answer));
+    });
+}
+
+void AllowPhotoFolderAccessView::animateOut() {
+    NotificationCenter::defaultCenter().post(notification::allowToUsePhotos);
+}
+
+} // namespace halvane

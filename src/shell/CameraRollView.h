@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QCache>
+#include <QImage>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+#include "platform/image/Bitmap.h"
+#include "platform/photos/ImageManager.h"
+#include "platform/photos/PhotoAlbum.h"
+#include "platform/photos/PhotoAsset.h"
+#include "platform/photos/PhotoLibraryChange.h"
+#include "platform/views/CollectionViewDataSource.h"
+#include "platform/views/CollectionViewDelegate.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/TextView.h"
+#include "platform/views/View.h"
+#include "shell/CameraRollCell.h"
+#include "widgets/MyButton.h"
+
+namespace halvane {
+
+class CameraRollParent;
+class CollectionView;
+class PhotoLibrary;
+
+// The user's photographs as a three-column masonry grid of thumbnails, newest
+// first, below the main screen's top picture. It follows the library live,
+// flies a chosen photograph towards the darkroom and hands it to its parent.
+// The wheel scrolls it; Page Up/Down and Home/End move a screen or to an end;
+// the arrows move a focus ring over the cells and Enter opens the focused one.
+class CameraRollView : public View,
+                       public CollectionViewDataSource,
+                       public CollectionViewDelegate,
+                       public PhotoLibraryChangeObserver {
+    Q_OBJECT
+public:
+    static constexpr const char* reuseIdentifier = "CameraRollViewCell";
+    static constexpr int columns = 3;
+    static constexpr int thumbnailSize = 200;
+    static constexpr double flySeconds = 0.25;
+    // Thumbnails kept decoded in memory, in bytes.
+    static constexpr qsizetype thumbnailMemoryLimit = 64 * 1024 * 1024;
+
+    // The shared library and its image manager unless others are given
+    // (tests, benchmarks); neither is owned.
+    explicit CameraRollView(const QRectF& frame, PhotoLibrary* library = nullptr, ImageManager* images = nullptr);
+    ~CameraRollView() override;
+
+    // The program's one image manager over the shared library.
+    static ImageManager& sharedImageManager();
+
+    // The owning screen, held weakly; it must also be a CameraRollParent.
+    void setParent(QObject* parent) { m_parent = parent; }
+    void setMainTopHeight(double height) { m_mainTopHeight = height; }
+    double mainTopHeight() const { return m_mainTopHeight; }
+
+    // Shows the smart album with the most pictures and follows the library.
+    void startWithADefaultFolder();
+    void showImagesFromFetchResult(std::vector<PhotoAsset> fetch, const PhotoAlbum& album);
+    void changeFolderInCameraRoll(std::vector<PhotoAsset> fetch, const PhotoAlbum& album);
+    // The darkroom has shown its picture: the grid is visible again (inside
+    // its hidden parent) and the flying picture goes.
+    void restoreViewAfterSelectedImageHasBeenSelected();
+    void showErrorText() {}
+    // Opens the photograph at the index as a tap on its cell does.
+    void selectItem(int index);
+
+    // The library cannot be reached any more (its folder vanished or access
+    // was withdrawn): the grid gives way to a text and a button that asks
+    // for the folder again.
+    void showDeclinedAccess();
+    bool isShowingDeclinedAccess() const { return m_declinedText != nullptr; }
+    // Asks for the library again (the desktop's access dialog).
+    void showAppsSettings();
+
+    // CollectionViewDataSource / CollectionViewDelegate
+    int numberOfItems(CollectionView& view) override;
+    CollectionViewCell* cellForItem(CollectionView& view, int index) override;
+    QSizeF sizeForItem(CollectionView& view, int index) override;
+    void didSelectItem(CollectionView& view, int index) override;
+    void scrollViewDidScroll(ScrollView& view) override;
+    void scrollViewWillBeginDragging(ScrollView& view) override;
+
+    // PhotoLibraryChangeObserver
+    void photoLibraryDidChange(const PhotoLibraryChange& change) override;
+
+    // Keyboard (the window's keys while the grid is in front).
+    bool handleKey(int key);
+    int focusedIndex() const { return m_focusedIndex; }
+    void setFocusedIndex(int index);
+    View* focusRing() const { return m_focusRing; }
+
+    // ---- parts and state, for the host and tests ----
+    CollectionView* negativeCollectionView() const { return m_collection; }
+    const std::optional<PhotoAlbum>& currentAssetCollection() const { return m_currentAssetCollection; }
+    const std::vector<PhotoAsset>& allPhotos() const { return m_allPhotos; }
+    CameraRollCell* selectedCell() const { return m_selectedCell; }
+    QRectF selectedCellFrame() const { return m_selectedCellFrame; }
+    ImageView* selectedEnlargedImage() const { return m_selectedEnlargedImage; }
+    BitmapRef fullNegativeImage() const { return m_fullNegativeImage; }
+    int contentOffsetStartY() const { return m_contentOffsetStartY; }
+    bool isObservingLibrary() const { return m_observing; }
+    bool isSelecting() const { return m_selecting; }
+    TextView* declinedText() const { return m_declinedText; }
+    MyButton* declinedButton() const { return m_declinedButton; }
+    // Thumbnail requests started and cancelled by cell reuse so far.
+    int thumbnailRequestsStarted() const { return m_requestsStarted; }
+    int thumbnailRequestsCancelled() const { return m_requestsCancelled; }
+    int thumbnailsInMemory() const { return int(m_thumbnails.count()); }
+    qsizetype thumbnailMemoryBytes() const { return m_thumbnails.totalCost() * 1024; }
+
+    // The library root's folder as it was shown (for the declined text).
+    static QString declinedAccessText(const QString& folder);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void layoutSubviews() override;
+
+private:
+    CameraRollParent* parentScreen() const;
+    PhotoLibrary& library() const;
+    ImageManager& images() const;
+    void observeLibrary();
+    void reloadGrid();
+    void refetchSoon();
+    void requestThumbnail(CameraRollCell* cell, int index);
+    void cancelThumbnail(CameraRollCell* cell);
+    static QString thumbnailKey(const PhotoAsset& asset);
+    bool keyboardActive() const;
+    void placeFocusRing();
+    int itemAbove(int index, int direction) const;
+    int itemBeside(int index, int direction) const;
+    void hideDeclinedAccess();
+    void flyToDarkroom(int index, const PhotoAsset& asset, const BitmapRef& picture);
+
+    QPointer<QObject> m_parent;
+    PhotoLibrary* m_library;
+    ImageManager* m_images;
+    CollectionView* m_collection = nullptr;
+    std::optional<PhotoAlbum> m_currentAssetCollection;
+    std::vector<PhotoAsset> m_allPhotos;
+    QPointer<CameraRollCell> m_selectedCell;
+    QRectF m_selectedCellFrame;
+    QPointer<ImageView> m_selectedEnlargedImage;
+    BitmapRef m_fullNegativeImage;
+    double m_mainTopHeight = 0.0;
+    int m_contentOffsetStartY = 0;
+    bool m_observing = false;
+    bool m_selecting = false;
+    bool m_refetchPending = false;
+    ImageRequestId m_selectRequest = 0;
+    QCache<QString, QImage> m_thumbnails;
+    int m_requestsStarted = 0;
+    int m_requestsCancelled = 0;
+    int m_focusedIndex = -1;
+    View* m_focusRing = nullptr;
+    QPointer<QObject> m_filteredWindow;
+    QPointer<TextView> m_declinedText;
+    QPointer<MyButton> m_declinedButton;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace halvane
