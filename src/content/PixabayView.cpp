@@ -310,6 +310,9 @@ void PixabayView::transitionToDarkroom() {
         if (PixabayViewParent* p = self->m_parent.get()) {
             p->startDevelopImage(self->m_fullNegativeImage, std::nullopt);
             MyAnalytics::logEvent("USED_PIXABAY_IMAGE");
+        } else {
+            // Nobody to hand the picture to: the page comes back rather than staying blank.
+            self->restoreViewAfterSelectedImageHasBeenSelected();
         }
     });
 }

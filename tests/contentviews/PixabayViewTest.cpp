@@ -201,6 +201,32 @@ private slots:
         QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 6; }));
         QCOMPARE(page->pixabayObjects()[0].imageId, "1000");
         QCOMPARE(service.fetcher->count(service.editors(1)), 1);
+
+        // A typed term that looks like more of the query stays one encoded term.
+        service.answerPage(service.query("a&key=x b", 1), 200, 2);
+        page->textView()->becomeFirstResponder();
+        QTest::keyClicks(window.viewport(), "a&key=x b");
+        QTest::keyClick(window.viewport(), Qt::Key_Return);
+        QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 2; }));
+        QVERIFY(service.query("a&key=x b", 1).find("q=a%26key%3Dx%20b&page=1") != std::string::npos);
+        QCOMPARE(service.fetcher->count(service.query("a&key=x b", 1)), 1);
+    }
+
+    void withoutAParentThePageComesBackAfterTheFlight() {
+        PixabayTestService service;
+        service.answerPage(service.editors(1), 0, 2);
+        service.answerLarge(0);
+        ManualAnimationClock clock;
+        Window window;
+        auto* page = showPage(window);
+        page->parseInitialEditorialImages();
+        QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 2; }));
+        page->mediaCollectionView()->layoutIfNeeded();
+        tapAt(window, cellCentreInWindow(page->mediaCollectionView(), 0));
+        QVERIFY(pumpUntil([&] { return page->fullNegativeImage() != nullptr; }));
+        clock.advance(PixabayView::flightSeconds);
+        QCOMPARE(page->mediaCollectionView()->alpha(), 1.0);
+        QVERIFY(!page->selectedEnlargedImage());
     }
 
     void aChosenPictureDownloadsWithARingFliesAndIsHandedOverOnce() {
