@@ -11,6 +11,7 @@
 #include "content/UrlResponseCache.h"
 #include "contentviews/ContentViewsSupport.h"
 #include "contentviews/PixabayTestService.h"
+#include "foundation/Util.h"
 #include "platform/NotificationCenter.h"
 #include "platform/views/CollectionView.h"
 #include "platform/views/ManualAnimationClock.h"
@@ -80,6 +81,29 @@ private slots:
         clock.advance(0.25);
         QVERIFY(window.savePng(grabPath("article-body.png"), 1.0));
         NotificationCenter::defaultCenter().removeObserver(this);
+    }
+
+    void articleInTheDarkAppearance() {
+        EditorialManager::Options options;
+        options.fetcher = std::make_shared<FakeFetcher>();
+        options.cache = std::make_shared<UrlResponseCache>("");
+        auto manager = EditorialManager::create(options);
+        manager->loadIncludedEditorialFromApp();
+        QVERIFY(pumpUntil([&] { return manager->pendingPreparations() == 0; }));
+        Util::setDarkMode(true);
+        ManualAnimationClock clock;
+        Window window;
+        auto editorial = manager->getAllEditorialsThatContainsAllData().at(1);
+        auto* article = window.rootView()->addSubview(
+            std::make_unique<EditorialView>(window.rootView()->bounds(), editorial, 0.0));
+        article->showRestOfEditorialInformation();
+        clock.advance(0.25);
+        article->scroll()->setContentOffset(QPointF(0, 300));
+        const QImage grab = window.grabImage(1.0);
+        QVERIFY(window.savePng(grabPath("article-dark.png"), 1.0));
+        Util::setDarkMode(false);
+        QCOMPARE(QColor(grab.pixel(2, 880)), QColor(Qt::black)); // the black backdrop
+        QVERIFY(coloursIn(grab, QRect(30, 300, 350, 400)) > 10); // light text on it
     }
 
     void stockImagesWithResults() {
