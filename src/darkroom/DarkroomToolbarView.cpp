@@ -2,20 +2,26 @@
 
 #include "darkroom/BokehSlider.h"
 #include "darkroom/BokehSliderButtons.h"
+#include "darkroom/BokehToolbar.h"
+#include "darkroom/CropToolbar.h"
+#include "darkroom/CropToolbarButtons.h"
 #include "darkroom/DustSlider.h"
 #include "darkroom/DustSliderButtons.h"
+#include "darkroom/DustToolbar.h"
 #include "darkroom/FilmControlButtons.h"
 #include "darkroom/FilmControls.h"
 #include "darkroom/FilmGroupToolbar.h"
 #include "darkroom/FilmToolbar.h"
 #include "darkroom/LightLeakSlider.h"
 #include "darkroom/LightLeakSliderButtons.h"
+#include "darkroom/LightLeakToolbar.h"
 #include "darkroom/SaveToolbar.h"
 #include "darkroom/SaveToolbarButtons.h"
 #include "darkroom/ToolbarSlider.h"
 #include "darkroom/ToolbarSliderButtons.h"
 #include "darkroom/ToolsToolbar.h"
 #include "foundation/Util.h"
+#include "layers/DarkroomCropLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/NotificationCenter.h"
 #include "widgets/CircleView.h"
@@ -70,7 +76,22 @@ DarkroomToolbarView::DarkroomToolbarView(const QRectF& frame)
                  static_cast<ToolbarSlider*>(m_dustSlider), static_cast<ToolbarSlider*>(m_bokehSlider)})
             slider->setParent(this);
     }
-    // (The crop bar and the texture pickers come later: their slots stay empty.)
+    {
+        auto crop = std::make_unique<CropToolbar>(QRectF(0, 0, w, CropToolbar::getToolbarHeight()));
+        crop->setParent(this);
+        m_cropToolbar = addPanel(std::move(crop));
+    }
+    {
+        auto lightLeak = std::make_unique<LightLeakToolbar>(QRectF(5, 0, barWidth, LightLeakToolbar::getToolbarHeight()));
+        lightLeak->setParent(this);
+        m_lightLeakToolbar = addPanel(std::move(lightLeak));
+        auto dust = std::make_unique<DustToolbar>(QRectF(5, 0, barWidth, DustToolbar::getToolbarHeight()));
+        dust->setParent(this);
+        m_dustToolbar = addPanel(std::move(dust));
+        auto bokeh = std::make_unique<BokehToolbar>(QRectF(5, 0, barWidth, BokehToolbar::getToolbarHeight()));
+        bokeh->setParent(this);
+        m_bokehToolbar = addPanel(std::move(bokeh));
+    }
     // The film controls are the one panel without the host as parent.
     m_filmControls = addPanel(std::make_unique<FilmControls>(QRectF(0, 0, w, ToolbarSlider::getToolbarHeight())));
     buildMainToolbar();
@@ -90,6 +111,11 @@ DarkroomToolbarView::DarkroomToolbarView(const QRectF& frame)
         auto bar = std::make_unique<FilmControlButtons>(QRectF(0, 0, w, ToolbarSliderButtons::getToolbarHeight()));
         bar->setParent(static_cast<FilmPickerParent*>(this));
         m_filmControlButtons = addPanel(std::move(bar));
+    }
+    {
+        auto cropButtons = std::make_unique<CropToolbarButtons>(QRectF(0, 0, w, CropToolbarButtons::getToolbarHeight()));
+        cropButtons->setParent(this);
+        m_cropToolbarButtons = addPanel(std::move(cropButtons));
     }
     {
         auto save = std::make_unique<SaveToolbarButtons>(QRectF(0, 0, w, SaveToolbarButtons::getToolbarHeight()));
@@ -250,7 +276,8 @@ void DarkroomToolbarView::raiseWithButtonBar(View* panel, View* buttonBar)
 
 void DarkroomToolbarView::hideTexturePickers(View* except)
 {
-    for (View* picker : {m_lightLeakToolbar, m_dustToolbar, m_bokehToolbar})
+    for (View* picker : {static_cast<View*>(m_lightLeakToolbar), static_cast<View*>(m_dustToolbar),
+             static_cast<View*>(m_bokehToolbar)})
         if (picker != except)
             hideToolbar(picker);
 }
@@ -295,12 +322,10 @@ void DarkroomToolbarView::toolsButtonPressed()
 
 void DarkroomToolbarView::showTexturePicker(Bar bar, MyButton* button, View* picker)
 {
-    // The texture pickers come later: until a picker's panel exists its
-    // button leaves everything as it is. (With the picker, it is also told to
-    // mark the texture in use before it rises.)
     if (m_current == bar || !picker)
         return;
     setActiveButton(button);
+    static_cast<TexturePickerToolbar*>(picker)->markActive();
     hideToolbar(m_filmToolbar);
     hideToolbar(m_toolsToolbar);
     hideTexturePickers(picker);
@@ -391,11 +416,12 @@ void DarkroomToolbarView::showFilmControls()
 
 void DarkroomToolbarView::showCropView()
 {
-    // The crop bar comes later; without it there is nothing to open.
     if (!m_cropToolbar)
         return;
     if (m_parent)
         m_parent->showCropView();
+    if (auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(LayerEngine::getInstance().getCurrentWorkingLayer()))
+        m_cropToolbar->setCropType(crop->getCropType());
     hideToolbar(m_toolsToolbar);
     hideTexturePickers();
     m_current = Bar::Crop;
@@ -420,6 +446,8 @@ void DarkroomToolbarView::closeTextureSlider(ToolbarSlider* slider, ToolbarSlide
     showToolbar(picker);
     if (m_parent)
         m_parent->showButtonsInTop();
+    if (auto* strip = static_cast<TexturePickerToolbar*>(viewForBar(picker)))
+        strip->markActive();
 }
 
 void DarkroomToolbarView::hideLightLeakSliderAndShowLightLeakToolbar()

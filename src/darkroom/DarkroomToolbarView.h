@@ -15,7 +15,12 @@ namespace halvane {
 
 class BokehSlider;
 class BokehSliderButtons;
+class BokehToolbar;
 class CircleView;
+class CropToolbar;
+class CropToolbarButtons;
+class DustToolbar;
+class LightLeakToolbar;
 class DustSlider;
 class DustSliderButtons;
 class FilmControlButtons;
@@ -168,7 +173,6 @@ public:
     void hideCropToolbarAndShowToolstoolbar();
     // The slider's delete button: the working layer goes.
     void deleteCurrentLayer();
-    // The crop tool comes later; until then its button does nothing.
     bool hasCropTool() const { return m_cropToolbar != nullptr; }
 
     // ---- saving ----
@@ -214,6 +218,11 @@ public:
     FilmControlButtons* filmControlButtons() const { return m_filmControlButtons; }
     SaveToolbar* saveToolbar() const { return m_saveToolbar; }
     SaveToolbarButtons* saveToolbarButtons() const { return m_saveToolbarButtons; }
+    LightLeakToolbar* lightLeakToolbar() const { return m_lightLeakToolbar; }
+    DustToolbar* dustToolbar() const { return m_dustToolbar; }
+    BokehToolbar* bokehToolbar() const { return m_bokehToolbar; }
+    CropToolbar* cropToolbar() const { return m_cropToolbar; }
+    CropToolbarButtons* cropToolbarButtons() const { return m_cropToolbarButtons; }
     // Height of the main bar: inset + 60, whole points.
     double mainToolbarHeight() const;
     // A panel's centre y while it waits below the bottom edge.
@@ -253,10 +262,9 @@ private:
     MyButton* m_activeButton = nullptr;
     CircleView* m_circleView = nullptr;
     FilmGroupToolbar* m_filmToolbar = nullptr;
-    // The texture pickers and the crop bar come later; their slots stay empty.
-    View* m_lightLeakToolbar = nullptr;
-    View* m_dustToolbar = nullptr;
-    View* m_bokehToolbar = nullptr;
+    LightLeakToolbar* m_lightLeakToolbar = nullptr;
+    DustToolbar* m_dustToolbar = nullptr;
+    BokehToolbar* m_bokehToolbar = nullptr;
     ToolbarSlider* m_toolbarSlider = nullptr;
     ToolbarSliderButtons* m_toolbarSliderButtons = nullptr;
     LightLeakSlider* m_lightLeakSlider = nullptr;
@@ -267,8 +275,8 @@ private:
     BokehSliderButtons* m_bokehSliderButtons = nullptr;
     FilmControls* m_filmControls = nullptr;
     FilmControlButtons* m_filmControlButtons = nullptr;
-    View* m_cropToolbar = nullptr;
-    View* m_cropToolbarButtons = nullptr;
+    CropToolbar* m_cropToolbar = nullptr;
+    CropToolbarButtons* m_cropToolbarButtons = nullptr;
     SaveToolbar* m_saveToolbar = nullptr;
     SaveToolbarButtons* m_saveToolbarButtons = nullptr;
     Bar m_current = Bar::None;

@@ -12,11 +12,15 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "darkroom/CropManagerView.h"
+#include "darkroom/CropToolbar.h"
+#include "darkroom/CropToolbarButtons.h"
 #include "darkroom/DarkroomImageView.h"
 #include "darkroom/SavedPopupView.h"
 #include "foundation/DarkroomGeometry.h"
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
+#include "layers/DarkroomCropLayer.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
@@ -520,9 +524,25 @@ void DarkroomView::showHideDateText() {
     }
 }
 
-void DarkroomView::showCropView() {}
+void DarkroomView::showCropView() {
+    auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(LayerEngine::getInstance().getCurrentWorkingLayer());
+    if (!crop) return;
+    hideCropView();
+    const double h = height() - CropToolbar::getToolbarHeight() - CropToolbarButtons::getToolbarHeight() - 5;
+    auto overlay = std::make_unique<CropManagerView>(QRectF(0, 0, width(), h));
+    overlay->setCropProcRect(crop->getCropProcRect());
+    overlay->setAngle(crop->getAngle());
+    overlay->usePredefinedCropSize(crop->getCropType(), false);
+    addSubview(std::move(overlay));
+}
 
-void DarkroomView::hideCropView() {}
+void DarkroomView::hideCropView() {
+    for (View* view : subviews())
+        if (qobject_cast<CropManagerView*>(view)) {
+            view->removeFromSuperview();
+            return;
+        }
+}
 
 // ---- the save chooser's backdrop -----------------------------------------------------------
 

@@ -84,7 +84,7 @@ public:
     void viewOriginalImage();
     void restoreFromOriginalImage();
     void showHideDateText();
-    // The crop tool comes later; the overlay slot stays empty until then.
+    // The crop overlay over the screen above the two crop bars.
     void showCropView();
     void hideCropView();
     void exportButtonPressed();
