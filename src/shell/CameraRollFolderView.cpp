@@ -47,6 +47,8 @@ CameraRollFolderView::CameraRollFolderView(const QRectF& frame, PhotoLibrary* li
 
 CameraRollFolderView::~CameraRollFolderView() {
     *m_alive = false;
+    for (int row = 0; row < m_table->numberOfRows(); ++row)
+        if (TableViewCell* cell = m_table->cellForRow(row); cell && cell->tag() != 0) images().cancelImageRequest(cell->tag());
     m_table->setTableDataSource(nullptr);
     m_table->setTableDelegate(nullptr);
     if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
@@ -93,7 +95,7 @@ QImage CameraRollFolderView::centredSquare(const QImage& picture, int side) {
 
 TableViewCell* CameraRollFolderView::cellForRow(TableView& view, int row) {
     TableViewCell* cell = view.dequeueReusableCell(QString::fromLatin1(reuseIdentifier), row);
-    cell->setBackgroundColor(Qt::transparent);
+    cell->setBackgroundColor(row == m_highlightedRow ? highlightColor() : QColor(Qt::transparent));
     if (cell->tag() != 0) {
         images().cancelImageRequest(cell->tag());
         cell->setTag(0);
@@ -149,6 +151,21 @@ TableViewCell* CameraRollFolderView::cellForRow(TableView& view, int row) {
 
 void CameraRollFolderView::didSelectRow(TableView&, int row) { selectRow(row); }
 
+QColor CameraRollFolderView::highlightColor() {
+    QColor c = WidgetStyle::almostBlack();
+    c.setAlphaF(0.08);
+    return c;
+}
+
+void CameraRollFolderView::setHighlightedRow(int row) {
+    if (m_albums.empty()) return;
+    m_highlightedRow = std::clamp(row, 0, int(m_albums.size()) - 1);
+    m_table->scrollRectToVisible(m_table->frameForItem(m_highlightedRow), true);
+    for (int index : m_table->indexesForVisibleItems())
+        if (TableViewCell* cell = m_table->cellForRow(index))
+            cell->setBackgroundColor(index == m_highlightedRow ? highlightColor() : QColor(Qt::transparent));
+}
+
 void CameraRollFolderView::selectRow(int row) {
     if (m_removing || row < 0 || row >= int(m_albums.size())) return;
     const PhotoAlbum album = m_albums[std::size_t(row)];
@@ -187,15 +204,21 @@ bool CameraRollFolderView::eventFilter(QObject* watched, QEvent* event) {
             removeUs();
             return true;
         case Qt::Key_Up:
+            setHighlightedRow(m_highlightedRow < 0 ? 0 : m_highlightedRow - 1);
+            return true;
         case Qt::Key_Down:
+            setHighlightedRow(m_highlightedRow + 1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_highlightedRow >= 0) selectRow(m_highlightedRow);
+            return true;
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
         case Qt::Key_Home:
         case Qt::Key_End:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
             return true;
         default:
             break;

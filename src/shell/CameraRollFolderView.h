@@ -20,6 +20,7 @@ class TableViewCell;
 // The list of albums that hold pictures, fullest first, each row with the
 // newest picture, the title and the count. Choosing one hands its pictures
 // to the parent (a CameraRollParent); the back button slides the list away.
+// Up and Down move over the rows, Enter chooses, Escape goes back.
 class CameraRollFolderView : public View, public TableViewDataSource, public TableViewDelegate {
     Q_OBJECT
 public:
@@ -38,6 +39,10 @@ public:
     void removeUs();
     // As choosing the row does.
     void selectRow(int row);
+    // The row the keyboard is on (Up and Down move it, Enter chooses it); -1 for none.
+    int highlightedRow() const { return m_highlightedRow; }
+    void setHighlightedRow(int row);
+    static QColor highlightColor();
 
     // The albums listed, in display order, and their picture counts.
     const std::vector<PhotoAlbum>& sectionFetchResults() const { return m_albums; }
@@ -73,6 +78,7 @@ private:
     TableView* m_table = nullptr;
     MyButton* m_backButton = nullptr;
     bool m_removing = false;
+    int m_highlightedRow = -1;
     QPointer<QObject> m_filteredWindow;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

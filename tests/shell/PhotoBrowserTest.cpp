@@ -73,6 +73,7 @@ private slots:
     void scrollingReusesCellsAndCancelsTheirRequests();
     void aPhotoAddedAppearsAndARemovedOneGoes();
     void changingTheAlbumChangesTheGridAndTheListCountsAlbums();
+    void theAlbumListTakesTheKeysWhileItIsUp();
     void aTapHandsThePhotographToTheParentForTheDarkroom();
     void arrowsMoveTheFocusRingAndEnterOpens();
     void wheelAndPageKeysScroll();
@@ -101,6 +102,9 @@ void PhotoBrowserTest::init() {
 
 void PhotoBrowserTest::cleanup() {
     window_.reset();
+    // Views taken off the screen go before the image manager they used.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     clock_.reset();
     lib_.reset();
     Util::setDarkMode(false);
@@ -289,6 +293,44 @@ void PhotoBrowserTest::changingTheAlbumChangesTheGridAndTheListCountsAlbums() {
     clock_->advance(0.3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!guard || !guard->superview());
+}
+
+void PhotoBrowserTest::theAlbumListTakesTheKeysWhileItIsUp() {
+    lib_->addPhoto("p0.jpg", 0, 300, 200, 10);
+    lib_->addPhoto("Trips/p1.jpg", 1, 300, 200, 20);
+    for (int n = 2; n <= 4; ++n) lib_->addPhoto("Home/p" + std::to_string(n) + ".jpg", n, 300, 300, 10L * n);
+    build();
+    auto* list = host_->addSubview(
+        std::make_unique<CameraRollFolderView>(host_->bounds(), &lib_->library(), &lib_->images()));
+    list->setParent(host_);
+    QCOMPARE(list->highlightedRow(), -1);
+    struct Step {
+        int key;
+        int row;
+    } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3},
+                 {Qt::Key_Down, 3}, {Qt::Key_Up, 2}};
+    for (const Step& s : steps) {
+        pressKey(*window_, s.key);
+        QCOMPARE(list->highlightedRow(), s.row);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(list->tableView()->cellForRow(row)->backgroundColor(),
+                     row == s.row ? CameraRollFolderView::highlightColor() : QColor(Qt::transparent));
+    }
+    // The grid below kept still.
+    QCOMPARE(grid_->focusedIndex(), -1);
+    QVERIFY(grid_->focusRing()->isHidden());
+    pressKey(*window_, Qt::Key_Return);
+    QVERIFY(host_->chosenAlbum);
+    QCOMPARE(host_->chosenAlbum->localizedTitle(), std::string("Home"));
+    QCOMPARE(grid_->negativeCollectionView()->numberOfItems(), 3);
+    QPointer<CameraRollFolderView> guard(list);
+    pressKey(*window_, Qt::Key_Escape);
+    clock_->advance(0.3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!guard || !guard->superview());
+    // With the list gone the arrows reach the grid again.
+    pressKey(*window_, Qt::Key_Down);
+    QCOMPARE(grid_->focusedIndex(), 0);
 }
 
 void PhotoBrowserTest::aTapHandsThePhotographToTheParentForTheDarkroom() {
