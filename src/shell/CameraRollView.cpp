@@ -1,5 +1,6 @@
 #include "shell/CameraRollView.h"
 
+#include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -360,8 +361,14 @@ void CameraRollView::restoreViewAfterSelectedImageHasBeenSelected() {
 // ---------------------------------------------------------------- no access
 
 QString CameraRollView::declinedAccessText(const QString& folder) {
+    // The home folder as "~", so the path stays short enough to read.
+    QString shown = folder;
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") &&
+        (shown == home || shown.startsWith(home + QLatin1Char('/'))))
+        shown = QLatin1Char('~') + shown.mid(home.size());
     return QString::fromStdString(localized("Halvane cannot reach your photo folder\n%1\nIt was moved, renamed or unplugged."))
-        .arg(folder);
+        .arg(shown);
 }
 
 void CameraRollView::showDeclinedAccess() {

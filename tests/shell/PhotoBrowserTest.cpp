@@ -492,9 +492,11 @@ void PhotoBrowserTest::aVanishedLibraryFolderGivesTheDeclinedState() {
     std::filesystem::remove_all(lib_->root());
     QVERIFY(waitUntil([&] { return grid_->isShowingDeclinedAccess(); }));
     QVERIFY(grid_->negativeCollectionView()->isHidden());
-    QVERIFY(grid_->declinedText()->text().contains(QString::fromStdString(lib_->root())));
+    // The folder is named, the home folder shortened to "~".
+    QVERIFY(grid_->declinedText()->text().contains(QStringLiteral("\n~/Pictures\n")));
     QVERIFY(grid_->declinedText()->text().contains("moved, renamed or unplugged"));
     QCOMPARE(grid_->declinedButton()->getText(), QStringLiteral("SETTINGS"));
+    QVERIFY(window_->savePng(qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath()) + "/photo_grid_folder_gone.png", 2.0));
 
     // The button asks for a folder again; another one with photographs.
     const std::string other = lib_->home().path().toStdString() + "/Other";
