@@ -106,8 +106,13 @@ void CameraRollView::startWithADefaultFolder() {
     };
     std::vector<Candidate> candidates;
     for (PhotoAlbum& album : library().fetchSmartAlbums()) {
+        const bool everything = album.subtype() == PhotoAlbum::Subtype::AllPhotos;
         std::vector<PhotoAsset> fetch = library().fetchAssets(album);
         if (!fetch.empty()) candidates.push_back({std::move(album), std::move(fetch)});
+        // "All Photos" holds every picture of the library: no smart album can
+        // hold more, so the others need not be listed (10,000 photographs a
+        // listing).
+        if (everything && !candidates.empty()) break;
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.fetch.size() > b.fetch.size(); });
