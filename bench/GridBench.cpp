@@ -209,6 +209,38 @@ void BM_GridScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GridScrollFrame)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
+// Memory after listing 10,000 photographs and scrolling from the first to the
+// last, a screen at a time, each screenful shown: the decoded thumbnails kept
+// stay within the grid's byte limit.
+void BM_GridScrollEndToEnd10k(benchmark::State& state) {
+    home().enter();
+    const std::string root = library10k();
+    home().grant(root);
+    {
+        ManualAnimationClock clock;
+        PhotoLibrary library(root);
+        ImageManager images(library, ThumbnailCache(home().folder() + "/.cache/thumbnails"));
+        for (auto _ : state) {
+            GridScreen screen(library, images);
+            screen.grid->startWithADefaultFolder();
+            CollectionView* c = screen.grid->negativeCollectionView();
+            const double end = c->maximumContentOffset().y();
+            bool shown = true;
+            for (double y = 0; y <= end + 1; y += c->height() - 90) {
+                c->setContentOffset(QPointF(0, std::min(y, end)));
+                shown = runUntil([&] { return screen.screenfulShown(); }, 30) && shown;
+            }
+            if (!shown) state.SkipWithError("a screenful did not arrive");
+            state.counters["thumbnails_MiB"] = double(screen.grid->thumbnailMemoryBytes()) / (1024 * 1024);
+            state.counters["limit_MiB"] = double(CameraRollView::thumbnailMemoryLimit) / (1024 * 1024);
+            state.counters["rss_MiB"] = residentMiB();
+            images.waitForDone();
+        }
+    }
+    home().leave();
+}
+BENCHMARK(BM_GridScrollEndToEnd10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // From showing the photo screen's grid to its first screenful of thumbnails
 // painted. Cold: a new library object (every header read) and an empty
 // thumbnail folder; warm: the library listed and the thumbnails stored before.
