@@ -124,6 +124,7 @@ void CropCreateView::adjustRectangleWithAnimation(double x, double y, double wid
 {
     const QRectF start = m_intRect;
     const QRectF target(x, y, width, height);
+    m_animationTarget = target;
     // Linear progress p, eased here to q = p (2 - p).
     m_tween.start(0.0, 1.0, animationSeconds, QEasingCurve(QEasingCurve::Linear),
         [this, start, target](double p) {
@@ -133,6 +134,15 @@ void CropCreateView::adjustRectangleWithAnimation(double x, double y, double wid
                 mix(start.width(), target.width()), mix(start.height(), target.height())));
         },
         [this] { writeToLayer(); });
+}
+
+void CropCreateView::finishAnimation()
+{
+    if (!m_tween.isRunning())
+        return;
+    m_tween.stop();
+    setIntRect(m_animationTarget);
+    writeToLayer();
 }
 
 // ---- dragging ------------------------------------------------------------------------

@@ -58,6 +58,8 @@ public:
     // then writes it to the crop layer.
     void adjustRectangleWithAnimation(double x, double y, double width, double height);
     bool isAnimating() const { return m_tween.isRunning(); }
+    // A running ease jumps to its end (and is written), e.g. before OK.
+    void finishAnimation();
     bool isPortrait() const { return m_maxRect.width() < m_maxRect.height(); }
 
     // The arrow keys: the rectangle moves by whole points within the photograph.
@@ -111,6 +113,7 @@ private:
     int m_movingDirection = None;
 
     Tween m_tween;
+    QRectF m_animationTarget;
     std::function<void(GestureState, QPointF)> m_rotationDrag;
     int m_touchId = -1;
     bool m_touchRotates = false;

@@ -1,5 +1,6 @@
 #include "darkroom/CropToolbarButtons.h"
 
+#include "darkroom/CropManagerView.h"
 #include "darkroom/DarkroomToolbarView.h"
 #include "foundation/Util.h"
 #include "layers/LayerEngine.h"
@@ -67,6 +68,11 @@ void CropToolbarButtons::cancelButtonPressed()
 
 void CropToolbarButtons::okButtonPressed()
 {
+    // A choice still easing into place is kept as it was going to end.
+    if (m_parent && m_parent->superview())
+        for (View* view : m_parent->superview()->subviews())
+            if (auto* overlay = qobject_cast<CropManagerView*>(view))
+                overlay->cropView()->finishAnimation();
     LayerEngine::getInstance().useAnyChangesInCurrentEditingLayer();
     if (m_parent)
         m_parent->hideCropToolbarAndShowToolstoolbar();

@@ -101,6 +101,7 @@ private slots:
 
     void aNewCropOpensFreeOverTheWholePhotograph();
     void oneToOneOnALandscapeEasesToACentredSquare();
+    void okDuringTheEaseKeepsWhereItWasGoing();
     void everyTypeGivesItsRatio_data();
     void everyTypeGivesItsRatio();
     void originalShowsNoFrameWritesTheWholeAndIgnoresDrags();
@@ -329,6 +330,24 @@ void CropToolTest::oneToOneOnALandscapeEasesToACentredSquare()
     QVERIFY(near(written.height, 1.0, 1e-9));
     QVERIFY(near(written.width * m.width(), m.height(), 1e-6));
     QVERIFY(near(written.x, (1 - written.width) / 2, 1e-9));
+}
+
+void CropToolTest::okDuringTheEaseKeepsWhereItWasGoing()
+{
+    open(gradient(1200, 800));
+    CropManagerView* o = openCrop();
+    chooseType(13);
+    clock_->advance(0.05);
+    QVERIFY(o->cropView()->isAnimating());
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    const CropRect kept = cropLayer()->getCropProcRect();
+    QVERIFY(near(kept.width * 1200 / (kept.height * 800), 16.0 / 9, 1e-6));
+    clock_->advance(1.0);
+    waitForRenders();
+    QVERIFY(!overlay());
+    QCOMPARE(cropLayer()->getCropProcRect(), kept);
+    const QSizeF shown = darkroom_->imageView()->size();
+    QVERIFY(near(shown.width() / shown.height(), 16.0 / 9, 0.02));
 }
 
 void CropToolTest::everyTypeGivesItsRatio_data()
