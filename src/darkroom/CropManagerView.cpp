@@ -311,6 +311,9 @@ bool CropManagerView::eventFilter(QObject* watched, QEvent* event)
             return false;
         return handleKey(static_cast<QKeyEvent*>(event));
     case QEvent::NativeGesture: {
+        // An unaccepted gesture goes on to the window too: heard once, here.
+        if (watched != m_watchedViewport)
+            return false;
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
@@ -325,6 +328,7 @@ bool CropManagerView::eventFilter(QObject* watched, QEvent* event)
             }
             m_nativeRotation -= gesture->value() * kDegree;
             rotateImage(CropCreateView::GestureState::Changed, m_nativeRotation);
+            gesture->accept();
             return true;
         case Qt::EndNativeGesture:
             if (m_native) {
@@ -348,7 +352,7 @@ bool CropManagerView::eventFilter(QObject* watched, QEvent* event)
         std::vector<QPointF> down;
         for (const QEventPoint& p : touch->points())
             if (p.state() != QEventPoint::Released)
-                down.push_back(p.position());
+                down.push_back(p.globalPosition()); // only the angle between them counts
         const bool two = down.size() >= 2 && event->type() != QEvent::TouchCancel && event->type() != QEvent::TouchEnd;
         if (two) {
             const double a = std::atan2(down[1].y() - down[0].y(), down[1].x() - down[0].x());

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -116,6 +118,7 @@ private slots:
     void okPutsTheCropInAndCancelRestoresIt();
     void rotationRendersOffTheMainThreadAndOkStraightens();
     void rightButtonDragAndKeysRotate();
+    void touchpadAndTwoFingerGesturesRotate();
     void arrowKeysMoveTheFrameEscapeCancels();
     void grabCropTool();
 
@@ -772,6 +775,50 @@ void CropToolTest::rightButtonDragAndKeysRotate()
     QCOMPARE(o->getAngle(), 0.0);
     QCOMPARE(cropLayer()->getAngle(), 0.0);
     QVERIFY(overlay());
+}
+
+void CropToolTest::touchpadAndTwoFingerGesturesRotate()
+{
+    open(gradient(1200, 800));
+    CropManagerView* o = openCrop();
+    QWidget* vp = window_->viewport();
+    const QPointF where = at(o->cropView()->maxRect().center());
+
+    // A touchpad's rotation: degrees per event, counter-clockwise positive.
+    static QPointingDevice* touchpad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+    auto gesture = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent e(type, touchpad, 2, where, where, vp->mapToGlobal(where), value, QPointF(), 7);
+        QApplication::sendEvent(vp, &e);
+    };
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::RotateNativeGesture, 2);
+    gesture(Qt::RotateNativeGesture, 3);
+    const double turned = 5 * std::numbers::pi / 180;
+    QVERIFY2(near(o->getAngle(), turned, 1e-12), qPrintable(QString::number(o->getAngle())));
+    QCOMPARE(cropLayer()->getAngle(), 0.0);
+    gesture(Qt::EndNativeGesture, 0);
+    QVERIFY(near(cropLayer()->getAngle(), turned, 1e-12));
+
+    // Two fingers on a touch screen turning a quarter clockwise; the frame stays.
+    static QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    const QRectF frame = o->cropView()->intRect();
+    const QPointF c = where;
+    auto touch = [&](QEvent::Type type, QEventPoint::State state, QPointF a, QPointF b) {
+        QList<QEventPoint> points {QEventPoint(1, state, a, vp->mapToGlobal(a)),
+            QEventPoint(2, state, b, vp->mapToGlobal(b))};
+        QTouchEvent e(type, screen, Qt::NoModifier, points);
+        QApplication::sendEvent(vp, &e);
+    };
+    touch(QEvent::TouchBegin, QEventPoint::Pressed, c + QPointF(-80, 0), c + QPointF(80, 0));
+    touch(QEvent::TouchUpdate, QEventPoint::Updated, c + QPointF(-57, -57), c + QPointF(57, 57));
+    touch(QEvent::TouchUpdate, QEventPoint::Updated, c + QPointF(0, -80), c + QPointF(0, 80));
+    QVERIFY2(near(o->getAngle(), turned - std::numbers::pi / 2, 1e-9), qPrintable(QString::number(o->getAngle())));
+    QCOMPARE(cropLayer()->getAngle(), turned);
+    touch(QEvent::TouchEnd, QEventPoint::Released, c + QPointF(0, -80), c + QPointF(0, 80));
+    QVERIFY(near(cropLayer()->getAngle(), turned - std::numbers::pi / 2, 1e-9));
+    QCOMPARE(o->cropView()->intRect(), frame);
+    QVERIFY(pumpUntil([&] { return !o->isRendering(); }));
+    QCOMPARE(o->shownAngle(), o->getAngle());
 }
 
 void CropToolTest::arrowKeysMoveTheFrameEscapeCancels()
