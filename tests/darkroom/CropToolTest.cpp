@@ -116,6 +116,7 @@ private slots:
     void movingAgainstAnEdgeStaysInside();
     void aDragFromOutsideWaitsUntilItReachesAnArea();
     void okPutsTheCropInAndCancelRestoresIt();
+    void theDeleteButtonTakesTheCropAway();
     void rotationRendersOffTheMainThreadAndOkStraightens();
     void rightButtonDragAndKeysRotate();
     void touchpadAndTwoFingerGesturesRotate();
@@ -686,6 +687,31 @@ void CropToolTest::okPutsTheCropInAndCancelRestoresIt()
     waitForRenders();
     QVERIFY(!cropLayer());
     QCOMPARE(darkroom_->imageView()->size(), wholeSize);
+}
+
+void CropToolTest::theDeleteButtonTakesTheCropAway()
+{
+    open(gradient(1200, 800));
+    const QSizeF wholeSize = darkroom_->imageView()->size();
+    CropManagerView* o = openCrop();
+    chooseType(2);
+    clock_->advance(0.3);
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    clock_->advance(1.0);
+    waitForRenders();
+    QVERIFY(darkroom_->imageView()->size() != wholeSize);
+
+    o = openCrop();
+    QVERIFY(o);
+    MyButton* remove = darkroom_->toolbar()->cropToolbar()->deleteButton();
+    tapAt(*window_, remove->convertPointTo(remove->bounds().center(), nullptr));
+    clock_->advance(1.0);
+    waitForRenders();
+    QVERIFY(!overlay());
+    QVERIFY(!cropLayer());
+    QCOMPARE(darkroom_->toolbar()->currentToolbar(), DarkroomToolbarView::Bar::Tools);
+    QCOMPARE(darkroom_->imageView()->size(), wholeSize);
+    QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), headlessRender()));
 }
 
 void CropToolTest::rotationRendersOffTheMainThreadAndOkStraightens()
