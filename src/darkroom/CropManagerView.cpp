@@ -32,16 +32,20 @@ std::shared_ptr<DarkroomCropLayer> workingCropLayer()
     return std::dynamic_pointer_cast<DarkroomCropLayer>(LayerEngine::getInstance().getCurrentWorkingLayer());
 }
 
+} // namespace
+
 // The photograph fitted to the preview's pixels, made once per overlay.
-BitmapRef makeDisplayCopy(const CIImageRef& full, CIContext& context, Util::Size points, double scale)
+BitmapRef CropManagerView::makeDisplayCopy(const CIImageRef& full, CIContext& context, Util::Size points, double scale)
 {
+    if (!full)
+        return nullptr;
     BitmapRef source = full->sourceBitmap();
     if (!source)
         source = context.createCGImage(full);
     return LayerEngine::fitIntoBox(source, points, scale);
 }
 
-BitmapRef straighten(const BitmapRef& copy, double angle, CIContext& context)
+BitmapRef CropManagerView::renderStraightened(const BitmapRef& copy, double angle, CIContext& context)
 {
     CIImageRef input = CIImage::imageWithCGImage(copy);
     CIFilterRef filter = CIFilter::filterWithName("CIStraightenFilter");
@@ -51,8 +55,6 @@ BitmapRef straighten(const BitmapRef& copy, double angle, CIContext& context)
     filter->setValue(float(angle), "inputAngle");
     return context.createCGImage(filter->outputImage(), input->extent());
 }
-
-} // namespace
 
 // ---- the preview ------------------------------------------------------------------------
 
@@ -210,7 +212,7 @@ void CropManagerView::startRender()
     Dispatch::background([self, request, angle, scale, points, full = m_fullNegative, copy = m_displayCopy,
                              context = m_context] {
         BitmapRef source = copy ? copy : makeDisplayCopy(full, *context, points, scale);
-        BitmapRef pixels = source ? straighten(source, angle, *context) : nullptr;
+        BitmapRef pixels = source ? renderStraightened(source, angle, *context) : nullptr;
         QImage image = pixels ? WidgetImages::toQImage(pixels, scale).copy() : QImage();
         image.setDevicePixelRatio(scale);
         const bool offMain = !Dispatch::isMainThread();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "darkroom/CropCreateView.h"
+#include "foundation/Util.h"
 #include "platform/filters/CIContext.h"
 #include "platform/image/Bitmap.h"
 #include "platform/views/View.h"
@@ -70,6 +71,11 @@ public:
     bool lastFrameRenderedOffMainThread() const { return m_offMainThread; }
 
     bool scrollWheel(const WheelInput& input) override;
+
+    // What a frame costs, off the main thread: the photograph fitted once to
+    // the preview's pixels, then each angle straightened from that copy.
+    static BitmapRef makeDisplayCopy(const CIImageRef& full, CIContext& context, Util::Size points, double scale);
+    static BitmapRef renderStraightened(const BitmapRef& copy, double angle, CIContext& context);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
