@@ -135,7 +135,9 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
     band->setCenter(button->bounds().center());
     band->setUserInteractionEnabled(false);
     button->addSubview(std::move(band));
-    const QColor colour = WidgetStyle::almostWhite();
+    // The light-mode almost-white in both modes: the band behind the labels
+    // is dark in both, and the dark mode's "almost white" would vanish on it.
+    const QColor colour = WidgetStyle::colorFromHexString("#eeeeee");
     addEntryLabel(button.get(), QString::fromStdString(localized(m_kind.name)), 0.81, colour);
     addEntryLabel(button.get(), QStringLiteral("# %1").arg(number), 0.92, colour);
     return button;

@@ -20,6 +20,7 @@
 #include "darkroom/LightLeakToolbar.h"
 #include "darkroom/ToolbarSlider.h"
 #include "darkroom/ToolbarSliderButtons.h"
+#include "foundation/Util.h"
 #include "layers/DarkroomTextureLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/NotificationCenter.h"
@@ -143,6 +144,7 @@ private slots:
     void controlsOpenTheSliderCancelRestoresOkKeeps();
     void originalShowsThePhotographOrTheNoFilmPicture();
     void grabPickers();
+    void grabPickerDark();
 };
 
 void TexturePickerTest::stripLayout_data()
@@ -429,6 +431,25 @@ void TexturePickerTest::grabPickers()
         QVERIFY(s.window.savePng(out + QString("/picker_%1.png").arg(names[kind]), 2.0));
     }
     qInfo("picker grabs in %s", qPrintable(out));
+}
+
+void TexturePickerTest::grabPickerDark()
+{
+    Util::setDarkMode(true);
+    {
+        ToolbarScene s;
+        s.tap(s.host->lightLeakButton());
+        s.settle();
+        tapEntry(s, s.host->lightLeakToolbar(), 3);
+        s.settle();
+        QCOMPARE(s.host->lightLeakToolbar()->controlsButton()->getNormalImageName(),
+            std::string("light_leak_controls_dark"));
+        QVERIFY(s.waitForPicture());
+        QImage image = s.window.grabImage(2.0);
+        const QRect rect = QRectF(QPointF(0, s.host->frame().top() * 2), QSizeF(828, s.host->height() * 2)).toRect();
+        QVERIFY(image.copy(rect).save(grabFolder() + "/picker_light_leak_dark.png"));
+    }
+    Util::setDarkMode(false);
 }
 
 QTEST_MAIN(TexturePickerTest)
