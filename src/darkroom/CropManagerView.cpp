@@ -94,6 +94,8 @@ CropManagerView::CropManagerView(const QRectF& frame)
 
     LayerEngine& engine = LayerEngine::getInstance();
     m_fullNegative = engine.getFullNegative();
+    if (const CIImageRef& negative = engine.getNegative(); negative && negative != m_fullNegative)
+        m_quickSource = negative->sourceBitmap();
     Util::Size size {0, 0};
     if (m_fullNegative)
         size = Util::getSizeThatFitsInCGSize(
@@ -209,12 +211,28 @@ void CropManagerView::startRender()
     const double scale = m_scale;
     const Util::Size points {m_preview->width(), m_preview->height()};
     QPointer<CropManagerView> self(this);
-    Dispatch::background([self, request, angle, scale, points, full = m_fullNegative, copy = m_displayCopy,
-                             context = m_context] {
-        BitmapRef source = copy ? copy : makeDisplayCopy(full, *context, points, scale);
-        BitmapRef pixels = source ? renderStraightened(source, angle, *context) : nullptr;
+    auto toImage = [scale](const BitmapRef& pixels) {
         QImage image = pixels ? WidgetImages::toQImage(pixels, scale).copy() : QImage();
         image.setDevicePixelRatio(scale);
+        return image;
+    };
+    BitmapRef quick = m_displayCopy ? nullptr : m_quickSource;
+    Dispatch::background([self, request, angle, scale, points, full = m_fullNegative, copy = m_displayCopy,
+                             context = m_context, quick, toImage] {
+        if (quick) {
+            // Something to look at while the full resolution is scaled down.
+            QImage early = toImage(renderStraightened(LayerEngine::fitIntoBox(quick, points, scale), angle, *context));
+            Dispatch::main([self, early, angle] {
+                if (!self || early.isNull() || self->m_framesShown > 0)
+                    return;
+                self->m_preview->setFrameImage(early);
+                self->m_shownAngle = angle;
+                self->m_offMainThread = true;
+            });
+        }
+        BitmapRef source = copy ? copy : makeDisplayCopy(full, *context, points, scale);
+        BitmapRef pixels = source ? renderStraightened(source, angle, *context) : nullptr;
+        QImage image = toImage(pixels);
         const bool offMain = !Dispatch::isMainThread();
         Dispatch::main([self, request, angle, source, image, offMain] {
             if (!self)

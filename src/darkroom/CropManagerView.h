@@ -99,6 +99,9 @@ private:
 
     // Rendering.
     CIImageRef m_fullNegative;
+    // The screen's copy of the photograph: the first frame comes from it at
+    // once, while the copy from the full resolution is being made.
+    BitmapRef m_quickSource;
     BitmapRef m_displayCopy; // the negative at the preview's pixel size
     CIContextRef m_context;
     QSize m_pixels;
