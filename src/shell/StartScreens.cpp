@@ -1,8 +1,10 @@
 #include "shell/StartScreens.h"
 
-#include "platform/views/Label.h"
 #include "platform/views/View.h"
-#include "widgets/WidgetStyle.h"
+#include "shell/AllowCameraAccessView.h"
+#include "shell/AllowPhotoFolderAccessView.h"
+#include "shell/MainEditorialView.h"
+#include "shell/MainView.h"
 
 namespace halvane {
 
@@ -15,21 +17,24 @@ const char* StartScreens::name(Kind kind) {
     return "start screen";
 }
 
-QString StartScreens::notBuiltYetText(Kind kind) {
-    return QStringLiteral("The %1 is not built yet.").arg(QLatin1String(name(kind)));
+std::unique_ptr<View> StartScreens::standardStartScreen(Kind kind, const QRectF& bounds) {
+    switch (kind) {
+    case Kind::PhotoAccess: return std::make_unique<AllowPhotoFolderAccessView>(bounds);
+    case Kind::Main: return std::make_unique<MainView>(bounds);
+    case Kind::Editorial: return std::make_unique<MainEditorialView>(bounds);
+    }
+    return std::make_unique<MainEditorialView>(bounds);
 }
 
-std::unique_ptr<View> StartScreens::notBuiltYet(const QString& what, const QRectF& bounds) {
-    auto page = std::make_unique<View>(bounds);
-    page->setBackgroundColor(WidgetStyle::almostWhite());
-    auto label = std::make_unique<Label>(QRectF(30, 0, bounds.width() - 60, bounds.height()));
-    label->setText(what);
-    label->setNumberOfLines(0);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(WidgetStyle::font(Util::getAppFontForSize(18)));
-    label->setTextColor(WidgetStyle::almostBlack());
-    page->addSubview(std::move(label));
-    return page;
+std::unique_ptr<View> StartScreens::standardCameraAccessView(const QRectF& bounds) {
+    return std::make_unique<AllowCameraAccessView>(bounds);
+}
+
+StartScreens StartScreens::withStandardScreens() const {
+    StartScreens screens = *this;
+    if (!screens.startScreen) screens.startScreen = &StartScreens::standardStartScreen;
+    if (!screens.cameraAccessView) screens.cameraAccessView = &StartScreens::standardCameraAccessView;
+    return screens;
 }
 
 } // namespace halvane

@@ -11,9 +11,8 @@ namespace halvane {
 class View;
 class PresentedController;
 
-// The screens the root controller starts on or opens, made by the screens'
-// own code. Where a screen is not given, the root shows a plain page that
-// says it is not there yet.
+// The screens the root controller starts on or opens. The program's own
+// screens unless others are given (tests give their own).
 struct StartScreens {
     enum class Kind { PhotoAccess, Main, Editorial };
 
@@ -25,10 +24,13 @@ struct StartScreens {
     std::function<std::unique_ptr<PresentedController>()> camera;
 
     static const char* name(Kind kind);
-    // The page shown in place of a screen that is not built yet.
-    static std::unique_ptr<View> notBuiltYet(const QString& what, const QRectF& bounds);
-    // What notBuiltYet says for a start screen of the kind.
-    static QString notBuiltYetText(Kind kind);
+    // The program's screens: the article screen, the photo screen and the
+    // photo access page; the camera access page.
+    static std::unique_ptr<View> standardStartScreen(Kind kind, const QRectF& bounds);
+    static std::unique_ptr<View> standardCameraAccessView(const QRectF& bounds);
+    // These screens with every one not given filled in with the program's own
+    // (the camera has none yet).
+    StartScreens withStandardScreens() const;
 };
 
 } // namespace halvane

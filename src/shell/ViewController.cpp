@@ -60,7 +60,7 @@ bool plausibleAddress(const QString& address) {
 } // namespace
 
 ViewController::ViewController(Window& window, StartScreens screens, std::unique_ptr<MailComposer> mail)
-    : m_window(window), m_screens(std::move(screens)), m_mail(std::move(mail)) {
+    : m_window(window), m_screens(screens.withStandardScreens()), m_mail(std::move(mail)) {
     if (!m_mail) m_mail = std::make_unique<DesktopMailComposer>();
     g_keyRoot = this;
     m_window.installEventFilter(this);
@@ -91,7 +91,7 @@ std::unique_ptr<View> ViewController::makeStartScreen(StartScreen kind) const {
     const QRectF bounds = view()->bounds();
     std::unique_ptr<View> screen;
     if (m_screens.startScreen) screen = m_screens.startScreen(kind, bounds);
-    if (!screen) screen = StartScreens::notBuiltYet(StartScreens::notBuiltYetText(kind), bounds);
+    if (!screen) screen = StartScreens::standardStartScreen(kind, bounds);
     return screen;
 }
 
@@ -281,7 +281,7 @@ void ViewController::showCamera() {
     std::unique_ptr<PresentedController> camera;
     if (m_screens.camera) camera = m_screens.camera();
     if (!camera) {
-        Log::message("The camera is not built yet");
+        Log::message("The camera comes in a later version of Halvane");
         return;
     }
     presentViewController(std::move(camera));

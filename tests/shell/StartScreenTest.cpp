@@ -116,21 +116,22 @@ private slots:
         QCOMPARE(made.size(), size_t(2));
     }
 
-    // Until the start screens are built the root says so plainly.
-    void aScreenNotBuiltYetSaysSo()
+    // Given no screens, the root starts on the program's own.
+    void theProgramsOwnScreensByDefault()
     {
         test::IsolatedHome home;
         ManualAnimationClock clock;
         Window window;
         ViewController root(window);
         clock.advanceFrames(90);
-        Label* label = findLabel(root.startView());
-        QVERIFY(label);
-        QCOMPARE(label->text(), QStringLiteral("The article start screen is not built yet."));
+        QVERIFY(root.startView());
+        QCOMPARE(QString::fromLatin1(root.startView()->metaObject()->className()),
+                 QStringLiteral("halvane::MainEditorialView"));
+        QVERIFY(!findLabel(root.startView()) || !findLabel(root.startView())->text().contains("not built yet"));
         const QByteArray dir = qgetenv("HALVANE_GRAB_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(dir));
-            window.savePng(QString::fromLocal8Bit(dir) + "/start-not-built.png", 2.0);
+            window.savePng(QString::fromLocal8Bit(dir) + "/start-default.png", 2.0);
         }
     }
 

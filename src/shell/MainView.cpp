@@ -1,0 +1,445 @@
+#include "shell/MainView.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+
+#include "content/ContentConfiguration.h"
+#include "content/PixabayView.h"
+#include "darkroom/DarkroomToolbarView.h"
+#include "darkroom/FilmToolbar.h"
+#include "foundation/MyAnalytics.h"
+#include "foundation/Settings.h"
+#include "foundation/Util.h"
+#include "layers/LayerEngine.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/photos/LibraryAuthorization.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/views/AnimationClock.h"
+#include "platform/views/CollectionView.h"
+#include "platform/views/Label.h"
+#include "platform/views/TextView.h"
+#include "shell/CameraRollFolderView.h"
+#include "shell/CameraRollView.h"
+#include "shell/CommercialTopImage.h"
+#include "shell/NotificationNames.h"
+#include "shell/SettingsView.h"
+#include "widgets/CircleView.h"
+#include "widgets/MyButton.h"
+#include "widgets/ToastBarView.h"
+#include "widgets/WidgetStyle.h"
+
+namespace halvane {
+
+namespace {
+
+double g_topProgress = 0.0;
+std::function<double()> g_now;
+
+double nowSeconds() {
+    if (g_now) return g_now();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+QString localizedString(const char* english) { return QString::fromStdString(localized(english)); }
+
+std::unique_ptr<MyButton> topButton(const std::string& image, QPointF centre, const QColor& tint) {
+    auto button = MyButton::initWithImage(image);
+    button->setTypeOfButton(MyButton::PushButton);
+    button->setTintColor(tint);
+    button->setCenter(centre);
+    return button;
+}
+
+} // namespace
+
+double MainView::topProgress() { return g_topProgress; }
+
+void MainView::setNowForTesting(std::function<double()> now) { g_now = std::move(now); }
+
+QColor MainView::lightGrey() { return QColor(170, 170, 170); }
+
+QColor MainView::buttonTint() const { return Util::useDarkMode() ? QColor(Qt::black) : QColor(Qt::white); }
+
+QColor MainView::circleColour() const { return Util::useDarkMode() ? QColor(Qt::white) : QColor(Qt::black); }
+
+MainView::MainView(const QRectF& frame, PhotoLibrary* library, ImageManager* images)
+    : View(frame), m_library(library), m_images(images) {
+    const double W = width();
+    setBackgroundColor(WidgetStyle::almostWhite());
+
+    auto top = std::make_unique<View>(QRectF(0, 0, W, topHeight()));
+    top->setBackgroundColor(WidgetStyle::almostWhite());
+    m_top = addSubview(std::move(top));
+
+    if (hasUserDeclinePermissionsToPhotoLibrary())
+        buildDeclinedArea();
+    else
+        buildPhotoArea();
+
+    m_topImageView = m_top->addSubview(std::make_unique<CommercialTopImage>(QRectF(0, 0, W, pictureHeight())));
+
+    // The circles first, so that they lie behind their buttons.
+    const double buttonY = pictureHeight() + buttonStripHeight / 2;
+    for (double x : {W / 7, 6 * W / 7}) {
+        auto circle = std::make_unique<CircleView>(QRectF(0, 0, buttonCircleSize, buttonCircleSize));
+        circle->setCenter(QPointF(x, buttonY));
+        circle->setColor(circleColour());
+        circle->setUserInteractionEnabled(false);
+        m_top->addSubview(std::move(circle));
+    }
+    const bool settingsInstead = Settings::getInstance().willHideEditorialAtStart();
+    auto editorial = topButton(settingsInstead ? "toolbar_main_settings" : "show_editorial", QPointF(W / 7, buttonY),
+                               buttonTint());
+    if (settingsInstead)
+        editorial->setMethodToRunWhenReleased([this](MyButton*) { showSettings(); }, this);
+    else
+        editorial->setMethodToRunWhenReleased([this](MyButton*) { editorialButtonPressed(); }, this);
+    m_editorialButton = m_top->addSubview(std::move(editorial));
+    auto camera = topButton("toolbar_main_camera", QPointF(6 * W / 7, buttonY), buttonTint());
+    camera->setMethodToRunWhenReleased([this](MyButton*) { cameraButtonPressed(); }, this);
+    m_cameraButton = m_top->addSubview(std::move(camera));
+
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, notification::hideImageWhenEnteringDarkroom,
+                       [this](const Notification&) { hideImageWhenEnteringDarkroom(); });
+    center.addObserver(this, notification::closingDownCameraAndShowMainViewGraphicsNow,
+                       [this](const Notification&) { closingDownCameraAndShowMainViewGraphicsNow(); });
+
+    // Two days after the first start, a word on the stock images, once. Only
+    // where they can be reached (not in place of a refused library), and not
+    // when the first start's date was never stored.
+    Settings& settings = Settings::getInstance();
+    const double firstStart = settings.getDateWhenAppWasStartedForTheFirstTime();
+    if (m_scroll && !settings.hasSeenPixabayView() && firstStart > 0 && nowSeconds() - firstStart > hintAfterSeconds) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_hintTimer = AnimationClock::current().after(hintDelaySeconds, [this, alive] {
+            if (alive.expired()) return;
+            m_hintTimer = 0;
+            showToastBarForPixabayView();
+        });
+    }
+}
+
+MainView::~MainView() {
+    *m_alive = false;
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_hintTimer) AnimationClock::current().cancel(m_hintTimer);
+    if (m_scroll) m_scroll->setDelegate(nullptr);
+}
+
+bool MainView::hasUserDeclinePermissionsToPhotoLibrary() const {
+    return LibraryAuthorization::authorizationStatus() != AuthorizationStatus::Authorized;
+}
+
+// ---------------------------------------------------------------- building
+
+void MainView::buildPhotoArea() {
+    const double W = width();
+    const double H = height();
+    const double inset = Util::adjustForiPhoneX();
+
+    auto scroll = std::make_unique<ScrollView>(bounds());
+    scroll->setContentSize(QSizeF(2 * W, H));
+    scroll->setPagingEnabled(true);
+    scroll->setShowsHorizontalScrollIndicator(false);
+    scroll->setShowsVerticalScrollIndicator(false);
+    scroll->setBackgroundColor(Qt::transparent);
+    m_scroll = scroll.release();
+    insertSubviewBelow(m_scroll, m_top);
+
+    auto grid = std::make_unique<CameraRollView>(QRectF(0, inset + 60, W, H - 2 * inset - 120), m_library, m_images);
+    grid->setAlpha(0);
+    grid->setParent(this);
+    grid->setMainTopHeight(topHeight());
+    m_cameraRollView = m_scroll->addSubview(std::move(grid));
+    m_cameraRollView->startWithADefaultFolder();
+
+    auto stock = std::make_unique<PixabayView>(QRectF(W, 0, W, H));
+    stock->setParent(static_cast<PixabayViewParent*>(this));
+    m_pixabayView = m_scroll->addSubview(std::move(stock));
+    m_pixabayView->initGraphics();
+
+    const double captionY = H - inset - 22.5;
+    auto circle = std::make_unique<CircleView>(QRectF(0, 0, folderCircleSize, folderCircleSize));
+    circle->setCenter(QPointF(W / 5, captionY));
+    circle->setColor(circleColour());
+    auto folder = MyButton::initWithImage("toolbar_main_folder");
+    folder->setTypeOfButton(MyButton::PushButton);
+    folder->setTintColor(buttonTint());
+    folder->setCenter(QPointF(folderCircleSize / 2, folderCircleSize / 2));
+    folder->setMethodToRunWhenReleased([this](MyButton*) { folderButtonPressed(); }, this);
+    m_folderButton = circle->addSubview(std::move(folder));
+    m_circleFolder = addSubview(std::move(circle));
+
+    auto label = std::make_unique<Label>(QRectF(0, 0, W, 45));
+    label->setCenter(QPointF(W / 2, captionY));
+    label->setFont(WidgetStyle::fontWithName("HelveticaNeue-Medium", 16));
+    label->setTextColor(WidgetStyle::almostBlack());
+    label->setAlignment(Qt::AlignCenter);
+    label->setText(localizedString("My Photos"));
+    label->setUserInteractionEnabled(false);
+    m_photoLabel = addSubview(std::move(label));
+
+    auto logo = MyButton::initWithImage("pixabaylogo");
+    logo->setCenter(QPointF(3 * W / 4, captionY));
+    logo->setTypeOfButton(MyButton::PushButton);
+    logo->setTintColor(lightGrey());
+    logo->setMethodToRunWhenReleased([this](MyButton*) { pixabayLogoPressed(); }, this);
+    logo->setDisabledWithoutAlteringGrahics(true);
+    // Our logo drawing, with its word, is wider than the caption's quarter
+    // width allows: drawn smaller, it keeps clear of the caption on both pages.
+    logo->setViewTransform(ViewTransform::scaled(logoScale));
+    m_pixabayLogo = addSubview(std::move(logo));
+
+    auto line = std::make_unique<View>(QRectF(0, 0, W / 5, 2));
+    line->setCenter(QPointF(W / 2, captionY + 11.25 - 1));
+    line->setBackgroundColor(WidgetStyle::almostBlack());
+    line->setUserInteractionEnabled(false);
+    m_selectedViewLine = addSubview(std::move(line));
+
+    // Told only now, so that the first offset call finds every part in place.
+    m_scroll->setDelegate(this);
+    m_scroll->setContentOffset(QPointF(0, 0));
+}
+
+void MainView::buildDeclinedArea() {
+    const double W = width();
+    const double H = height();
+    const double centreY = (pictureHeight() + H) / 2;
+    auto text = std::make_unique<TextView>(QRectF(0, 0, W, 135));
+    text->setCenter(QPointF(W / 2, centreY));
+    text->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20));
+    text->setTextColor(WidgetStyle::almostBlack());
+    text->setAlignment(Qt::AlignHCenter);
+    text->setBackgroundColor(Qt::transparent);
+    text->setEditable(false);
+    text->setSelectable(false);
+    text->setUserInteractionEnabled(false);
+    text->setShowsVerticalScrollIndicator(false);
+    text->setText(localizedString("You have to start your\niPhone's settings and allow\nthe access to your photos."));
+    m_declinedText = addSubview(std::move(text));
+
+    auto button = std::make_unique<MyButton>(QRectF(0, 0, W / 2, 45));
+    button->setCenter(QPointF(W / 2, centreY + 135.0 / 2 + 45));
+    button->setTypeOfButton(136);
+    button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20), localizedString("Settings").toUpper());
+    button->setTextAlignment(Qt::AlignCenter);
+    button->setTextColor(WidgetStyle::almostWhite());
+    button->setBackgroundColor(WidgetStyle::almostBlack());
+    button->setCornerRadius(22.5);
+    button->setMethodToRunWhenReleased([this](MyButton*) { showAppsSettings(); }, this);
+    m_declinedButton = addSubview(std::move(button));
+}
+
+void MainView::removeDeclinedArea() {
+    if (m_declinedText) m_declinedText->removeFromSuperview();
+    if (m_declinedButton) m_declinedButton->removeFromSuperview();
+    m_declinedText = nullptr;
+    m_declinedButton = nullptr;
+}
+
+void MainView::showAppsSettings() {
+    // On the desktop the place to change the answer is the question itself.
+    LibraryAuthorization::reset();
+    std::weak_ptr<bool> alive = m_alive;
+    LibraryAuthorization::requestAuthorization([this, alive](AuthorizationStatus status) {
+        if (alive.expired() || status != AuthorizationStatus::Authorized || m_scroll) return;
+        PhotoLibrary& library = m_library ? *m_library : PhotoLibrary::shared();
+        library.setRoot(LibraryAuthorization::libraryRoot());
+        removeDeclinedArea();
+        buildPhotoArea();
+    });
+}
+
+// ---------------------------------------------------------------- the top panel
+
+void MainView::showTopAtPosition(double offsetY) {
+    const double inset = Util::adjustForiPhoneX();
+    const double range = topHeight() - inset - buttonStripHeight;
+    if (range <= 0) return;
+    const double c = std::clamp(offsetY, 0.0, range);
+    g_topProgress = c / range;
+    m_top->setCenter(QPointF(m_top->center().x(), topHeight() / 2 - c));
+    m_topImageView->setCenter(
+        QPointF(m_topImageView->center().x(), pictureHeight() / 2 - inset * g_topProgress));
+}
+
+bool MainView::scrollWheel(const WheelInput& input) {
+    // Over the top picture (not a scroll view) the wheel still moves the photographs.
+    if (m_darkroomView || !m_scroll || !m_cameraRollView || m_scroll->contentOffset().x() > 0) return false;
+    if (CollectionView* grid = m_cameraRollView->negativeCollectionView()) return grid->scrollWheel(input);
+    return false;
+}
+
+// ---------------------------------------------------------------- the two pages
+
+void MainView::scrollViewDidScroll(ScrollView& view) {
+    if (&view != m_scroll.data()) return;
+    const double W = width();
+    const double H = height();
+    const double inset = Util::adjustForiPhoneX();
+    const double a = std::clamp(view.contentOffset().x() / W, 0.0, 1.0);
+    if (a == 0 && view.contentOffset() != QPointF(0, 0)) {
+        view.setContentOffset(QPointF(0, 0));
+        return;
+    }
+    m_top->setCenter(QPointF(W / 2 - a * W, m_top->center().y()));
+    if (m_circleFolder)
+        m_circleFolder->setCenter(QPointF(W / 5, H - inset - 22.5 + a * (inset + m_circleFolder->height())));
+    if (m_photoLabel) m_photoLabel->setCenter(QPointF(W / 2 - a * W / 4, m_photoLabel->center().y()));
+    if (m_pixabayLogo) m_pixabayLogo->setCenter(QPointF(3 * W / 4 - a * W / 4, m_pixabayLogo->center().y()));
+    if (a > 0 && a < 0.1 && m_pixabayView) m_pixabayView->parseInitialEditorialImages();
+    if (a < 0.3) {
+        if (m_photoLabel) m_photoLabel->setTextColor(WidgetStyle::almostBlack());
+        if (m_pixabayLogo) m_pixabayLogo->setTintColor(lightGrey());
+    } else if (a > 0.7) {
+        if (m_pixabayLogo) m_pixabayLogo->setTintColor(WidgetStyle::almostBlack());
+        if (m_photoLabel) m_photoLabel->setTextColor(lightGrey());
+    }
+    if (m_pixabayLogo) m_pixabayLogo->setDisabledWithoutAlteringGrahics(a < 0.99);
+    if (a == 1.0) Settings::getInstance().setHasSeenPixabayView();
+}
+
+void MainView::pixabayLogoPressed() {
+    if (!m_pixabayLogo || m_pixabayLogo->center().x() > width() / 2 + 10) return;
+    const std::string site = ContentConfiguration::load().pixabayBaseAddress();
+    if (site.empty()) {
+        Log::message("The stock-image service's address is not configured: its site cannot be opened");
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(site) + QLatin1Char('/')));
+}
+
+// ---------------------------------------------------------------- buttons
+
+void MainView::folderButtonPressed() {
+    if (m_cameraRollFolderView) return;
+    auto list = std::make_unique<CameraRollFolderView>(bounds(), m_library, m_images);
+    list->setCenter(QPointF(width() / 2, 1.5 * height()));
+    list->setParent(this);
+    m_cameraRollFolderView = addSubview(std::move(list));
+    CameraRollFolderView* shown = m_cameraRollFolderView;
+    View::animate(slideSeconds, [shown] { shown->setCenter(QPointF(shown->center().x(), shown->height() / 2)); });
+}
+
+void MainView::changeFolderInCameraRoll(const std::vector<PhotoAsset>& fetch, const PhotoAlbum& album) {
+    if (QPointer<CameraRollFolderView> list = m_cameraRollFolderView) {
+        m_cameraRollFolderView = nullptr;
+        View::animate(slideSeconds, [list] { list->setCenter(QPointF(list->center().x(), 0.75 * list->height())); },
+                      [list](bool) {
+                          if (list) list->removeFromSuperview();
+                      });
+    }
+    if (m_cameraRollView) m_cameraRollView->changeFolderInCameraRoll(fetch, album);
+}
+
+void MainView::cameraButtonPressed() { NotificationCenter::defaultCenter().post(notification::startTheCamera); }
+
+void MainView::editorialButtonPressed() {
+    if (m_leaving) return;
+    m_leaving = true;
+    QPointer<MainView> self(this);
+    View::animate(slideSeconds, [this] { setCenter(QPointF(center().x(), 1.5 * height())); },
+                  [self](bool) {
+                      if (self) self->removeFromSuperview();
+                  });
+}
+
+void MainView::showSettings() {
+    auto settings = std::make_unique<SettingsView>(SettingsView::styleForCurrentAppearance(), bounds());
+    SettingsView* added = addSubview(std::move(settings));
+    added->addGraphics();
+}
+
+// ---------------------------------------------------------------- the hint
+
+void MainView::showToastBarForPixabayView() {
+    Settings::getInstance().setHasSeenPixabayView();
+    const double W = width();
+    auto toast = std::make_unique<ToastBarView>(QRectF(0, 0, W - 45, 90));
+    toast->setCenter(QPointF(W / 2, (topHeight() - buttonStripHeight) / 2));
+    toast->setTitle(localizedString("Don't you have any cool photos?"),
+                    localizedString("Swipe to the left and use images from Pixabay, for free"));
+    ToastBarView* shown = m_top->addSubview(std::move(toast));
+    shown->animateIn();
+}
+
+void MainView::removeToastBar() {
+    if (m_hintTimer) AnimationClock::current().cancel(m_hintTimer);
+    m_hintTimer = 0;
+    const std::vector<View*> children = m_top->subviews();
+    for (View* child : children)
+        if (auto* toast = qobject_cast<ToastBarView*>(child)) toast->animateOut();
+}
+
+// ---------------------------------------------------------------- the darkroom
+
+double MainView::darkroomToolbarHeight() const { return DarkroomToolbarView::getToolbarHeight(); }
+
+double MainView::filmToolbarHeight() const { return FilmToolbar::getFilmToolbarHeight(); }
+
+void MainView::setBottomAlpha(double alpha) {
+    m_top->setAlpha(alpha);
+    if (m_circleFolder) m_circleFolder->setAlpha(alpha);
+    if (m_photoLabel) m_photoLabel->setAlpha(alpha);
+    if (m_pixabayLogo) m_pixabayLogo->setAlpha(alpha);
+    if (m_selectedViewLine) m_selectedViewLine->setAlpha(alpha);
+}
+
+void MainView::setPhotoAreaAlpha(double alpha) {
+    if (m_cameraRollView) m_cameraRollView->setAlpha(alpha);
+    if (m_pixabayView) m_pixabayView->setAlpha(alpha);
+    if (m_scroll) m_scroll->setAlpha(alpha);
+}
+
+void MainView::showDarkroomWithoutImage() {
+    removeToastBar();
+    setBottomAlpha(0);
+    if (m_darkroomView) return;
+    auto darkroom = std::make_unique<DarkroomView>(bounds());
+    darkroom->setParent(this);
+    if (m_library) darkroom->setPhotoLibrary(m_library);
+    // Below the photographs: the flying picture stays in front until the
+    // darkroom shows it.
+    DarkroomView* raw = darkroom.release();
+    if (m_scroll)
+        insertSubviewBelow(raw, m_scroll);
+    else
+        insertSubviewBelow(raw, m_top);
+    m_darkroomView = raw;
+}
+
+void MainView::startDevelopImage(const BitmapRef& image, const std::optional<PhotoAsset>& asset) {
+    MyAnalytics::logEvent("START_DARKROOM_FROM_MAIN");
+    if (!m_darkroomView) showDarkroomWithoutImage();
+    m_darkroomView->addImageToDarkroom(image, asset);
+    m_darkroomView->showImage();
+}
+
+void MainView::hideImageWhenEnteringDarkroom() {
+    // Another screen's darkroom (a photograph opened from a file) is not ours to answer.
+    if (!m_darkroomView) return;
+    setPhotoAreaAlpha(0);
+    if (m_cameraRollView) m_cameraRollView->restoreViewAfterSelectedImageHasBeenSelected();
+    if (m_pixabayView) m_pixabayView->restoreViewAfterSelectedImageHasBeenSelected();
+}
+
+void MainView::exitDarkroomAndShowPhotoAlbum() {
+    if (m_darkroomView) m_darkroomView->removeFromSuperview();
+    m_darkroomView = nullptr;
+    LayerEngine::getInstance().resetEverything();
+    setBottomAlpha(1);
+    setPhotoAreaAlpha(1);
+}
+
+void MainView::closingDownCameraAndShowMainViewGraphicsNow() {
+    setBottomAlpha(1);
+    setPhotoAreaAlpha(1);
+}
+
+} // namespace halvane
