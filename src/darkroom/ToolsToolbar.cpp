@@ -112,7 +112,7 @@ void ToolsToolbar::adjustmentButtonPressed(MyButton* button)
 
 void ToolsToolbar::cropButtonPressed(MyButton*)
 {
-    // The crop bar is not built yet: the tool makes no layer until it can be edited.
+    // Without a crop bar to edit it in, the tool makes no layer.
     if (!m_parent || !m_parent->hasCropTool())
         return;
     LayerEngine::getInstance().createOrReuseLayerOfType(kLayerCrop, "");

@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "content/EditorialManager.h"
+#include "darkroom/TexturePickerToolbar.h"
 #include "film/FilmEngine.h"
 #include "foundation/MyAnalytics.h"
 #include "foundation/Settings.h"
@@ -34,6 +35,8 @@ void AppDelegate::step(const char* name) {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
+    // The texture pickers show the no-film picture on "Original" over the camera.
+    TexturePickerToolbar::setCameraVisibleQuery(&AppDelegate::isCameraViewControllerVisible);
     step("urlCache");
     UrlCache::install();
 

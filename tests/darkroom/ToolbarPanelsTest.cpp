@@ -8,17 +8,22 @@
 
 #include "darkroom/BokehSlider.h"
 #include "darkroom/BokehSliderButtons.h"
+#include "darkroom/BokehToolbar.h"
+#include "darkroom/CropToolbar.h"
+#include "darkroom/CropToolbarButtons.h"
 #include "darkroom/DarkroomImageView.h"
 #include "darkroom/DarkroomToolbarView.h"
 #include "darkroom/DarkroomView.h"
 #include "darkroom/DustSlider.h"
 #include "darkroom/DustSliderButtons.h"
+#include "darkroom/DustToolbar.h"
 #include "darkroom/FilmControlButtons.h"
 #include "darkroom/FilmControls.h"
 #include "darkroom/FilmGroupToolbar.h"
 #include "darkroom/FilmToolbar.h"
 #include "darkroom/LightLeakSlider.h"
 #include "darkroom/LightLeakSliderButtons.h"
+#include "darkroom/LightLeakToolbar.h"
 #include "darkroom/SaveToolbar.h"
 #include "darkroom/SaveToolbarButtons.h"
 #include "darkroom/ToolbarSlider.h"
@@ -65,7 +70,7 @@ private slots:
     void coveredHeight_data();
     void coveredHeight();
     void filmButtonWhileFilmBarIsUpMovesNothing();
-    void texturePickerButtonsWaitForTheirPickers();
+    void texturePickerButtonsOpenTheirPickers();
     void dateButtonPostsTheToggle();
     void touchOnEmptyHostReachesThePhotograph();
     void saveChooserReturnsToTheBarItCameFrom();
@@ -94,7 +99,8 @@ void ToolbarPanelsTest::startState()
     const std::vector<View*> waiting = {host->toolsToolbar(), host->toolbarSlider(), host->toolbarSliderButtons(),
         host->lightLeakSlider(), host->dustSlider(), host->bokehSlider(), host->lightLeakSliderButtons(),
         host->dustSliderButtons(), host->bokehSliderButtons(), host->saveToolbarButtons(), host->filmControls(),
-        host->filmControlButtons()};
+        host->filmControlButtons(), host->lightLeakToolbar(), host->dustToolbar(), host->bokehToolbar(),
+        host->cropToolbar(), host->cropToolbarButtons()};
     for (View* panel : waiting) {
         QCOMPARE(panel->center(), QPointF(207, H + panel->height() / 2));
         QCOMPARE(panel->presentedCenter(), panel->center());
@@ -104,9 +110,11 @@ void ToolbarPanelsTest::startState()
     QCOMPARE(host->toolbarSliderButtons()->size(), QSizeF(414, int(kInset + 60)));
     // Build order is drawing order: every button bar over the main bar.
     const std::vector<View*> order = {host->filmToolbar(), host->toolsToolbar(), host->toolbarSlider(),
-        host->lightLeakSlider(), host->dustSlider(), host->bokehSlider(), host->filmControls(), host->mainToolbar(),
-        host->toolbarSliderButtons(), host->lightLeakSliderButtons(), host->dustSliderButtons(),
-        host->bokehSliderButtons(), host->filmControlButtons(), host->saveToolbarButtons()};
+        host->lightLeakSlider(), host->dustSlider(), host->bokehSlider(), host->cropToolbar(),
+        host->lightLeakToolbar(), host->dustToolbar(), host->bokehToolbar(), host->filmControls(),
+        host->mainToolbar(), host->toolbarSliderButtons(), host->lightLeakSliderButtons(), host->dustSliderButtons(),
+        host->bokehSliderButtons(), host->filmControlButtons(), host->cropToolbarButtons(),
+        host->saveToolbarButtons()};
     QCOMPARE(host->subviews(), order);
     // The save chooser is made on first use.
     QVERIFY(host->saveToolbar() == nullptr);
@@ -259,17 +267,27 @@ void ToolbarPanelsTest::filmButtonWhileFilmBarIsUpMovesNothing()
     QCOMPARE(QString::fromStdString(film->getVisiblePackage()), QString("Main"));
 }
 
-void ToolbarPanelsTest::texturePickerButtonsWaitForTheirPickers()
+void ToolbarPanelsTest::texturePickerButtonsOpenTheirPickers()
 {
     ToolbarScene s;
     DarkroomToolbarView* host = s.host;
-    for (MyButton* button : {host->lightLeakButton(), host->dustButton(), host->bokehButton()}) {
+    const double H = host->height();
+    const std::vector<std::tuple<MyButton*, Bar, View*>> cases = {
+        {host->lightLeakButton(), Bar::LightLeak, host->lightLeakToolbar()},
+        {host->dustButton(), Bar::Dust, host->dustToolbar()},
+        {host->bokehButton(), Bar::Bokeh, host->bokehToolbar()}};
+    for (const auto& [button, bar, picker] : cases) {
         s.tap(button);
-        QCOMPARE(host->currentToolbar(), Bar::FilmGroup);
-        QCOMPARE(host->activeButton(), host->filmButton());
-        QVERIFY(!host->filmToolbar()->isAnimating());
+        QCOMPARE(host->currentToolbar(), bar);
+        QCOMPARE(host->activeButton(), button);
+        s.settle();
+        // Up where the film bar was, 5 points above the main bar; the film bar waits.
+        QCOMPARE(picker->center().y(), H - host->mainToolbar()->height() - picker->height() / 2 - 5);
+        QCOMPARE(host->filmToolbar()->center().y(), H + host->filmToolbar()->height() / 2);
+        // Pressing it again while it is up changes nothing.
+        s.tap(button);
+        QCOMPARE(host->currentToolbar(), bar);
     }
-    QVERIFY(s.screen->calls.empty());
 }
 
 void ToolbarPanelsTest::dateButtonPostsTheToggle()
