@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "platform/views/View.h"
+#include "shell/AllowPhotoFolderAccessView.h"
+#include "shell/MainView.h"
 
 namespace halvane {
 

@@ -1,6 +1,9 @@
 #include "shell/MainView.h"
 
 #include <QDesktopServices>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QKeyEvent>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -25,6 +28,7 @@
 #include "shell/CameraRollFolderView.h"
 #include "shell/CameraRollView.h"
 #include "shell/CommercialTopImage.h"
+#include "shell/MainEditorialView.h"
 #include "shell/NotificationNames.h"
 #include "shell/SettingsView.h"
 #include "widgets/CircleView.h"
@@ -127,6 +131,7 @@ MainView::MainView(const QRectF& frame, PhotoLibrary* library, ImageManager* ima
 
 MainView::~MainView() {
     *m_alive = false;
+    if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (m_hintTimer) AnimationClock::current().cancel(m_hintTimer);
     if (m_scroll) m_scroll->setDelegate(nullptr);
@@ -354,6 +359,39 @@ void MainView::showSettings() {
     auto settings = std::make_unique<SettingsView>(SettingsView::styleForCurrentAppearance(), bounds());
     SettingsView* added = addSubview(std::move(settings));
     added->addGraphics();
+}
+
+QVariant MainView::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (change == ItemSceneHasChanged) {
+        // The keys reach the window, not the items: listen there.
+        if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
+        m_filteredWindow = nullptr;
+        if (QGraphicsScene* s = scene(); s && !s->views().isEmpty()) {
+            m_filteredWindow = s->views().first();
+            m_filteredWindow->installEventFilter(this);
+        }
+    }
+    return View::itemChange(change, value);
+}
+
+bool MainView::isInFrontOverArticles() const {
+    if (m_leaving || m_darkroomView || m_cameraRollFolderView || !qobject_cast<MainEditorialView*>(superview()))
+        return false;
+    // Not while the settings are over the screen or anything is over us.
+    for (View* child : subviews())
+        if (qobject_cast<SettingsView*>(child)) return false;
+    return superview()->subviews().back() == this;
+}
+
+bool MainView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == m_filteredWindow.data()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isInFrontOverArticles()) {
+            editorialButtonPressed();
+            return true;
+        }
+    }
+    return View::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- the hint

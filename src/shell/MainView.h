@@ -118,7 +118,13 @@ public:
 
     static QColor lightGrey();
 
+protected:
+    // Escape takes a photo screen that slid up over the articles back down.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
+    bool isInFrontOverArticles() const;
     void buildPhotoArea();
     void buildDeclinedArea();
     void removeDeclinedArea();
@@ -147,6 +153,7 @@ private:
     QPointer<CameraRollFolderView> m_cameraRollFolderView;
     QPointer<TextView> m_declinedText;
     QPointer<MyButton> m_declinedButton;
+    QPointer<QObject> m_filteredWindow;
     bool m_leaving = false;
     int m_hintTimer = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -188,6 +188,23 @@ void MainEditorialViewTest::thePhotoScreenGoesBackDownToTheArticles() {
     QVERIFY(!photos || photos->superview() == nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // Escape does the same on the desktop, but not while the settings are over it.
+    screen->showNormalStartPage();
+    clock_->advance(0.3);
+    photos = screen->mainView();
+    QVERIFY(photos);
+    photos->showSettings();
+    pressKey(*window_, Qt::Key_Escape); // closes the settings
+    clock_->advance(0.3);
+    clock_->advance(0.3);
+    QCOMPARE(photos->center(), QPointF(W / 2, H / 2));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    pressKey(*window_, Qt::Key_Escape);
+    clock_->advance(0.3);
+    QVERIFY(!photos || photos->superview() == nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     // A new one the next time.
     screen->showNormalStartPage();
     QVERIFY(screen->mainView());

@@ -123,7 +123,7 @@ void MainViewTest::cleanup() {
 void MainViewTest::addPhotos(int count) {
     for (int i = 0; i < count; ++i) {
         const int w = (i % 3 == 0) ? 200 : 300, h = (i % 3 == 0) ? 300 : 200;
-        lib_->addPhoto("p" + std::to_string(i) + ".jpg", i, w, h, 1000 + i);
+        lib_->addPhoto(QStringLiteral("p%1.jpg").arg(i).toStdString(), i, w, h, 1000 + i);
     }
 }
 
@@ -286,6 +286,8 @@ void MainViewTest::theHintComesTwoDaysAfterTheFirstStartOnce() {
         auto* toast = screen->top()->subviews().back();
         QCOMPARE(toast->frame().size(), QSizeF(W - 45, 90));
         QCOMPARE(toast->center(), QPointF(W / 2, W / 1.455 / 2));
+        clock_->advance(0.6);
+        QVERIFY(window_->savePng(qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath()) + "/main_screen_hint.png", 2.0));
     }
     // The next screen, as at the next start: never again.
     window_->rootView()->subviews().front()->removeFromSuperview();
@@ -423,6 +425,7 @@ void MainViewTest::aRefusedLibraryShowsTheTextAndTheButtonAsksAgain() {
     QCOMPARE(screen->declinedText()->center(), QPointF(W / 2, (W / 1.455 + H) / 2));
     QCOMPARE(screen->declinedButton()->getText(), QStringLiteral("SETTINGS"));
     QVERIFY(screen->topImageView() && screen->cameraButton() && screen->editorialButton());
+    QVERIFY(window_->savePng(qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath()) + "/main_screen_refused.png", 2.0));
 
     // The button puts the question again; allowed now, the photographs come.
     TemporaryLibrary::answerLibrary(int(LibraryAccessAnswer::Choice::ChooseFolder), lib_->root());
@@ -476,6 +479,9 @@ void MainViewTest::grabsTheMainScreen() {
     grid->negativeCollectionView()->setContentOffset(QPointF(0, 400));
     clock_->advance(0.3);
     QVERIFY(window_->savePng(out + (dark ? "/main_screen_scrolled_dark.png" : "/main_screen_scrolled_light.png"), 2.0));
+    screen->scroll()->setContentOffset(QPointF(W, 0));
+    clock_->advance(0.3);
+    QVERIFY(window_->savePng(out + (dark ? "/main_screen_page2_dark.png" : "/main_screen_page2_light.png"), 2.0));
 }
 
 QTEST_MAIN(MainViewTest)
