@@ -1,0 +1,428 @@
+#include "camera/VirtualCamera.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace halvane {
+
+namespace {
+
+constexpr double kNominalIso = 400.0;
+constexpr double kNominalDuration = 1.0 / 30.0;
+constexpr double kLongestDuration = 1.0 / 30.0;  // keeps the preview at its frame rate
+constexpr double kShortestDuration = 1.0 / 8000.0;
+constexpr double kMinIso = 25.0;
+constexpr double kMaxIso = 3200.0;
+constexpr double kExposureSettle = 0.25;  // seconds, time constant of the automatic exposure
+constexpr double kFocusTime = 0.45;       // seconds for one focus pass
+constexpr double kStillDelay = 0.12;      // from the request to the picture
+
+const char* const kBackgrounds = "/usr/share/backgrounds/mate";
+
+QImage drawnScene() {
+    // Sky, hills and a few bright shapes: enough detail to see focus, grain and colour.
+    QImage image(1600, 1200, QImage::Format_ARGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 1200);
+    sky.setColorAt(0.0, QColor(70, 120, 190));
+    sky.setColorAt(0.55, QColor(230, 200, 160));
+    sky.setColorAt(1.0, QColor(60, 90, 40));
+    p.fillRect(image.rect(), sky);
+    QRadialGradient sun(1150, 330, 160);
+    sun.setColorAt(0, QColor(255, 250, 220));
+    sun.setColorAt(1, QColor(255, 210, 120, 0));
+    p.setBrush(sun);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(1150, 330), 160, 160);
+    p.setBrush(QColor(50, 80, 45));
+    QPolygonF hills;
+    hills << QPointF(0, 1200) << QPointF(0, 760);
+    for (int x = 0; x <= 1600; x += 40) hills << QPointF(x, 760 - 90 * std::sin(x / 260.0) - 40 * std::sin(x / 70.0));
+    hills << QPointF(1600, 1200);
+    p.drawPolygon(hills);
+    for (int i = 0; i < 12; ++i) {
+        p.setBrush(QColor::fromHsv((i * 47) % 360, 160, 230));
+        p.drawEllipse(QPointF(120 + i * 120, 980 + 60 * std::sin(i)), 34, 34);
+    }
+    return image;
+}
+
+QImage loadPhoto(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    // About 1600 pixels across is plenty for a 720-pixel preview with zoom.
+    if (size.isValid() && size.width() > 1600)
+        reader.setScaledSize(size.scaled(1600, 1600 * size.height() / size.width(), Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QStringList backgroundPhotos() {
+    QStringList found;
+    for (const char* sub : {"nature", "abstract", "desktop"}) {
+        QDir dir(QString(kBackgrounds) + "/" + sub);
+        for (const QString& name : dir.entryList({"*.jpg", "*.jpeg", "*.png"}, QDir::Files, QDir::Name))
+            found << dir.filePath(name);
+    }
+    return found;
+}
+
+inline uint32_t hash32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+} // namespace
+
+struct VirtualCamera::Scene {
+    QImage image;  // ARGB32: B, G, R, A in memory
+    bool mirrored = false;
+    double phase = 0.0;
+};
+
+VirtualCamera::VirtualCamera() : VirtualCamera(Options{}) {}
+
+VirtualCamera::VirtualCamera(const Options& options) : options_(options) {
+    QImage photo, second;
+    if (!options_.scenePath.empty()) {
+        photo = loadPhoto(QString::fromStdString(options_.scenePath));
+        if (!photo.isNull()) sceneSource_ = options_.scenePath;
+    }
+    if (photo.isNull()) {
+        const QStringList photos = backgroundPhotos();
+        // A lively picture first when the machine has it (the last prepended leads).
+        QStringList order = photos;
+        for (const char* preferred : {"GreenMeadow.jpg", "Garden.jpg", "YellowFlower.jpg"}) {
+            for (const QString& p : photos)
+                if (p.endsWith(QString("/") + preferred)) order.prepend(p);
+        }
+        for (const QString& path : order) {
+            photo = loadPhoto(path);
+            if (!photo.isNull()) {
+                sceneSource_ = path.toStdString();
+                break;
+            }
+        }
+        for (const QString& path : order)
+            if (path.toStdString() != sceneSource_ && !(second = loadPhoto(path)).isNull()) break;
+    }
+    if (photo.isNull()) {
+        photo = drawnScene();
+        sceneSource_ = "generated";
+    }
+    back_ = std::make_unique<Scene>();
+    back_->image = photo;
+    front_ = std::make_unique<Scene>();
+    front_->image = second.isNull() ? photo : second;
+    front_->mirrored = true;  // a selfie camera shows the world mirrored
+    front_->phase = 2.1;
+}
+
+VirtualCamera::~VirtualCamera() {
+    *alive_ = false;
+    stopTicking();
+}
+
+std::string VirtualCamera::name() const { return "Virtual camera"; }
+
+std::vector<CameraPosition> VirtualCamera::availablePositions() const {
+    return {CameraPosition::Back, CameraPosition::Front};
+}
+
+double VirtualCamera::maxVideoZoomFactor() const { return position() == CameraPosition::Front ? 1.0 : 6.0; }
+
+bool VirtualCamera::hasFlash() const { return position() == CameraPosition::Back; }
+
+bool VirtualCamera::refusesLock(std::string* error) const {
+    if (refusesLock_ && error) *error = "The virtual camera is busy";
+    return refusesLock_;
+}
+
+bool VirtualCamera::openInput(CameraPosition position) {
+    // A newly opened camera starts unfocused at the centre, at zoom 1.
+    defocus_ = 1.0;
+    focusStarted_ = -1.0;
+    updateVideoZoomFactor(1.0);
+    updateFocusPointOfInterest(DevicePoint{});
+    updateExposurePointOfInterest(DevicePoint{});
+    meteringWeight_ = 1.0;
+    if (position == CameraPosition::Front) updateFlashMode(FlashMode::Off);
+    return true;
+}
+
+void VirtualCamera::closeInput() {}
+
+void VirtualCamera::startDevice() {
+    const double now = AnimationClock::current().now();
+    start_ = now;
+    last_ = now;
+    nextFrame_ = now + 1.0 / options_.framesPerSecond;  // the first frame after one frame time
+    if (focusStarted_ < 0) focusStarted_ = now;  // the first focus pass at the centre
+    updateAdjustingFocus(true);
+    updateExposureReadings();
+    if (options_.driveByClock) startTicking();
+}
+
+void VirtualCamera::stopDevice() { stopTicking(); }
+
+void VirtualCamera::applyFocusPoint(DevicePoint) {
+    focusStarted_ = last_ >= 0 ? last_ : AnimationClock::current().now();
+    defocus_ = std::max(defocus_, 0.8);  // the lens hunts before it settles
+    updateAdjustingFocus(true);
+}
+
+void VirtualCamera::applyExposurePoint(DevicePoint point) {
+    // Spot metering: a bright spot lowers the exposure, a dark one raises it.
+    const Scene& scene = position() == CameraPosition::Front ? *front_ : *back_;
+    const int w = scene.image.width(), h = scene.image.height();
+    const double fx = (1.0 - point.y), fy = point.x;  // in the portrait frame, 0..1
+    const int cx = std::clamp(int(w * (0.2 + 0.6 * fx)), 0, w - 1);
+    const int cy = std::clamp(int(h * (0.2 + 0.6 * fy)), 0, h - 1);
+    double sum = 0, whole = 0;
+    int n = 0, m = 0;
+    for (int y = std::max(0, cy - 40); y < std::min(h, cy + 40); y += 4)
+        for (int x = std::max(0, cx - 40); x < std::min(w, cx + 40); x += 4, ++n) sum += qGray(scene.image.pixel(x, y));
+    for (int y = 0; y < h; y += h / 32 + 1)
+        for (int x = 0; x < w; x += w / 32 + 1, ++m) whole += qGray(scene.image.pixel(x, y));
+    if (n > 0 && m > 0 && sum > 0) meteringWeight_ = std::clamp((sum / n) / (whole / m), 0.5, 2.0);
+}
+
+double VirtualCamera::sceneLight(double t) const {
+    // Clouds passing: about half a stop either way over several seconds.
+    return std::exp2(0.45 * std::sin(2 * std::numbers::pi * t / 9.0) + 0.2 * std::sin(2 * std::numbers::pi * t / 3.7));
+}
+
+void VirtualCamera::updateExposureReadings() {
+    const double t = last_ - start_;
+    const double targetEV = exposureTargetBias() - std::log2(sceneLight(t) * meteringWeight_);
+    // Offsets to a hundredth of a stop, as the device reports them.
+    updateExposureTargetOffset(float(std::round((appliedEV_ - targetEV) * 100.0) / 100.0));
+    // Exposure time first, up to the frame time, then the ISO.
+    const double product = kNominalIso * kNominalDuration * std::exp2(appliedEV_);
+    double duration = std::clamp(product / 100.0, kShortestDuration, kLongestDuration);
+    double iso = product / duration;
+    if (iso < kMinIso) {
+        iso = kMinIso;
+        duration = std::clamp(product / iso, kShortestDuration, kLongestDuration);
+    }
+    iso = std::clamp(std::round(iso), kMinIso, kMaxIso);
+    updateIso(float(iso));
+    updateExposureDuration(std::round(duration * 1e6) / 1e6);
+}
+
+void VirtualCamera::advanceState(double now) {
+    const double dt = std::max(0.0, now - last_);
+    last_ = now;
+    const double t = now - start_;
+    const double targetEV = exposureTargetBias() - std::log2(sceneLight(t) * meteringWeight_);
+    appliedEV_ = targetEV + (appliedEV_ - targetEV) * std::exp(-dt / kExposureSettle);
+    if (std::abs(appliedEV_ - targetEV) < 0.004) appliedEV_ = targetEV;
+    updateExposureReadings();
+
+    if (focusStarted_ >= 0) {
+        const double since = now - focusStarted_;
+        if (since >= kFocusTime) {
+            defocus_ = 0.0;
+            focusStarted_ = -1.0;
+            updateAdjustingFocus(false);
+        } else {
+            // Hunts past sharp once, then settles.
+            const double s = since / kFocusTime;
+            defocus_ = std::abs(std::cos(s * std::numbers::pi * 0.75)) * (1.0 - s);
+        }
+    }
+}
+
+void VirtualCamera::tick(double now) {
+    if (!isRunning() || inputCount() == 0) return;
+    advanceState(now);
+    if (now + 1e-9 < nextFrame_) return;
+    const double period = 1.0 / options_.framesPerSecond;
+    // One frame however late the tick: a camera drops what it could not send.
+    nextFrame_ = start_ + (std::floor((now - start_) / period + 1e-6) + 1.0) * period;
+    auto buffer = pool_.acquire(options_.frameWidth, options_.frameHeight);
+    if (!buffer) {
+        ++framesDropped_;
+        return;
+    }
+    renderInto(buffer->pixels.data(), buffer->width, buffer->height, buffer->bytesPerRow(), false,
+               uint32_t(framesDelivered_ + 1));
+    CameraFrame frame;
+    frame.data = buffer->pixels.data();
+    frame.width = buffer->width;
+    frame.height = buffer->height;
+    frame.bytesPerRow = buffer->bytesPerRow();
+    frame.index = ++framesDelivered_;
+    frame.owner = std::move(buffer);
+    deliverFrame(frame);
+}
+
+void VirtualCamera::renderInto(uint8_t* dst, int width, int height, size_t bytesPerRow, bool flash,
+                               uint32_t noiseSeed) const {
+    const Scene& scene = position() == CameraPosition::Front ? *front_ : *back_;
+    const QImage& src = scene.image;
+    const int sw = src.width(), sh = src.height();
+    const double t = last_ - start_ + scene.phase;
+
+    // The framing: a slow pan and breathing zoom, narrowed by the zoom factor.
+    const double aspect = double(width) / height;
+    double cropH = sh * (0.78 + 0.07 * std::sin(2 * std::numbers::pi * t / 13.0)) / videoZoomFactor();
+    double cropW = cropH * aspect;
+    if (cropW > sw) {
+        cropW = sw;
+        cropH = cropW / aspect;
+    }
+    const double cx = std::clamp(sw * (0.5 + 0.16 * std::sin(2 * std::numbers::pi * t / 17.0)), cropW / 2, sw - cropW / 2);
+    const double cy = std::clamp(sh * (0.5 + 0.12 * std::sin(2 * std::numbers::pi * t / 23.0)), cropH / 2, sh - cropH / 2);
+    const double left = cx - cropW / 2, top = cy - cropH / 2;
+    const double stepX = cropW / width, stepY = cropH / height;
+
+    // Brightness: the light times the exposure (the bias once settled), warmer and cooler as it changes.
+    const double gain = sceneLight(last_ - start_) * std::exp2(appliedEV_);
+    const double warmth = 0.04 * std::sin(2 * std::numbers::pi * t / 9.0);
+    const double mul[3] = {gain * (1.0 - warmth), gain, gain * (1.0 + warmth)};  // B, G, R
+    std::array<std::array<uint8_t, 256>, 3> curve;
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) {
+            // A soft shoulder instead of a hard clip, as a sensor's tone curve.
+            const double x = v / 255.0 * mul[c];
+            const double y = x < 0.8 ? x : 0.8 + 0.2 * (1.0 - std::exp(-(x - 0.8) / 0.2));
+            curve[c][v] = uint8_t(std::clamp(std::lround(y * 255.0), 0L, 255L));
+        }
+
+    // Sensor noise grows with the ISO.
+    const int noise = int(std::lround(std::clamp(iso() / kMaxIso, 0.0, 1.0) * 28.0 + 2.0));
+
+    for (int y = 0; y < height; ++y) {
+        const double sy = std::clamp(top + (y + 0.5) * stepY - 0.5, 0.0, sh - 1.001);
+        const int y0 = int(sy);
+        const int fy = int((sy - y0) * 256);
+        const uint8_t* r0 = src.constScanLine(y0);
+        const uint8_t* r1 = src.constScanLine(std::min(y0 + 1, sh - 1));
+        uint8_t* out = dst + bytesPerRow * size_t(y);
+        for (int x = 0; x < width; ++x) {
+            const int ox = scene.mirrored ? width - 1 - x : x;
+            const double sx = std::clamp(left + (ox + 0.5) * stepX - 0.5, 0.0, sw - 1.001);
+            const int x0 = int(sx);
+            const int fx = int((sx - x0) * 256);
+            const uint8_t* a = r0 + x0 * 4;
+            const uint8_t* b = r1 + x0 * 4;
+            const uint32_t n = hash32(uint32_t(x) * 73856093U ^ uint32_t(y) * 19349663U ^ noiseSeed * 83492791U);
+            const int grainShift = int(n % uint32_t(2 * noise + 1)) - noise;
+            for (int c = 0; c < 3; ++c) {
+                const int top2 = a[c] * (256 - fx) + a[c + 4] * fx;
+                const int bottom2 = b[c] * (256 - fx) + b[c + 4] * fx;
+                const int v = (top2 * (256 - fy) + bottom2 * fy) >> 16;
+                out[x * 4 + c] = uint8_t(std::clamp(int(curve[c][v]) + grainShift, 0, 255));
+            }
+            out[x * 4 + 3] = 255;
+        }
+    }
+
+    if (flash) {
+        // The flash lights what is near the middle most.
+        for (int y = 0; y < height; ++y) {
+            uint8_t* out = dst + bytesPerRow * size_t(y);
+            const double dy = (y - height / 2.0) / (height / 2.0);
+            for (int x = 0; x < width; ++x) {
+                const double dx = (x - width / 2.0) / (width / 2.0);
+                const double boost = 1.0 + 1.2 * std::max(0.0, 1.0 - 0.6 * (dx * dx + dy * dy));
+                for (int c = 0; c < 3; ++c) out[x * 4 + c] = uint8_t(std::min(255.0, out[x * 4 + c] * boost + 6.0));
+            }
+        }
+    }
+
+    // Focus: blur grows with the distance from the focus point, all of the
+    // frame while the lens hunts. Blurred at a quarter size, blended back.
+    const DevicePoint fp = focusPointOfInterest();
+    const double focusX = (1.0 - fp.y) * width, focusY = fp.x * height;
+    const double diagonal = std::hypot(double(width), double(height));
+    const int qw = (width + 3) / 4, qh = (height + 3) / 4;
+    small_.assign(size_t(qw) * qh * 3, 0);
+    smallBlur_.assign(small_.size(), 0);
+    for (int y = 0; y < qh; ++y)
+        for (int x = 0; x < qw; ++x) {
+            int sum[3] = {0, 0, 0}, n = 0;
+            for (int j = y * 4; j < std::min(height, y * 4 + 4); ++j)
+                for (int i = x * 4; i < std::min(width, x * 4 + 4); ++i, ++n)
+                    for (int c = 0; c < 3; ++c) sum[c] += dst[bytesPerRow * j + i * 4 + c];
+            for (int c = 0; c < 3; ++c) small_[(size_t(y) * qw + x) * 3 + c] = uint8_t(sum[c] / std::max(1, n));
+        }
+    // Two passes of a 5 x 5 box: about a 10-pixel-wide blur at the quarter size.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < qh; ++y)
+            for (int x = 0; x < qw; ++x) {
+                int sum[3] = {0, 0, 0}, n = 0;
+                for (int j = std::max(0, y - 2); j <= std::min(qh - 1, y + 2); ++j)
+                    for (int i = std::max(0, x - 2); i <= std::min(qw - 1, x + 2); ++i, ++n)
+                        for (int c = 0; c < 3; ++c) sum[c] += small_[(size_t(j) * qw + i) * 3 + c];
+                for (int c = 0; c < 3; ++c) smallBlur_[(size_t(y) * qw + x) * 3 + c] = uint8_t(sum[c] / n);
+            }
+        small_.swap(smallBlur_);
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = dst + bytesPerRow * size_t(y);
+        const double syq = std::clamp((y + 0.5) / 4.0 - 0.5, 0.0, qh - 1.001);
+        const int qy = int(syq);
+        const double fyq = syq - qy;
+        for (int x = 0; x < width; ++x) {
+            const double d = std::hypot(x - focusX, y - focusY) / diagonal;
+            const double w = std::clamp(std::max(defocus_, (d - 0.12) * 2.2), 0.0, 1.0);
+            if (w <= 0.0) continue;
+            const double sxq = std::clamp((x + 0.5) / 4.0 - 0.5, 0.0, qw - 1.001);
+            const int qx = int(sxq);
+            const double fxq = sxq - qx;
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int i, int j) { return double(small_[(size_t(j) * qw + i) * 3 + c]); };
+                const double blurred = (at(qx, qy) * (1 - fxq) + at(qx + 1, qy) * fxq) * (1 - fyq) +
+                                       (at(qx, qy + 1) * (1 - fxq) + at(qx + 1, qy + 1) * fxq) * fyq;
+                out[x * 4 + c] = uint8_t(std::lround(out[x * 4 + c] * (1 - w) + blurred * w));
+            }
+        }
+    }
+}
+
+QImage VirtualCamera::renderScene(int width, int height, bool flash) const {
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull()) return image;
+    renderInto(image.bits(), width, height, size_t(image.bytesPerLine()), flash, 0x5eed);
+    return image;
+}
+
+void VirtualCamera::takeStill(std::function<void(std::vector<uint8_t>)> completion) {
+    // The scene now, upright at the portrait size, then turned as the sensor
+    // lies (a quarter turn anticlockwise); the picture arrives a moment later.
+    const bool flash = flashMode() == FlashMode::On && hasFlash();
+    const QImage upright = renderScene(options_.stillHeight, options_.stillWidth, flash);
+    const QImage sensor = upright.transformed(QTransform().rotate(-90));
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (sensor.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", 92))
+        bytes->assign(jpeg.begin(), jpeg.end());
+    std::weak_ptr<bool> alive = alive_;
+    AnimationClock::current().after(kStillDelay, [alive, bytes, completion = std::move(completion)] {
+        // A camera closed in the meantime delivers nothing.
+        completion(alive.lock() ? std::move(*bytes) : std::vector<uint8_t>{});
+    });
+}
+
+} // namespace halvane
