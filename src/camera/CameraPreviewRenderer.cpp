@@ -17,6 +17,17 @@ namespace halvane {
 namespace {
 constexpr int kCubeDimension = 64;
 const char* const kNoFilmLUT = "lut_0";
+constexpr int kBandRows = 128;
+
+// Encoded floats to bytes; written without branches so that it vectorises.
+void packToBytes(const float* src, uint8_t* dst, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        float v = src[i] * 255.0f + 0.5f;
+        v = v < 0.0f ? 0.0f : v;
+        v = v > 255.0f ? 255.0f : v;
+        dst[i] = uint8_t(int(v));
+    }
+}
 } // namespace
 
 struct CameraPreviewRenderer::Core {
@@ -113,16 +124,18 @@ bool CameraPreviewRenderer::renderWith(Core& core, const CameraFrame& frame, Bit
     }
     if (!look) return false;
 
-    const size_t floats = size_t(frame.width) * size_t(frame.height) * 4;
-    if (core.scratch.size() != floats) core.scratch.assign(floats, 0.0f);
-    if (!CIContext::sharedContext()->render(look, core.scratch.data(), size_t(frame.width) * 4 * sizeof(float),
-                                            CIRect{0, 0, double(frame.width), double(frame.height)}))
-        return false;
-    const float* src = core.scratch.data();
-    uint8_t* dst = out.data();
-    for (size_t i = 0; i < floats; ++i) {
-        const float v = std::clamp(src[i], 0.0f, 1.0f);
-        dst[i] = uint8_t(v * 255.0f + 0.5f);
+    // Drawn in bands of rows so that the float scratch stays in the cache
+    // between the render and the packing into bytes.
+    const int band = std::min(frame.height, kBandRows);
+    const size_t floats = size_t(frame.width) * size_t(band) * 4;
+    if (core.scratch.size() < floats) core.scratch.assign(floats, 0.0f);
+    const CIContextRef context = CIContext::sharedContext();
+    for (int row = 0; row < frame.height; row += band) {
+        const int rows = std::min(band, frame.height - row);
+        // Image rows count up from the bottom.
+        const CIRect area{0, double(frame.height - row - rows), double(frame.width), double(rows)};
+        if (!context->render(look, core.scratch.data(), size_t(frame.width) * 4 * sizeof(float), area)) return false;
+        packToBytes(core.scratch.data(), out.row(row), size_t(frame.width) * size_t(rows) * 4);
     }
     return true;
 }

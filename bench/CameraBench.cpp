@@ -1,0 +1,52 @@
+// The camera's live film look: one 1280 x 720 frame through the film's cube
+// and grain into the preview's reused picture.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "camera/CameraPreviewRenderer.h"
+#include "film/FilmEngine.h"
+
+using namespace halvane;
+
+namespace {
+
+void BM_CameraFrame720p(benchmark::State& state) {
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    const int width = 1280, height = 720;
+    auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = pixels->data() + (size_t(y) * width + x) * 4;
+            p[0] = uint8_t(x * 255 / width);
+            p[1] = uint8_t(y * 255 / height);
+            p[2] = uint8_t((x ^ y) & 255);
+            p[3] = 255;
+        }
+    CameraFrame frame;
+    frame.data = pixels->data();
+    frame.width = width;
+    frame.height = height;
+    frame.bytesPerRow = size_t(width) * 4;
+    frame.owner = pixels;
+
+    CameraPreviewRenderer renderer;
+    renderer.setFilm(FilmEngine::getInstance().getFilmWithId(1));
+    BitmapRef out = Bitmap::createUninitialized(width, height);
+    // The grain is built on the first frame and reused after.
+    if (!renderer.renderFrame(frame, *out)) {
+        state.SkipWithError("the frame did not render");
+        return;
+    }
+    for (auto _ : state) {
+        ++frame.index;
+        benchmark::DoNotOptimize(renderer.renderFrame(frame, *out));
+        benchmark::ClobberMemory();
+    }
+    state.counters["grain_builds"] = renderer.grainBuilds();
+}
+BENCHMARK(BM_CameraFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
