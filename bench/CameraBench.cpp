@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "camera/CameraPreviewRenderer.h"
+#include "camera/VirtualCamera.h"
+#include "platform/views/AnimationClock.h"
 #include "film/FilmEngine.h"
 
 using namespace halvane;
@@ -48,5 +50,27 @@ void BM_CameraFrame720p(benchmark::State& state) {
     state.counters["grain_builds"] = renderer.grainBuilds();
 }
 BENCHMARK(BM_CameraFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+namespace {
+
+// One preview frame of the virtual camera (720 x 960), at 30 a second it must
+// leave most of a core free.
+void BM_VirtualCameraFrame(benchmark::State& state) {
+    VirtualCamera camera;
+    camera.addInput(CameraPosition::Back);
+    camera.addOutput(CaptureDevice::Output::VideoData);
+    camera.startRunning();
+    int64_t frames = 0;
+    camera.setFrameHandler([&](const CameraFrame&) { ++frames; });
+    double now = AnimationClock::current().now();
+    for (auto _ : state) {
+        now += 1.0 / 30.0;
+        camera.tick(now);
+    }
+    state.counters["frames"] = double(frames);
+}
+BENCHMARK(BM_VirtualCameraFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

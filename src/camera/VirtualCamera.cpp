@@ -292,7 +292,6 @@ void VirtualCamera::renderInto(uint8_t* dst, int width, int height, size_t bytes
     const double cx = std::clamp(sw * (0.5 + 0.16 * std::sin(2 * std::numbers::pi * t / 17.0)), cropW / 2, sw - cropW / 2);
     const double cy = std::clamp(sh * (0.5 + 0.12 * std::sin(2 * std::numbers::pi * t / 23.0)), cropH / 2, sh - cropH / 2);
     const double left = cx - cropW / 2, top = cy - cropH / 2;
-    const double stepX = cropW / width, stepY = cropH / height;
 
     // Brightness: the light times the exposure (the bias once settled), warmer and cooler as it changes.
     const double gain = sceneLight(last_ - start_) * std::exp2(appliedEV_);
@@ -309,29 +308,30 @@ void VirtualCamera::renderInto(uint8_t* dst, int width, int height, size_t bytes
 
     // Sensor noise grows with the ISO.
     const int noise = int(std::lround(std::clamp(iso() / kMaxIso, 0.0, 1.0) * 28.0 + 2.0));
+    const int noiseSpan = 2 * noise + 1;
+    if (noiseTable_.empty()) {
+        noiseTable_.resize(kNoiseTableSize);
+        for (size_t i = 0; i < noiseTable_.size(); ++i) noiseTable_[i] = uint16_t(hash32(uint32_t(i) * 2654435761U) & 0xffff);
+    }
 
+    // The framing, drawn with Qt's smooth scaling straight into the frame's buffer.
+    {
+        QImage target(dst, width, height, qsizetype(bytesPerRow), QImage::Format_ARGB32);
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (scene.mirrored) painter.setTransform(QTransform(-1, 0, 0, 1, width, 0));
+        painter.drawImage(QRectF(0, 0, width, height), src, QRectF(left, top, cropW, cropH));
+    }
+    // Tone, light and sensor noise in one pass.
+    const uint16_t* grain = noiseTable_.data();
     for (int y = 0; y < height; ++y) {
-        const double sy = std::clamp(top + (y + 0.5) * stepY - 0.5, 0.0, sh - 1.001);
-        const int y0 = int(sy);
-        const int fy = int((sy - y0) * 256);
-        const uint8_t* r0 = src.constScanLine(y0);
-        const uint8_t* r1 = src.constScanLine(std::min(y0 + 1, sh - 1));
         uint8_t* out = dst + bytesPerRow * size_t(y);
+        uint32_t at = (uint32_t(y) * 7919U + noiseSeed * 104729U) % kNoiseTableSize;
         for (int x = 0; x < width; ++x) {
-            const int ox = scene.mirrored ? width - 1 - x : x;
-            const double sx = std::clamp(left + (ox + 0.5) * stepX - 0.5, 0.0, sw - 1.001);
-            const int x0 = int(sx);
-            const int fx = int((sx - x0) * 256);
-            const uint8_t* a = r0 + x0 * 4;
-            const uint8_t* b = r1 + x0 * 4;
-            const uint32_t n = hash32(uint32_t(x) * 73856093U ^ uint32_t(y) * 19349663U ^ noiseSeed * 83492791U);
-            const int grainShift = int(n % uint32_t(2 * noise + 1)) - noise;
-            for (int c = 0; c < 3; ++c) {
-                const int top2 = a[c] * (256 - fx) + a[c + 4] * fx;
-                const int bottom2 = b[c] * (256 - fx) + b[c + 4] * fx;
-                const int v = (top2 * (256 - fy) + bottom2 * fy) >> 16;
-                out[x * 4 + c] = uint8_t(std::clamp(int(curve[c][v]) + grainShift, 0, 255));
-            }
+            const int shift = int((uint32_t(grain[at]) * uint32_t(noiseSpan)) >> 16) - noise;
+            if (++at == kNoiseTableSize) at = 0;
+            for (int c = 0; c < 3; ++c) out[x * 4 + c] = uint8_t(std::clamp(int(curve[c][out[x * 4 + c]]) + shift, 0, 255));
             out[x * 4 + 3] = 255;
         }
     }
@@ -352,8 +352,8 @@ void VirtualCamera::renderInto(uint8_t* dst, int width, int height, size_t bytes
     // Focus: blur grows with the distance from the focus point, all of the
     // frame while the lens hunts. Blurred at a quarter size, blended back.
     const DevicePoint fp = focusPointOfInterest();
-    const double focusX = (1.0 - fp.y) * width, focusY = fp.x * height;
-    const double diagonal = std::hypot(double(width), double(height));
+    const float focusX = float((1.0 - fp.y) * width), focusY = float(fp.x * height);
+    const float invDiagonal = float(1.0 / std::hypot(double(width), double(height)));
     const int qw = (width + 3) / 4, qh = (height + 3) / 4;
     small_.assign(size_t(qw) * qh * 3, 0);
     smallBlur_.assign(small_.size(), 0);
@@ -365,35 +365,67 @@ void VirtualCamera::renderInto(uint8_t* dst, int width, int height, size_t bytes
                     for (int c = 0; c < 3; ++c) sum[c] += dst[bytesPerRow * j + i * 4 + c];
             for (int c = 0; c < 3; ++c) small_[(size_t(y) * qw + x) * 3 + c] = uint8_t(sum[c] / std::max(1, n));
         }
-    // Two passes of a 5 x 5 box: about a 10-pixel-wide blur at the quarter size.
+    // Two passes of a 5 x 5 box, each a row and a column sweep: about a
+    // 10-pixel-wide blur at the quarter size.
     for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < qh; ++y)
+        for (int y = 0; y < qh; ++y) {
+            const uint8_t* in = small_.data() + size_t(y) * qw * 3;
+            uint8_t* out = smallBlur_.data() + size_t(y) * qw * 3;
             for (int x = 0; x < qw; ++x) {
-                int sum[3] = {0, 0, 0}, n = 0;
-                for (int j = std::max(0, y - 2); j <= std::min(qh - 1, y + 2); ++j)
-                    for (int i = std::max(0, x - 2); i <= std::min(qw - 1, x + 2); ++i, ++n)
-                        for (int c = 0; c < 3; ++c) sum[c] += small_[(size_t(j) * qw + i) * 3 + c];
-                for (int c = 0; c < 3; ++c) smallBlur_[(size_t(y) * qw + x) * 3 + c] = uint8_t(sum[c] / n);
+                const int from = std::max(0, x - 2), to = std::min(qw - 1, x + 2);
+                for (int c = 0; c < 3; ++c) {
+                    int sum = 0;
+                    for (int i = from; i <= to; ++i) sum += in[i * 3 + c];
+                    out[x * 3 + c] = uint8_t(sum / (to - from + 1));
+                }
             }
-        small_.swap(smallBlur_);
+        }
+        for (int y = 0; y < qh; ++y) {
+            const int from = std::max(0, y - 2), to = std::min(qh - 1, y + 2);
+            const int n = to - from + 1;
+            uint8_t* out = small_.data() + size_t(y) * qw * 3;
+            for (int x = 0; x < qw * 3; ++x) {
+                int sum = 0;
+                for (int j = from; j <= to; ++j) sum += smallBlur_[size_t(j) * qw * 3 + x];
+                out[x] = uint8_t(sum / n);
+            }
+        }
     }
+    // The quarter-size picture sampled back at full size, in 1/256 steps.
+    columns_.resize(size_t(width));
+    for (int x = 0; x < width; ++x) {
+        const double sxq = std::clamp((x + 0.5) / 4.0 - 0.5, 0.0, qw - 1.001);
+        columns_[size_t(x)] = int(sxq * 256.0);
+    }
+    // The blur's weight, 0..256, once per 4 x 4 cell: it changes slowly across the frame.
+    const float hunting = float(defocus_);
+    weights_.resize(size_t(qw) * qh);
+    for (int j = 0; j < qh; ++j)
+        for (int i = 0; i < qw; ++i) {
+            const float dx = (float(i * 4 + 2) - focusX) * invDiagonal, dy = (float(j * 4 + 2) - focusY) * invDiagonal;
+            const float w = std::min(1.0f, std::max(hunting, (std::sqrt(dx * dx + dy * dy) - 0.12f) * 2.2f));
+            weights_[size_t(j) * qw + i] = int16_t(std::max(0.0f, w) * 256.0f);
+        }
     for (int y = 0; y < height; ++y) {
         uint8_t* out = dst + bytesPerRow * size_t(y);
         const double syq = std::clamp((y + 0.5) / 4.0 - 0.5, 0.0, qh - 1.001);
         const int qy = int(syq);
-        const double fyq = syq - qy;
+        const int fyq = int((syq - qy) * 256);
+        const uint8_t* q0 = small_.data() + size_t(qy) * qw * 3;
+        const uint8_t* q1 = small_.data() + size_t(std::min(qy + 1, qh - 1)) * qw * 3;
+        // The two quarter rows blended once per row, then only across.
+        blurRow_.resize(size_t(qw) * 3);
+        for (int i = 0; i < qw * 3; ++i) blurRow_[size_t(i)] = q0[i] * (256 - fyq) + q1[i] * fyq;
+        const int* blurRow = blurRow_.data();
+        const int16_t* rowWeights = weights_.data() + size_t(y / 4) * qw;
         for (int x = 0; x < width; ++x) {
-            const double d = std::hypot(x - focusX, y - focusY) / diagonal;
-            const double w = std::clamp(std::max(defocus_, (d - 0.12) * 2.2), 0.0, 1.0);
-            if (w <= 0.0) continue;
-            const double sxq = std::clamp((x + 0.5) / 4.0 - 0.5, 0.0, qw - 1.001);
-            const int qx = int(sxq);
-            const double fxq = sxq - qx;
+            const int wi = rowWeights[x >> 2];
+            if (wi <= 0) continue;
+            const int qx = columns_[size_t(x)] >> 8, fxq = columns_[size_t(x)] & 255;
+            const int qx1 = std::min(qx + 1, qw - 1);
             for (int c = 0; c < 3; ++c) {
-                auto at = [&](int i, int j) { return double(small_[(size_t(j) * qw + i) * 3 + c]); };
-                const double blurred = (at(qx, qy) * (1 - fxq) + at(qx + 1, qy) * fxq) * (1 - fyq) +
-                                       (at(qx, qy + 1) * (1 - fxq) + at(qx + 1, qy + 1) * fxq) * fyq;
-                out[x * 4 + c] = uint8_t(std::lround(out[x * 4 + c] * (1 - w) + blurred * w));
+                const int blurred = (blurRow[qx * 3 + c] * (256 - fxq) + blurRow[qx1 * 3 + c] * fxq) >> 16;
+                out[x * 4 + c] = uint8_t((out[x * 4 + c] * (256 - wi) + blurred * wi) >> 8);
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "camera/CaptureDevice.h"
 #include "platform/views/AnimationClock.h"
@@ -104,7 +105,12 @@ private:
     // Focus: how far the lens is from sharp at the point (1 far, 0 sharp).
     double defocus_ = 1.0;
     double focusStarted_ = -1.0;
+    // Scratch reused from frame to frame.
+    static constexpr uint32_t kNoiseTableSize = 65521;  // prime, so rows do not repeat in step
     mutable std::vector<uint8_t> small_, smallBlur_;
+    mutable std::vector<int> columns_, blurRow_;
+    mutable std::vector<int16_t> weights_;
+    mutable std::vector<uint16_t> noiseTable_;
 };
 
 } // namespace halvane
