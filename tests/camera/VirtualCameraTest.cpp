@@ -216,6 +216,14 @@ void VirtualCameraTest::focusPointIsWatchedAndSettlesSharpThere() {
     QVERIFY2(settled > huntingSharpness * 1.5, qPrintable(QString("%1 vs %2").arg(settled).arg(huntingSharpness)));
     const double elsewhere = sharpness(farFrame, 45, 60);
     QVERIFY2(settled > elsewhere * 1.5, qPrintable(QString("%1 vs %2").arg(settled).arg(elsewhere)));
+
+    // Points are kept inside the sensor; a removed observer hears nothing more.
+    nearCamera->removeObserver(&rec);
+    QVERIFY(withLock(*nearCamera, [&] { return nearCamera->autoFocusOnceAt({1.5, -0.5}); }));
+    QVERIFY(withLock(*nearCamera, [&] { return nearCamera->autoExposeOnceAt({-2.0, 0.3}); }));
+    QCOMPARE(nearCamera->focusPointOfInterest(), (DevicePoint{1.0, 0.0}));
+    QCOMPARE(nearCamera->exposurePointOfInterest(), (DevicePoint{0.0, 0.3}));
+    QCOMPARE(rec.focusPoints.size(), size_t(1));
 }
 
 void VirtualCameraTest::lightChangesMoveIsoAndExposureTime() {
