@@ -17,17 +17,6 @@ namespace halvane {
 namespace {
 constexpr int kCubeDimension = 64;
 const char* const kNoFilmLUT = "lut_0";
-constexpr int kBandRows = 128;
-
-// Encoded floats to bytes; written without branches so that it vectorises.
-void packToBytes(const float* src, uint8_t* dst, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        float v = src[i] * 255.0f + 0.5f;
-        v = v < 0.0f ? 0.0f : v;
-        v = v > 255.0f ? 255.0f : v;
-        dst[i] = uint8_t(int(v));
-    }
-}
 } // namespace
 
 struct CameraPreviewRenderer::Core {
@@ -42,7 +31,6 @@ struct CameraPreviewRenderer::Core {
     uint64_t grainGeneration = ~uint64_t(0);
     int grainIso = -1, grainWidth = 0, grainHeight = 0;
     std::atomic<int> grainBuilds{0};
-    std::vector<float> scratch;
     BitmapRef outputs[2];
     int nextOutput = 0;
 };
@@ -124,20 +112,8 @@ bool CameraPreviewRenderer::renderWith(Core& core, const CameraFrame& frame, Bit
     }
     if (!look) return false;
 
-    // Drawn in bands of rows so that the float scratch stays in the cache
-    // between the render and the packing into bytes.
-    const int band = std::min(frame.height, kBandRows);
-    const size_t floats = size_t(frame.width) * size_t(band) * 4;
-    if (core.scratch.size() < floats) core.scratch.assign(floats, 0.0f);
-    const CIContextRef context = CIContext::sharedContext();
-    for (int row = 0; row < frame.height; row += band) {
-        const int rows = std::min(band, frame.height - row);
-        // Image rows count up from the bottom.
-        const CIRect area{0, double(frame.height - row - rows), double(frame.width), double(rows)};
-        if (!context->render(look, core.scratch.data(), size_t(frame.width) * 4 * sizeof(float), area)) return false;
-        packToBytes(core.scratch.data(), out.row(row), size_t(frame.width) * size_t(rows) * 4);
-    }
-    return true;
+    // Straight into the reused output picture: nothing is allocated per frame.
+    return CIContext::sharedContext()->renderInto(look, out);
 }
 
 void CameraPreviewRenderer::submit(const CameraFrame& frame) {

@@ -157,13 +157,31 @@ BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRe
                     static_cast<long long>(area.h));
         return nullptr;
     }
-    uint8_t* base = bitmap->data();
-    const ptrdiff_t rowBytes = ptrdiff_t(bitmap->rowBytes());
+    return renderRGBA8(node, area, *bitmap, control) ? bitmap : nullptr;
+}
+
+bool CIContext::renderInto(const CIImageRef& image, Bitmap& into, const RenderControl* control) {
+    if (!image) {
+        Log::message("CIContext: no image to render");
+        return false;
+    }
+    const ImageNode& node = *image->node();
+    const IRect area = IRect::integral(image->extent()).intersect(node.extent());
+    if (area.infinite || area.empty() || area.w != into.width() || area.h != into.height()) {
+        Log::message("CIContext: the picture and the bitmap differ in size");
+        return false;
+    }
+    return renderRGBA8(node, area, into, control);
+}
+
+bool CIContext::renderRGBA8(const ImageNode& node, const IRect& area, Bitmap& bitmap, const RenderControl* control) {
+    uint8_t* base = bitmap.data();
+    const ptrdiff_t rowBytes = ptrdiff_t(bitmap.rowBytes());
     // The bitmap row holding Core Image row y of the area, at column x.
     auto at = [&](int64_t x, int64_t y) { return base + (area.top() - 1 - y) * rowBytes + (x - area.x) * 4; };
 
     const CIContextRef self = shared_from_this();  // alive until the render ends
-    if (control && control->cancelled()) return nullptr;
+    if (control && control->cancelled()) return false;
     auto arenas = takeArenas();
     const RenderOutcome outcome = renderTiles(
         node, area, arenas->arenas, control,
@@ -174,12 +192,8 @@ BitmapRef CIContext::createCGImage(const CIImageRef& image, const CIRect& fromRe
                                             at(tile.x, tile.y + j));
         });
     giveBackArenas(std::move(arenas));
-    if (outcome == RenderOutcome::Cancelled) return nullptr;
-    if (outcome == RenderOutcome::OutOfMemory) {
-        Log::message("CIContext: out of memory while rendering");
-        return nullptr;
-    }
-    return bitmap;
+    if (outcome == RenderOutcome::OutOfMemory) Log::message("CIContext: out of memory while rendering");
+    return outcome == RenderOutcome::Done;
 }
 
 bool CIContext::render(const CIImageRef& image, float* toBitmap, size_t rowBytes, const CIRect& bounds) {

@@ -15,6 +15,8 @@ namespace halvane {
 
 namespace detail {
 class Arena;
+class ImageNode;
+struct IRect;
 }
 
 class CIContext;
@@ -56,6 +58,11 @@ public:
         return createCGImage(image, image ? imageExtent(image) : CIRect{}, control);
     }
 
+    // The image's whole extent into an existing RGBA8 bitmap of the same size
+    // (a reused buffer: nothing is allocated). False for a missing image, a
+    // size that differs, a cancel or no memory for scratch.
+    bool renderInto(const CIImageRef& image, Bitmap& into, const RenderControl* control = nullptr);
+
     // Premultiplied float RGBA of the rectangle (rounded outward), rows from
     // the top, rowBytes apart; areas outside the extent are clear. False for a
     // missing image or an empty rectangle.
@@ -68,6 +75,9 @@ public:
 private:
     CIContext();
     static CIRect imageExtent(const CIImageRef& image);
+    // Renders the area of the node into the bitmap, whose top-left pixel is the area's.
+    bool renderRGBA8(const detail::ImageNode& node, const detail::IRect& area, Bitmap& bitmap,
+                     const RenderControl* control);
 
     struct ArenaSet;
     std::unique_ptr<ArenaSet> takeArenas();
