@@ -8,6 +8,7 @@
 #include "platform/photos/CameraAuthorization.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/TextView.h"
+#include "shell/AccessPageParts.h"
 #include "shell/NotificationNames.h"
 #include "widgets/MyButton.h"
 #include "widgets/WidgetImages.h"
@@ -38,28 +39,10 @@ AllowCameraAccessView::AllowCameraAccessView(const QRectF& frame) : View(frame) 
     m_picture = addSubview(std::move(picture));
     const double pictureHeight = m_picture->height();
 
-    auto text = std::make_unique<TextView>(QRectF(0, pictureHeight + (H - pictureHeight) / 2 - 90, W, 90));
-    text->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20));
-    text->setAlignment(Qt::AlignHCenter);
-    text->setTextColor(Qt::black);
-    text->setBackgroundColor(Qt::transparent);
-    text->setEditable(false);
-    text->setSelectable(false);
-    text->setUserInteractionEnabled(false);
-    text->setShowsVerticalScrollIndicator(false);
-    text->setText(introText());
-    m_textView = addSubview(std::move(text));
-
-    auto button = std::make_unique<MyButton>(QRectF(0, 0, W / 2, 45));
-    button->setCenter(QPointF(W / 2, m_textView->frame().bottom() + 45));
-    button->setTypeOfButton(136);
-    button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20), localizedString("Continue").toUpper());
-    button->setTextAlignment(Qt::AlignCenter);
-    button->setTextColor(Qt::white);
-    button->setBackgroundColor(Qt::black);
-    button->setCornerRadius(22.5);
-    button->setMethodToRunWhenReleased([this](MyButton*) { askPermissionsToCamera(); }, this);
-    m_okButton = addSubview(std::move(button));
+    m_textView = addSubview(AccessPageParts::makeExplanation(
+        QRectF(0, pictureHeight + (H - pictureHeight) / 2 - 90, W, 90), introText()));
+    m_okButton = addSubview(AccessPageParts::makeButton(W, m_textView->frame().bottom(), localizedString("Continue"),
+                                                        [this] { askPermissionsToCamera(); }, this));
 
     auto back = MyButton::initWithImage("toolbar_back");
     back->setTypeOfButton(2);

@@ -9,6 +9,7 @@
 #include "platform/views/ImageView.h"
 #include "platform/views/Label.h"
 #include "platform/views/TextView.h"
+#include "shell/AccessPageParts.h"
 #include "shell/NotificationNames.h"
 #include "widgets/MyButton.h"
 #include "widgets/WidgetImages.h"
@@ -52,28 +53,9 @@ AllowPhotoFolderAccessView::AllowPhotoFolderAccessView(const QRectF& frame, Phot
     title->setText(localizedString("Welcome to Halvane!"));
     m_title = addSubview(std::move(title));
 
-    auto text = std::make_unique<TextView>(QRectF(0, titleY + 45, W, 135));
-    text->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20));
-    text->setAlignment(Qt::AlignHCenter);
-    text->setTextColor(Qt::black);
-    text->setBackgroundColor(Qt::transparent);
-    text->setEditable(false);
-    text->setSelectable(false);
-    text->setUserInteractionEnabled(false);
-    text->setShowsVerticalScrollIndicator(false);
-    text->setText(introText());
-    m_textView = addSubview(std::move(text));
-
-    auto button = std::make_unique<MyButton>(QRectF(0, 0, W / 2, 45));
-    button->setCenter(QPointF(W / 2, m_textView->frame().bottom() + 45));
-    button->setTypeOfButton(136);
-    button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 20), continueText());
-    button->setTextAlignment(Qt::AlignCenter);
-    button->setTextColor(Qt::white);
-    button->setBackgroundColor(Qt::black);
-    button->setCornerRadius(22.5);
-    button->setMethodToRunWhenReleased([this](MyButton*) { askPermissionsToPhotoLibrary(); }, this);
-    m_okButton = addSubview(std::move(button));
+    m_textView = addSubview(AccessPageParts::makeExplanation(QRectF(0, titleY + 45, W, 135), introText()));
+    m_okButton = addSubview(AccessPageParts::makeButton(W, m_textView->frame().bottom(), continueText(),
+                                                        [this] { askPermissionsToPhotoLibrary(); }, this));
 }
 
 void AllowPhotoFolderAccessView::askPermissionsToPhotoLibrary() {
