@@ -4,6 +4,11 @@ BUILD_ASAN  ?= build-asan
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
+# ccache keys on paths relative to the checkout, so another clone of the
+# project reuses what this one compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all run test test-sanitize deps configure build bench fuzz clean
 
 all: build
