@@ -16,6 +16,8 @@
 #include "darkroom/CropToolbar.h"
 #include "darkroom/CropToolbarButtons.h"
 #include "darkroom/DarkroomImageView.h"
+#include "darkroom/DarkroomToolbarView.h"
+#include "darkroom/FilmToolbar.h"
 #include "darkroom/SavedPopupView.h"
 #include "foundation/DarkroomGeometry.h"
 #include "foundation/Settings.h"
@@ -48,14 +50,6 @@
 #include "widgets/Popup.h"
 #include "widgets/ScreenOperations.h"
 #include "widgets/WidgetStyle.h"
-
-#if __has_include("darkroom/FilmToolbar.h")
-#include "darkroom/FilmToolbar.h"
-#endif
-#if __has_include("darkroom/DarkroomToolbarView.h")
-#include "darkroom/DarkroomToolbarView.h"
-#define HALVANE_HAS_TOOLBAR_HOST 1
-#endif
 
 namespace halvane {
 
@@ -95,13 +89,7 @@ std::optional<std::chrono::system_clock::time_point> fileDate(const Bitmap* pict
     return std::nullopt;
 }
 
-double filmToolbarHeight() {
-#if __has_include("darkroom/FilmToolbar.h")
-    return FilmToolbar::getFilmToolbarHeight();
-#else
-    return 0.0;
-#endif
-}
+double filmToolbarHeight() { return FilmToolbar::getFilmToolbarHeight(); }
 
 // A picture for the screen at once, and whether the full-size decode must
 // follow: JPEGs much larger than the screen decode scaled first.
@@ -158,13 +146,9 @@ DarkroomView::DarkroomView(const QRectF& frame) : View(frame) {
     const double H = frame.height();
     setBackgroundColor(WidgetStyle::almostWhite());
 
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     const double h = DarkroomToolbarView::getToolbarHeight();
     m_toolbar = addSubview(std::make_unique<DarkroomToolbarView>(QRectF(0, H - h, W, h)));
     m_toolbar->setParent(this);
-#else
-    (void)H;
-#endif
     buildTopButtons();
 
     m_dateLabel = new Label(QRectF(0, 0, W / 4, 45));
@@ -416,11 +400,7 @@ void DarkroomView::initializeImageViewAndShowIt() {
 }
 
 View* DarkroomView::toolbarView() const {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     return m_toolbar;
-#else
-    return nullptr;
-#endif
 }
 
 // ---- placing -------------------------------------------------------------------------------
@@ -431,9 +411,7 @@ double DarkroomView::toolbarHeight() const {
 }
 
 double DarkroomView::currentToolBarTotalHeight() const {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     if (m_toolbar) return m_toolbar->getCurrentToolBarTotalHeight();
-#endif
     return Util::adjustForiPhoneX() + 60 + 10 + filmToolbarHeight();
 }
 
@@ -490,13 +468,7 @@ void DarkroomView::hideButtonsInTop() {
 }
 
 void DarkroomView::setCurrentFilmButtonForFilm(int filmId, const std::string& group, double scrollPosition) {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     if (m_toolbar) m_toolbar->setCurrentFilmButtonForFilm(filmId, group, scrollPosition);
-#else
-    (void)filmId;
-    (void)group;
-    (void)scrollPosition;
-#endif
 }
 
 // ---- comparing and the date ----------------------------------------------------------------
@@ -553,9 +525,7 @@ void DarkroomView::exportButtonPressed() {
     if (m_toolbar) insertSubviewBelow(m_blurredView, toolbarView());
     else addSubview(m_blurredView);
     m_blurredView->refresh();
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     if (m_toolbar) m_toolbar->showSavingDialog();
-#endif
 }
 
 void DarkroomView::removeBlurredSavingView() {
@@ -880,10 +850,8 @@ bool DarkroomView::handleKey(QKeyEvent* event, bool pressed) {
         return true;
     }
     if (m_saving) return false;
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     // An open setting or the save chooser takes its keys first.
     if (m_toolbar && m_toolbar->handleKey(event)) return true;
-#endif
     if (key == Qt::Key_S && (event->modifiers() & Qt::ControlModifier)) {
         exportButtonPressed();
         return true;
@@ -894,12 +862,8 @@ bool DarkroomView::handleKey(QKeyEvent* event, bool pressed) {
             return true;
         }
         if (m_blurredView) {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
             if (m_toolbar) m_toolbar->removeSavingDialog();
             else removeBlurredSavingView();
-#else
-            removeBlurredSavingView();
-#endif
             return true;
         }
         // Back only while the top buttons are in view: an open slider's

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "darkroom/DarkroomToolbarView.h"
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
 #include "platform/Localization.h"
@@ -12,11 +13,6 @@
 #include "widgets/MyButton.h"
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"
-
-#if __has_include("darkroom/DarkroomToolbarView.h")
-#include "darkroom/DarkroomToolbarView.h"
-#define HALVANE_HAS_TOOLBAR_HOST 1
-#endif
 
 namespace halvane {
 
@@ -166,11 +162,7 @@ void SaveToolbar::modifyGraphicsAndHideModifyButton(bool hide) {
 }
 
 void SaveToolbar::saveButtonPressed(MyButton* button) {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     if (auto* host = parent()) host->saveImageToDestination(button->tag());
-#else
-    (void)button;
-#endif
 }
 
 void SaveToolbar::pngButtonPressed(MyButton*) {
@@ -197,19 +189,11 @@ void SaveToolbar::sliderExit(Slider* slider) {
 }
 
 void SaveToolbar::setParent(DarkroomToolbarView* parent) {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     m_parent = parent;
-#else
-    (void)parent;
-#endif
 }
 
 DarkroomToolbarView* SaveToolbar::parent() const {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     return qobject_cast<DarkroomToolbarView*>(m_parent.data());
-#else
-    return nullptr;
-#endif
 }
 
 } // namespace halvane

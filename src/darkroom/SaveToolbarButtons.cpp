@@ -1,5 +1,6 @@
 #include "darkroom/SaveToolbarButtons.h"
 
+#include "darkroom/DarkroomToolbarView.h"
 #include "foundation/Util.h"
 #include "platform/Localization.h"
 #include "platform/views/ImageView.h"
@@ -7,11 +8,6 @@
 #include "widgets/MyButton.h"
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"
-
-#if __has_include("darkroom/DarkroomToolbarView.h")
-#include "darkroom/DarkroomToolbarView.h"
-#define HALVANE_HAS_TOOLBAR_HOST 1
-#endif
 
 namespace halvane {
 
@@ -42,25 +38,15 @@ SaveToolbarButtons::SaveToolbarButtons(const QRectF& frame) : View(frame) {
 }
 
 void SaveToolbarButtons::cancelButtonPressed(MyButton*) {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     if (auto* host = parent()) host->removeSavingDialog();
-#endif
 }
 
 void SaveToolbarButtons::setParent(DarkroomToolbarView* parent) {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     m_parent = parent;
-#else
-    (void)parent;
-#endif
 }
 
 DarkroomToolbarView* SaveToolbarButtons::parent() const {
-#ifdef HALVANE_HAS_TOOLBAR_HOST
     return qobject_cast<DarkroomToolbarView*>(m_parent.data());
-#else
-    return nullptr;
-#endif
 }
 
 } // namespace halvane

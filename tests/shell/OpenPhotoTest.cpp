@@ -93,6 +93,10 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.viewport(), &drop);
         QVERIFY(root.hasOpenDarkroom());
+        clock.advanceFrames(30);
+        // Looked at when HALVANE_GRAB_DIR names a folder.
+        const QByteArray dir = qgetenv("HALVANE_GRAB_DIR");
+        if (!dir.isEmpty()) window.savePng(QString::fromLocal8Bit(dir) + "/dropped_into_darkroom.png", 1.0);
     }
 };
 

@@ -82,7 +82,7 @@ ImageFormat formatFor(const DevelopOptions& o, const std::string& outputPath) {
 
 // The date the darkroom would stamp: the photo's creation date as the photo
 // library gives it (when it was taken, else the file's time), under the
-// darkroom's rule for missing and placeholder dates.
+// darkroom's rule for missing and zeroed dates.
 std::chrono::system_clock::time_point photoDate(const Bitmap& photo, const std::string& path) {
     std::optional<std::chrono::system_clock::time_point> created = dateTaken(photo.metadata().get());
     struct stat st {};
