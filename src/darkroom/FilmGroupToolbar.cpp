@@ -43,13 +43,7 @@ void styleFilmPickerPanel(View* panel)
     panel->setBackgroundColor(WidgetStyle::almostWhite());
     if (Util::useDarkMode())
         return;
-    panel->setCornerRadius(4);
-    panel->setBorderWidth(1);
-    panel->setBorderColor(Qt::white);
-    panel->setShadowColor(Qt::black);
-    panel->setShadowOpacity(0.1);
-    panel->setShadowRadius(6);
-    panel->setShadowOffset({0, 0});
+    WidgetStyle::applyLightPanelLook(*panel);
 }
 
 FilmGroupToolbar::FilmGroupToolbar(const QRectF& frame)

@@ -37,13 +37,7 @@ SaveToolbar::SaveToolbar(const QRectF& frame) : View(frame) {
     m_whiteView = new View(QRectF(5, 0, W - 10, H - 5));
     m_whiteView->setBackgroundColor(WidgetStyle::almostWhite());
     if (!Util::useDarkMode()) {
-        m_whiteView->setBorderWidth(1);
-        m_whiteView->setBorderColor(Qt::white);
-        m_whiteView->setCornerRadius(4);
-        m_whiteView->setShadowColor(Qt::black);
-        m_whiteView->setShadowOpacity(0.1);
-        m_whiteView->setShadowRadius(6);
-        m_whiteView->setShadowOffset(QPointF(0, 0));
+        WidgetStyle::applyLightPanelLook(*m_whiteView);
         addSubview(m_whiteView);
     } else {
         // Not shown in dark mode; kept so the field is never dangling.
@@ -128,12 +122,13 @@ void SaveToolbar::addFormatButtons(View* row) {
     const double W = width();
     const double h = rowHeight / 2 - 4;
     auto make = [&](const QString& text, double centreY) {
-        auto* button = row->addSubview(std::make_unique<MyButton>(QRectF(0, 0, 72, h)));
+        auto* button = row->addSubview(std::make_unique<MyButton>(QRectF(0, 0, 64, h)));
         button->setCornerRadius(h / 2);
         button->setTypeOfButton(kRowButtonType);
         button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Bold", 10), text);
         button->setTextAlignment(Qt::AlignCenter);
-        button->setCenter(QPointF(W - 36 - 8, centreY));
+        // Clear of the panel's right edge (the panel is inset 5 points).
+        button->setCenter(QPointF(W - 32 - 14, centreY));
         return button;
     };
     m_pngButton = make(QStringLiteral("PNG"), h / 2 + 3);

@@ -76,15 +76,8 @@ TexturePickerToolbar::TexturePickerToolbar(const QRectF& frame, const Kind& kind
     , m_kind(kind)
 {
     setBackgroundColor(WidgetStyle::almostWhite());
-    if (!Util::useDarkMode()) {
-        setBorderColor(Qt::white);
-        setBorderWidth(1);
-        setCornerRadius(4);
-        setShadowColor(Qt::black);
-        setShadowOpacity(0.1);
-        setShadowRadius(6);
-        setShadowOffset({0, 0});
-    }
+    if (!Util::useDarkMode())
+        WidgetStyle::applyLightPanelLook(*this);
 
     // The film strip's scroll view: a plain wheel turns it sideways.
     auto scroll = std::make_unique<FilmStripScrollView>(bounds());

@@ -49,13 +49,7 @@ ToolbarSlider::ToolbarSlider(const QRectF& frame)
     if (!Util::useDarkMode()) {
         auto panel = std::make_unique<View>(QRectF(5, 0, w - 10, 60));
         panel->setBackgroundColor(WidgetStyle::almostWhite());
-        panel->setBorderColor(Qt::white);
-        panel->setBorderWidth(1);
-        panel->setCornerRadius(4);
-        panel->setShadowColor(Qt::black);
-        panel->setShadowOpacity(0.1);
-        panel->setShadowRadius(6);
-        panel->setShadowOffset({0, 0});
+        WidgetStyle::applyLightPanelLook(*panel);
         addSubview(std::move(panel));
     }
 

@@ -43,15 +43,8 @@ ToolsToolbar::ToolsToolbar(const QRectF& frame)
     : View(frame)
 {
     setBackgroundColor(WidgetStyle::almostWhite());
-    if (!Util::useDarkMode()) {
-        setBorderColor(Qt::white);
-        setBorderWidth(1);
-        setCornerRadius(4);
-        setShadowColor(Qt::black);
-        setShadowOpacity(0.1);
-        setShadowRadius(6);
-        setShadowOffset({0, 0});
-    }
+    if (!Util::useDarkMode())
+        WidgetStyle::applyLightPanelLook(*this);
 
     auto scroll = std::make_unique<ScrollView>(bounds());
     scroll->setShowsHorizontalScrollIndicator(false);

@@ -1,5 +1,7 @@
 #include "widgets/WidgetStyle.h"
 
+#include "platform/views/View.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,16 @@ QFont WidgetStyle::font(const FontDescription& d)
     f.setPixelSize(std::max(1, int(std::lround(d.pointSize))));
     f.setWeight(QFont::Weight(std::clamp(d.weight, 100, 900)));
     return f;
+}
+
+void WidgetStyle::applyLightPanelLook(View& view) {
+    view.setBorderColor(Qt::white);
+    view.setBorderWidth(1);
+    view.setCornerRadius(4);
+    view.setShadowColor(Qt::black);
+    view.setShadowOpacity(0.1);
+    view.setShadowRadius(6);
+    view.setShadowOffset({0, 0});
 }
 
 } // namespace halvane
