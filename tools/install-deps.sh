@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig1-dev
   fonts-dseg mate-backgrounds
-  qt6-base-dev qt6-svg-dev qt6-multimedia-dev libxkbcommon-dev
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-sensors-dev libxkbcommon-dev
   fonts-roboto fonts-quicksand
 )
 
