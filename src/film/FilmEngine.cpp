@@ -1,8 +1,10 @@
 #include "film/FilmEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
+#include "film/CustomFilms.h"
 #include "film/FilmParser.h"
 #include "foundation/Settings.h"
 #include "platform/AtomicFile.h"
@@ -24,6 +26,7 @@ void FilmEngine::loadAndInitAllFilms() {
         Log::message("No film catalogue could be read; the films are left as they are on disk");
         return;
     }
+    CustomFilms::reconcile(films_);
 
     // Early catalogues carried a wrong ISO for film 100 and a wrong name for
     // film 62; mend the user's copy once.
@@ -50,10 +53,14 @@ std::vector<FilmRef>& FilmEngine::addFilm(const FilmRef& film, std::vector<FilmR
 }
 
 std::vector<std::vector<FilmRef>> FilmEngine::getAllFilmsFromPackage(const std::string& package) const {
-    static const std::array<const char*, 15> known = {"Original", "Kodak",   "Fuji",     "Agfa",     "Ilford",
+    // The photographer's own looks ("Custom") come right after "Original",
+    // where they are found without scrolling through the makers.
+    static const std::array<const char*, 16> known = {"Original", "Kodak",   "Fuji",     "Agfa",     "Ilford",
                                                       "Gaf",      "Jessops", "Konica",   "Polaroid", "Kodalith",
-                                                      "Rollei",   "Fomapan", "Kentmere", "Efiniti",  "Maco"};
-    static const std::array<const char*, 15> shown = {"Original", "Kodak",    "Ilford",   "Polaroid", "Fuji",
+                                                      "Rollei",   "Fomapan", "Kentmere", "Efiniti",  "Maco",
+                                                      CustomFilms::kManufacturer};
+    static const std::array<const char*, 16> shown = {"Original", CustomFilms::kManufacturer,
+                                                      "Kodak",    "Ilford",   "Polaroid", "Fuji",
                                                       "Agfa",     "Gaf",      "Jessops",  "Konica",   "Kodalith",
                                                       "Rollei",   "Fomapan",  "Kentmere", "Efiniti",  "Maco"};
     std::map<std::string, std::vector<FilmRef>> byMaker;
@@ -91,14 +98,33 @@ std::string FilmEngine::getXML() const {
     return text;
 }
 
-void FilmEngine::saveXML() const {
+bool FilmEngine::saveXML(std::string* error) const {
     if (films_.empty()) {
         Log::message("Whoops, couldn't save: the film catalogue is empty");
-        return;
+        if (error) *error = "the film catalogue is empty";
+        return false;
     }
-    std::string error;
-    if (!writeFileAtomically(Paths::documentsFolder() + "/filmer.xml", getXML(), &error))
-        Log::format("Whoops, couldn't save: %s", error.c_str());
+    std::string reason;
+    if (!writeFileAtomically(Paths::documentsFolder() + "/filmer.xml", getXML(), &reason)) {
+        Log::format("Whoops, couldn't save: %s", reason.c_str());
+        if (error) *error = reason;
+        return false;
+    }
+    return true;
+}
+
+int FilmEngine::removeFilmWithId(int filmId) {
+    for (size_t i = 0; i < films_.size(); ++i)
+        if (films_[i]->getFilmId() == filmId) {
+            films_.erase(films_.begin() + long(i));
+            return int(i);
+        }
+    return -1;
+}
+
+void FilmEngine::insertFilm(const FilmRef& film, int index) {
+    const size_t at = index < 0 ? films_.size() : std::min(size_t(index), films_.size());
+    films_.insert(films_.begin() + long(at), film);
 }
 
 void FilmEngine::saveFilmAfterChangingToFavoriteOrNot() const { saveXML(); }

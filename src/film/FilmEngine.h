@@ -25,12 +25,19 @@ public:
     static std::vector<FilmRef>& addFilm(const FilmRef& film, std::vector<FilmRef>& array);
 
     // Writes the whole catalogue to filmer.xml in the documents folder; an
-    // empty list is never written over it.
-    void saveXML() const;
+    // empty list is never written over it. False, with the reason in
+    // `error`, when the file could not be written.
+    bool saveXML(std::string* error = nullptr) const;
     void saveFilmAfterChangingToFavoriteOrNot() const;
 
     // The text of filmer.xml for the catalogue.
     std::string getXML() const;
+
+    // Custom films come and go (CustomFilms); nothing is saved here.
+    void appendFilm(const FilmRef& film) { films_.push_back(film); }
+    // The film's place in the list, or -1 after taking it out.
+    int removeFilmWithId(int filmId);
+    void insertFilm(const FilmRef& film, int index);
 
     // Tests: replace the catalogue.
     void setFilmsForTesting(std::vector<FilmRef> films) { films_ = std::move(films); }
