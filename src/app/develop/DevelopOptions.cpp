@@ -1,5 +1,7 @@
 #include "app/develop/DevelopOptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -75,6 +77,10 @@ const char* developUsage() {
            "  -q, --quiet           no progress bar\n"
            "  --list-films          list the film catalogue (id, group, manufacturer, name, ISO)\n"
            "  --export-lut ID FILE  write a film's lookup as FILE.cube or as a Hald CLUT FILE.png\n"
+           "  --import-lut FILE --name NAME [--iso N] [--group color|bw]\n"
+           "                        add a .cube or Hald CLUT PNG lookup as a custom film\n"
+           "                        (ISO 400 and the colour group unless given)\n"
+           "  --remove-film ID|NAME remove a custom film and its look\n"
            "  -h, --help            this text\n"
            "\n"
            "Without --jpeg or --png the output file's extension decides (.jpg, .png, .heic,\n"
@@ -85,6 +91,7 @@ const char* developUsage() {
 
 std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>& args, std::string* error) {
     DevelopOptions o;
+    bool importDetails = false, nameGiven = false;
     auto fail = [&](const std::string& text) -> std::optional<DevelopOptions> {
         if (error) *error = text;
         return std::nullopt;
@@ -105,6 +112,24 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
             o.listFilms = true;
         } else if (a == "--export-lut") {
             if (!next(&o.exportLutFilm) || !next(&o.exportLutFile)) return fail("--export-lut needs a film and a file");
+        } else if (a == "--import-lut") {
+            if (!next(&o.importLutFile) || o.importLutFile.empty())
+                return fail("--import-lut needs a .cube or Hald CLUT PNG file");
+        } else if (a == "--name") {
+            if (!next(&o.importName)) return fail("--name needs a name");
+            importDetails = nameGiven = true;
+        } else if (a == "--iso") {
+            if (!next(&value) || !parseWhole(value, &o.importIso)) return fail("--iso needs a whole number");
+            importDetails = true;
+        } else if (a == "--group") {
+            if (!next(&value)) return fail("--group needs color or bw");
+            std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (value == "color" || value == "colour") o.importGroup = "Color";
+            else if (value == "bw" || value == "b&w") o.importGroup = "Bw";
+            else return fail("--group is color or bw: " + value);
+            importDetails = true;
+        } else if (a == "--remove-film") {
+            if (!next(&o.removeFilm) || o.removeFilm.empty()) return fail("--remove-film needs an id or a name");
         } else if (a == "--film") {
             if (!next(&o.film) || o.film.empty()) return fail("--film needs an id or a name");
             LayerRequest r;
@@ -196,7 +221,12 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
             o.inputs.push_back(a);
         }
     }
-    if (o.help || o.listFilms || !o.exportLutFilm.empty()) return o;
+    if (o.help) return o;
+    if (!o.importLutFile.empty() && !o.removeFilm.empty()) return fail("--import-lut and --remove-film go one at a time");
+    if (!o.importLutFile.empty() && !nameGiven) return fail("--import-lut needs --name NAME");
+    if (importDetails && o.importLutFile.empty()) return fail("--name, --iso and --group go with --import-lut");
+    if (o.help || o.listFilms || !o.exportLutFilm.empty() || !o.importLutFile.empty() || !o.removeFilm.empty())
+        return o;
     if (o.inputs.empty()) return fail("no input photographs");
     if (o.output.empty()) return fail("no output: give -o OUT");
     return o;

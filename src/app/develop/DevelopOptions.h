@@ -35,6 +35,12 @@ struct DevelopOptions {
     bool listFilms = false;
     std::string exportLutFilm;
     std::string exportLutFile;
+    // A look from another program added as a custom film, or one taken away.
+    std::string importLutFile;
+    std::string importName;
+    int importIso = 400;
+    std::string importGroup = "Color";
+    std::string removeFilm;
 };
 
 // Reads the arguments (without the program name); on a mistake gives nothing

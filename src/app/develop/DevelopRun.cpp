@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "app/develop/DevelopLooks.h"
 #include "film/FilmEngine.h"
 #include "film/FilmLook.h"
 #include "film/LutExport.h"
@@ -192,6 +193,8 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         return 0;
     }
     if (!o.exportLutFilm.empty()) return exportLut(o, err);
+    if (!o.importLutFile.empty()) return importLook(o, out, err);
+    if (!o.removeFilm.empty()) return removeLook(o, out, err);
 
     // What to do to every photograph.
     std::vector<LayerRequest> layers = o.layers;
