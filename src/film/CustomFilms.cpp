@@ -243,7 +243,8 @@ bool CustomFilms::removeCustomFilm(int filmId, std::string* error) {
     // The id stays taken.
     list.nextId = std::max(list.nextId, filmId + 1);
     if (!writeList(list, &reason)) Log::message("Cannot update " + listPath() + ": " + reason);
-    removeFile(lookupPicturePath(filmId));
+    // The look itself stays: edits saved with the film name it by id and
+    // still develop with it (its id is never given again).
 
     if (film->getFavorite()) NotificationCenter::defaultCenter().post("filmHasChangedFavorite");
     NotificationCenter::defaultCenter().post(kCatalogueChanged);

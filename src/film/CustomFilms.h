@@ -16,8 +16,9 @@ namespace halvane {
 //
 // A small list beside them, customfilms.xml, remembers every custom film
 // and the next free id: ids are never given twice, so an edit saved with a
-// removed look never opens with another one, and a catalogue that had to be
-// replaced by the shipped copy gets its custom films back at the next start.
+// removed film opens with its own look and never with another one, and a
+// catalogue that had to be replaced by the shipped copy gets its custom
+// films back at the next start.
 //
 // Main thread only, like the catalogue.
 class CustomFilms {
@@ -52,8 +53,9 @@ public:
     // Reads a .cube or Hald CLUT file and adds it as above.
     static FilmRef importLookFromFile(const std::string& path, const Request& request, std::string* error);
 
-    // Takes a custom film out of the catalogue and deletes its look; built-in
-    // films cannot be removed.
+    // Takes a custom film out of the catalogue and the pickers; built-in films
+    // cannot be removed. Its lookup picture is kept, so edits saved with the
+    // film still open and develop with its look.
     static bool removeCustomFilm(int filmId, std::string* error);
     // A custom film by id or by name (any letter case).
     static FilmRef findCustomFilm(const std::string& idOrName, std::string* error);

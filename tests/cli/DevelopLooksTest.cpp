@@ -90,7 +90,7 @@ TEST_F(DevelopLooksTest, OptionsForImportAndRemoval) {
     EXPECT_NE(std::string(developUsage()).find("--import-lut FILE --name NAME"), std::string::npos);
 }
 
-TEST_F(DevelopLooksTest, AnImportedLookDevelopsExportsAndIsRemoved) {
+TEST_F(DevelopLooksTest, AnImportedLookDevelopsExportsAndIsRemovedWhileItsEditsStillDevelop) {
     ASSERT_EQ(run({"--export-lut", "Tri-X", work_.file("trix.cube")}), 0) << err_.str();
     ASSERT_EQ(run({"--import-lut", work_.file("trix.cube"), "--name", "My Tri-X", "--group", "bw", "--iso", "800"}), 0)
         << err_.str();
@@ -101,7 +101,10 @@ TEST_F(DevelopLooksTest, AnImportedLookDevelopsExportsAndIsRemoved) {
 
     // The same look as the film it came from: the same picture without grain.
     ASSERT_EQ(run({"--film", "Tri-X", "--no-grain", "-o", work_.file("a.png"), photo_}), 0) << err_.str();
-    ASSERT_EQ(run({"--film", "my tri-x", "--no-grain", "-o", work_.file("b.png"), photo_}), 0) << err_.str();
+    ASSERT_EQ(run({"--film", "my tri-x", "--no-grain", "--save-print", work_.file("edit.xml"), "-o",
+                   work_.file("b.png"), photo_}),
+              0)
+        << err_.str();
     auto a = decodeImageFile(work_.file("a.png")), b = decodeImageFile(work_.file("b.png"));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(std::memcmp(a->data(), b->data(), a->byteCount()), 0);
@@ -115,8 +118,15 @@ TEST_F(DevelopLooksTest, AnImportedLookDevelopsExportsAndIsRemoved) {
     EXPECT_NE(err_.str().find("no custom film"), std::string::npos) << err_.str();
     ASSERT_EQ(run({"--remove-film", "MY TRI-X"}), 0) << err_.str();
     EXPECT_EQ(run({"--film", "My Tri-X", "-o", work_.file("d.png"), photo_}), 2);
-    EXPECT_FALSE(fileExists(CustomFilms::lookupPicturePath(CustomFilms::kFirstId)));
     EXPECT_EQ(run({"--remove-film", "My Tri-X"}), 2);
+    // An edit saved with it still develops with its look (read afresh: the
+    // last lookup read is kept, so another film's is read first).
+    ASSERT_EQ(run({"--export-lut", "Portra 400", work_.file("portra.cube")}), 0);
+    ASSERT_EQ(run({"--print", work_.file("edit.xml"), "--no-grain", "-o", work_.file("e.png"), photo_}), 0)
+        << err_.str();
+    auto e = decodeImageFile(work_.file("e.png"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(std::memcmp(e->data(), b->data(), b->byteCount()), 0);
 }
 
 TEST_F(DevelopLooksTest, BadLookupsAndNamesAreRefusedAndNothingIsStored) {

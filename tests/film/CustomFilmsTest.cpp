@@ -171,7 +171,7 @@ TEST_F(CustomFilmsTest, ACatalogueThatCannotBeSavedLeavesNothingBehind) {
     EXPECT_EQ(test::readFile(CustomFilms::listPath()).find("Unsaved"), std::string::npos);
 }
 
-TEST_F(CustomFilmsTest, RemovalTakesFilmAndLookAwayAndIdsAreNeverGivenTwice) {
+TEST_F(CustomFilmsTest, RemovalTakesTheFilmAwayAndIdsAreNeverGivenTwice) {
     FilmRef first = add("First");
     FilmRef second = add("Second", "Color", 100);
     ASSERT_TRUE(first && second);
@@ -191,7 +191,8 @@ TEST_F(CustomFilmsTest, RemovalTakesFilmAndLookAwayAndIdsAreNeverGivenTwice) {
     NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(favouriteNews, 1);
     EXPECT_FALSE(FilmEngine::getInstance().getFilmWithId(second->getFilmId()));
-    EXPECT_FALSE(fileExists(CustomFilms::lookupPicturePath(second->getFilmId())));
+    // Its look stays for the edits made with it.
+    EXPECT_TRUE(fileExists(CustomFilms::lookupPicturePath(second->getFilmId())));
     EXPECT_EQ(test::readFile(documents() + "/filmer.xml").find("Second"), std::string::npos);
     EXPECT_EQ(test::readFile(CustomFilms::listPath()).find("Second"), std::string::npos);
 
