@@ -8,9 +8,11 @@
 
 #include <cstdio>
 
+#include "camera/CameraViewController.h"
 #include "platform/Paths.h"
 #include "platform/views/Window.h"
 #include "shell/AppDelegate.h"
+#include "shell/StartScreens.h"
 #include "shell/ViewController.h"
 
 namespace {
@@ -92,8 +94,6 @@ int main(int argc, char** argv) {
         }
         points = *size;
     }
-    if (parser.isSet(virtualCamera))
-        std::printf("The virtual camera comes with the camera screen; the option is noted for then.\n");
 
     std::vector<std::string> photos;
     for (const QString& photo : parser.positionalArguments())
@@ -117,7 +117,15 @@ int main(int argc, char** argv) {
         if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
     });
 
-    ViewController root(window);
+    // The camera: the machine's, or the virtual one where it has none or when asked.
+    StartScreens screens;
+    const bool forceVirtualCamera = parser.isSet(virtualCamera);
+    screens.camera = [forceVirtualCamera]() -> std::unique_ptr<PresentedController> {
+        CameraViewController::Options options;
+        options.forceVirtualCamera = forceVirtualCamera;
+        return std::make_unique<CameraViewController>(std::move(options));
+    };
+    ViewController root(window, std::move(screens));
     app.watched = window.viewport();
     app.reportStartup = parser.isSet(reportStartup);
     window.show();

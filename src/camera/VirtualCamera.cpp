@@ -439,11 +439,15 @@ QImage VirtualCamera::renderScene(int width, int height, bool flash) const {
 }
 
 void VirtualCamera::takeStill(std::function<void(std::vector<uint8_t>)> completion) {
-    // The scene now, upright at the portrait size, then turned as the sensor
-    // lies (a quarter turn anticlockwise); the picture arrives a moment later.
+    // The scene now, upright (landscape when the phone is held sideways),
+    // then turned as the sensor lies in the phone held that way: the turn
+    // that makes a still upright, backwards. The picture arrives a moment later.
     const bool flash = flashMode() == FlashMode::On && hasFlash();
-    const QImage upright = renderScene(options_.stillHeight, options_.stillWidth, flash);
-    const QImage sensor = upright.transformed(QTransform().rotate(-90));
+    const bool sideways = pose_ == DeviceOrientationCode::LandscapeLeft || pose_ == DeviceOrientationCode::LandscapeRight;
+    const QImage upright = sideways ? renderScene(options_.stillWidth, options_.stillHeight, flash)
+                                    : renderScene(options_.stillHeight, options_.stillWidth, flash);
+    const int turn = stillRotationDegrees(pose_ == DeviceOrientationCode::Unknown ? DeviceOrientationCode::Portrait : pose_);
+    const QImage sensor = turn == 0 ? upright : upright.transformed(QTransform().rotate(-turn));
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
@@ -455,6 +459,63 @@ void VirtualCamera::takeStill(std::function<void(std::vector<uint8_t>)> completi
         // A camera closed in the meantime delivers nothing.
         completion(alive.lock() ? std::move(*bytes) : std::vector<uint8_t>{});
     });
+}
+
+} // namespace halvane
+
+namespace halvane {
+
+namespace {
+
+// Reports a virtual camera's pose a few times a second while both live.
+class PoseAccelerometer : public AccelerometerSource {
+public:
+    PoseAccelerometer(const VirtualCamera* camera, std::weak_ptr<bool> alive) : camera_(camera), alive_(std::move(alive)) {}
+    ~PoseAccelerometer() override { stop(); }
+
+    void start(SampleHandler sample, ErrorHandler) override {
+        stop();
+        sample_ = std::move(sample);
+        report();
+    }
+    void stop() override {
+        if (timer_) AnimationClock::current().cancel(timer_);
+        timer_ = 0;
+        sample_ = nullptr;
+    }
+
+private:
+    void report() {
+        timer_ = 0;
+        if (!sample_ || !alive_.lock()) return;
+        double x, y, z;
+        VirtualCamera::gravityFor(camera_->deviceOrientation(), x, y, z);
+        sample_(x, y, z);
+        timer_ = AnimationClock::current().after(0.2, [this] { report(); });
+    }
+
+    const VirtualCamera* camera_;
+    std::weak_ptr<bool> alive_;
+    SampleHandler sample_;
+    int timer_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<AccelerometerSource> VirtualCamera::makeAccelerometer() {
+    return std::make_unique<PoseAccelerometer>(this, alive_);
+}
+
+void VirtualCamera::gravityFor(DeviceOrientationCode orientation, double& x, double& y, double& z) {
+    x = y = z = 0;
+    switch (orientation) {
+    case DeviceOrientationCode::PortraitUpsideDown: y = 1; break;
+    case DeviceOrientationCode::LandscapeLeft: x = -1; break;
+    case DeviceOrientationCode::LandscapeRight: x = 1; break;
+    case DeviceOrientationCode::FaceUp: z = -1; break;
+    case DeviceOrientationCode::FaceDown: z = 1; break;
+    default: y = -1; break;
+    }
 }
 
 } // namespace halvane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/CaptureDevice.h"
+#include "camera/DeviceOrientation.h"
 #include "platform/views/AnimationClock.h"
 
 namespace halvane {
@@ -61,6 +62,16 @@ public:
     // Makes the next lock request fail, as a busy device does.
     void setRefusesLock(bool refuses) { refusesLock_ = refuses; }
 
+    // How the simulated phone is held (portrait unless told): the sensor
+    // sees the world turned accordingly, and the camera's accelerometer
+    // reports gravity for that pose.
+    void setDeviceOrientation(DeviceOrientationCode orientation) { pose_ = orientation; }
+    DeviceOrientationCode deviceOrientation() const { return pose_; }
+    // An accelerometer that reports this camera's pose while the camera lives.
+    std::unique_ptr<AccelerometerSource> makeAccelerometer();
+    // Gravity, in g, of a phone held that way.
+    static void gravityFor(DeviceOrientationCode orientation, double& x, double& y, double& z);
+
     // The scene as it looks now, upright, at any size (the still's pixels
     // before the flash and the sensor's turn).
     QImage renderScene(int width, int height, bool flash) const;
@@ -98,6 +109,7 @@ private:
     int64_t framesDelivered_ = 0;
     int64_t framesDropped_ = 0;
     bool refusesLock_ = false;
+    DeviceOrientationCode pose_ = DeviceOrientationCode::Portrait;
 
     // Automatic exposure: the exposure applied, in EV against the nominal one.
     double appliedEV_ = 0.0;

@@ -13,7 +13,7 @@
 #include "print/save/PhotoAlbumSaver.h"
 #include "shell/DesktopPrompts.h"
 #include "shell/NotificationNames.h"
-#include "shell/PresentedController.h"
+#include "widgets/PresentedController.h"
 #include "shell/ServerLog.h"
 #include "shell/UrlCache.h"
 #include "shell/ViewController.h"

@@ -29,7 +29,7 @@
 #include "shell/LaunchTransition.h"
 #include "shell/MailComposer.h"
 #include "shell/NotificationNames.h"
-#include "shell/PresentedController.h"
+#include "widgets/PresentedController.h"
 #include "shell/ShareDialog.h"
 #include "widgets/HollowCircleView.h"
 #include "widgets/Popup.h"
@@ -281,7 +281,7 @@ void ViewController::showCamera() {
     std::unique_ptr<PresentedController> camera;
     if (m_screens.camera) camera = m_screens.camera();
     if (!camera) {
-        Log::message("The camera comes in a later version of Halvane");
+        Log::message("This copy of Halvane has no camera screen");
         return;
     }
     presentViewController(std::move(camera));
@@ -291,11 +291,18 @@ void ViewController::presentViewController(std::unique_ptr<PresentedController> 
     if (!controller) return;
     if (m_presented) dismissViewController();
     m_presented = std::move(controller);
+    PresentedController* presented = m_presented.get();
+    QPointer<QObject> self(this);
+    // A late request from a controller already gone must not take a newer one away.
+    presented->setDismissHandler([this, self, presented] {
+        if (self && m_presented.get() == presented) dismissViewController();
+    });
     if (std::unique_ptr<View> screen = m_presented->loadView()) {
         screen->setFrame(view()->bounds());
         m_presentedView = view()->addSubview(std::move(screen));
     }
     viewDidDisappear();
+    presented->viewDidAppear();
 }
 
 void ViewController::dismissViewController() {

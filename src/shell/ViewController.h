@@ -2,7 +2,7 @@
 
 #include "shell/LaunchTransition.h"
 #include "shell/MailComposer.h"
-#include "shell/PresentedController.h"
+#include "widgets/PresentedController.h"
 #include "shell/ShareDialog.h"
 #include "shell/StartScreens.h"
 

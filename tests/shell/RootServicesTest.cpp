@@ -16,7 +16,7 @@
 #include "print/save/ShareImage.h"
 #include "shell/AppConfiguration.h"
 #include "shell/AppDelegate.h"
-#include "shell/PresentedController.h"
+#include "widgets/PresentedController.h"
 #include "shell/ShareDialog.h"
 #include "shell/ViewController.h"
 #include "widgets/Popup.h"
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!f.root->shareDialog()->sendByEmail());
         QVERIFY(f.drafts.empty());
         QCOMPARE(f.root->questionBox()->text(),
-                 QStringLiteral("For some reason, you cannot send email. Please check your Email-settings."));
+                 QStringLiteral("For some reason, you cannot send e-mail. Please check your default mail program."));
     }
 
     void feedbackEmail()
@@ -220,7 +220,7 @@ private slots:
         post("sendEmailMessage");
         QCOMPARE(f.drafts.size(), size_t(1));
         QCOMPARE(f.root->questionBox()->text(),
-                 QStringLiteral("For some reason, you cannot send email. Please check your Email-settings."));
+                 QStringLiteral("For some reason, you cannot send e-mail. Please check your default mail program."));
         QCOMPARE(events.size(), size_t(1));
         MyAnalytics::setListenerForTesting({});
         qunsetenv("HALVANE_SUPPORT_EMAIL");
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(dialog->copyButton()->text(), QStringLiteral("Copy text"));
         f.mail->available = false;
         QVERIFY(!dialog->sendByEmail());
-        QCOMPARE(f.root->questionBox()->text(), QStringLiteral("For some reason, you cannot send SMS."));
+        QCOMPARE(f.root->questionBox()->text(), QStringLiteral("For some reason, you cannot send e-mail. Please check your default mail program."));
         qunsetenv("HALVANE_STORE_URL");
         AppConfiguration::reload();
     }

@@ -137,6 +137,12 @@ void Slider::touchesCancelled(const Touch&)
     endTracking();
 }
 
+void Slider::setThumbImage(const QImage& image)
+{
+    m_thumbImage = image;
+    update();
+}
+
 void Slider::draw(QPainter& painter, const QRectF& rect)
 {
     const double cy = rect.center().y();
@@ -153,6 +159,11 @@ void Slider::draw(QPainter& painter, const QRectF& rect)
     if (m_maxTrack.alpha()) {
         painter.setBrush(m_maxTrack);
         painter.drawRoundedRect(right, 1.0, 1.0);
+    }
+    if (!m_thumbImage.isNull()) {
+        const QSizeF size = m_thumbImage.deviceIndependentSize();
+        painter.drawImage(QRectF(QPointF(x - size.width() / 2, cy - size.height() / 2), size), m_thumbImage);
+        return;
     }
     const double r = thumbDiameter / 2.0;
     // A soft shadow under the thumb, then the thumb with a hairline edge.

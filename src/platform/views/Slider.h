@@ -2,6 +2,8 @@
 
 #include "platform/views/View.h"
 
+#include <QImage>
+
 #include <functional>
 
 namespace halvane {
@@ -34,6 +36,8 @@ public:
     void setMaximumTrackTintColor(const QColor& color);
     QColor thumbTintColor() const { return m_thumb; }
     void setThumbTintColor(const QColor& color);
+    // A picture drawn as the thumb instead of the round one.
+    void setThumbImage(const QImage& image);
 
     // The thumb's centre x for a value, in this view's coordinates.
     double thumbCenterX(double value) const;
@@ -69,6 +73,7 @@ private:
     QColor m_minTrack = QColor(0x00, 0x7a, 0xff);
     QColor m_maxTrack = QColor(0xb6, 0xb6, 0xb6);
     QColor m_thumb = Qt::white;
+    QImage m_thumbImage;
 };
 
 } // namespace halvane

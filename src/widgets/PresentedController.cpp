@@ -1,4 +1,6 @@
-#include "shell/PresentedController.h"
+#include "widgets/PresentedController.h"
+
+#include "platform/Dispatch.h"
 
 namespace halvane {
 
@@ -9,5 +11,10 @@ void PresentedController::present(std::unique_ptr<PresentedController> controlle
 }
 
 std::unique_ptr<PresentedController> PresentedController::takePresented() { return std::move(m_presented); }
+
+void PresentedController::dismissViewController() {
+    if (!m_dismiss) return;
+    Dispatch::main(m_dismiss);
+}
 
 } // namespace halvane

@@ -1,0 +1,32 @@
+#include "camera/CameraPreviewView.h"
+
+#include <QPainter>
+
+namespace halvane {
+
+CameraPreviewView::CameraPreviewView(const QRectF& frame) : View(frame) {
+    setClipsToBounds(true);
+    setBackgroundColor(Qt::transparent);
+}
+
+void CameraPreviewView::showFrame(const BitmapRef& frame) {
+    m_frame = frame;
+    m_image = frame ? QImage(frame->data(), frame->width(), frame->height(), qsizetype(frame->width()) * 4,
+                             QImage::Format_RGBA8888_Premultiplied)
+                    : QImage();
+    ++m_shown;
+    update();
+}
+
+void CameraPreviewView::draw(QPainter& painter, const QRectF&) {
+    if (m_image.isNull()) return;
+    // Fill the view, cutting what sticks out of its shape evenly.
+    const QRectF box = bounds();
+    const QSizeF size = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                        size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, m_image);
+}
+
+} // namespace halvane
