@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "platform/Localization.h"
+
 namespace halvane {
 
 namespace {
@@ -59,10 +61,12 @@ bool ContentConfiguration::isPixabayEnabled() const {
 }
 
 std::string ContentConfiguration::pixabayDisabledMessage() {
-    return "The free image search is switched off: it needs the address of the stock-image service and "
-           "your own API key from it.\n\nAdd them to ~/.config/halvane/halvane.conf:\n\n"
-           "[halvane]\npixabay_host=pixabay.com\npixabay_key=YOUR-API-KEY\n\n"
-           "or set HALVANE_PIXABAY_HOST and HALVANE_PIXABAY_KEY, then start Halvane again.";
+    // The lines of the file are the same in every language.
+    return localized("The free image search is switched off: it needs the address of the stock-image service and "
+                     "your own API key from it.") +
+           "\n\n" + localized("Add them to ~/.config/halvane/halvane.conf:") + "\n\n" +
+           "[halvane]\npixabay_host=pixabay.com\npixabay_key=YOUR-API-KEY\n\n" +
+           localized("or set HALVANE_PIXABAY_HOST and HALVANE_PIXABAY_KEY, then start Halvane again.");
 }
 
 } // namespace halvane

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kChangeCropSize = "changeCropSize";
 
 struct CropChoice {
-    const char* label;
+    const char* label; // localisable
     bool localisable;
     double ratio; // width / height; 0 for none
 };

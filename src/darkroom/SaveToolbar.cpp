@@ -46,15 +46,15 @@ SaveToolbar::SaveToolbar(const QRectF& frame) : View(frame) {
     }
 
     m_modifyButton = createButtonWithImage("toolbar_main_film", kSaveModify, upper("Modify image"),
-                                           QString::fromStdString(localized("Modify the image in the camera-roll")),
+                                           QString::fromStdString(localized("Modify the image in your photo library")),
                                            true, false);
     m_modifyButton->setCenter(QPointF(W / 2, kRowCentres[0]));
     m_copyButton = createButtonWithImage("toolbar_main_copy", kSaveCopy, upper("Create a copy"),
-                                         QString::fromStdString(localized("Save the image to the camera-roll as a copy")),
+                                         QString::fromStdString(localized("Save the image to your photo library as a copy")),
                                          true, false);
     m_copyButton->setCenter(QPointF(W / 2, kRowCentres[1]));
     m_sharebutton = createButtonWithImage("toolbar_shareicon", kSaveShare, upper("Share"),
-                                          QString::fromStdString(localized("Share the image. For instance to social media")),
+                                          QString::fromStdString(localized("Share the image: save, copy or e-mail it")),
                                           false, false);
     m_sharebutton->setCenter(QPointF(W / 2, kRowCentres[2]));
     addFormatButtons(m_copyButton);

@@ -25,7 +25,7 @@ QString localizedString(const char* english) { return QString::fromStdString(loc
 QString AllowCameraAccessView::introText() { return localizedString("In order to use your camera,\nyou need to allow access to it."); }
 
 QString AllowCameraAccessView::refusedText() {
-    return localizedString("You have to start your\niPhone's settings and allow\nthe access to your camera.");
+    return localizedString("Press Settings below and\nallow Halvane to use\nyour camera.");
 }
 
 AllowCameraAccessView::AllowCameraAccessView(const QRectF& frame) : View(frame) {

@@ -26,12 +26,11 @@ QString localizedString(const char* english) { return QString::fromStdString(loc
 QString AllowPhotoFolderAccessView::continueText() { return localizedString("Continue").toUpper(); }
 
 QString AllowPhotoFolderAccessView::introText() {
-    return localizedString("In order to edit your photos,\nthe app needs access to\nyour camera-album.");
+    return localizedString("In order to edit your photos,\nHalvane needs access to\nyour photo library.");
 }
 
 QString AllowPhotoFolderAccessView::refusedText() {
-    return localizedString("Oups, you declined access to your camera-roll.\nYou have to start your\niPhone's settings and allow\nthe "
-              "access to your photos.");
+    return localizedString("Oops, you declined access to your photos.\nPress Settings below and\nallow Halvane to use\nyour photo library.");
 }
 
 AllowPhotoFolderAccessView::AllowPhotoFolderAccessView(const QRectF& frame, PhotoLibrary* library)

@@ -381,7 +381,7 @@ void CameraRollView::showDeclinedAccess() {
     const QString text = LibraryAuthorization::authorizationStatus() == AuthorizationStatus::Restricted
                              ? declinedAccessText(folder)
                              : QString::fromStdString(localized(
-                                   "You have to start your\niPhone's settings and allow\nthe access to your photos."));
+                                   "Press Settings below and\nallow Halvane to use\nyour photo library."));
     m_collection->setHidden(true);
     m_focusRing->setHidden(true);
     if (m_declinedText) {

@@ -226,7 +226,7 @@ void MainView::buildDeclinedArea() {
     text->setSelectable(false);
     text->setUserInteractionEnabled(false);
     text->setShowsVerticalScrollIndicator(false);
-    text->setText(localizedString("You have to start your\niPhone's settings and allow\nthe access to your photos."));
+    text->setText(localizedString("Press Settings below and\nallow Halvane to use\nyour photo library."));
     m_declinedText = addSubview(std::move(text));
 
     auto button = std::make_unique<MyButton>(QRectF(0, 0, W / 2, 45));

@@ -60,7 +60,7 @@ QString SettingsView::legalNotice() {
 
 QString SettingsView::versionText() {
     const QString version = QString::fromStdString(Paths::version());
-    return QStringLiteral("Version: %1 (%2)").arg(version, version);
+    return localizedString("Version: %1 (%2)").arg(version, version);
 }
 
 bool SettingsView::hasUserPermissionToStartCamera() {

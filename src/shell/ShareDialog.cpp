@@ -154,8 +154,7 @@ bool ShareDialog::sendByEmail() {
         draft.attachment = m_path;
     }
     if (m_mail.canSendMail() && m_mail.compose(draft)) return true;
-    tell(localized(m_isText ? "For some reason, you cannot send SMS."
-                            : "For some reason, you cannot send email. Please check your Email-settings."));
+    tell(localized("For some reason, you cannot send e-mail. Please check your default mail program."));
     return false;
 }
 

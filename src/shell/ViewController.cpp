@@ -351,7 +351,7 @@ QString ViewController::feedbackMailBody() {
 
 void ViewController::sendEmailMessage() {
     if (!m_mail->canSendMail()) {
-        tell(localized("For some reason, you cannot send email. Please check your Email-settings."));
+        tell(localized("For some reason, you cannot send e-mail. Please check your default mail program."));
         return;
     }
     const QString address = AppConfiguration::current().supportEmail;
@@ -367,7 +367,7 @@ void ViewController::sendEmailMessage() {
     draft.subject = QStringLiteral("Feedback on Halvane");
     draft.body = feedbackMailBody();
     if (!m_mail->compose(draft))
-        tell(localized("For some reason, you cannot send email. Please check your Email-settings."));
+        tell(localized("For some reason, you cannot send e-mail. Please check your default mail program."));
 }
 
 void ViewController::sendSMSMessage() {

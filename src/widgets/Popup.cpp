@@ -18,8 +18,8 @@ std::shared_ptr<Popup> Popup::create(std::string text, int type, WeakReceiver re
 std::vector<std::string> Popup::buttonTitles() const
 {
     if (m_type == TypeYesNo)
-        return {"Yes", "No"};
-    return {"Ok"};
+        return {"Yes", "No"}; // localisable
+    return {"Ok"}; // localisable
 }
 
 int Popup::answerForButton(int index) const

@@ -90,9 +90,9 @@ TEST_F(SaveDestinationsTest, ACopyGoesToTheProgramsAlbumByAccessStatus) {
         std::string message;
     };
     const std::string darkroomText =
-        localized("It doesn't have permission to access the photo library, please change the settings.");
+        localized("It doesn't have permission to access the photo library. Allow it with Settings on the photo screen.");
     const std::string cameraText =
-        localized("Halvane doesn't have permission to access the photo library, please change the settings.");
+        localized("Halvane doesn't have permission to access the photo library. Allow it with Settings on the photo screen.");
     std::vector<Case> cases = {
         {"authorised", [] {}, Caller::Darkroom, Kind::Saved, ""},
         // Granted for this test's folder rather than the Pictures folder.

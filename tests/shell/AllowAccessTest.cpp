@@ -27,13 +27,12 @@ namespace {
 
 QPointF centreOf(View* view) { return view->convertRectTo(view->bounds(), nullptr).center(); }
 
-const QString photoIntro = QStringLiteral("In order to edit your photos,\nthe app needs access to\nyour camera-album.");
+const QString photoIntro = QStringLiteral("In order to edit your photos,\nHalvane needs access to\nyour photo library.");
 const QString photoRefused = QStringLiteral(
-    "Oups, you declined access to your camera-roll.\nYou have to start your\niPhone's settings and allow\nthe access "
-    "to your photos.");
+    "Oops, you declined access to your photos.\nPress Settings below and\nallow Halvane to use\nyour photo library.");
 const QString cameraIntro = QStringLiteral("In order to use your camera,\nyou need to allow access to it.");
 const QString cameraRefused =
-    QStringLiteral("You have to start your\niPhone's settings and allow\nthe access to your camera.");
+    QStringLiteral("Press Settings below and\nallow Halvane to use\nyour camera.");
 
 } // namespace
 

@@ -421,7 +421,7 @@ void MainViewTest::aRefusedLibraryShowsTheTextAndTheButtonAsksAgain() {
     QVERIFY(!screen->photoLabel());
     QVERIFY(screen->declinedText());
     QCOMPARE(screen->declinedText()->text(),
-             QStringLiteral("You have to start your\niPhone's settings and allow\nthe access to your photos."));
+             QStringLiteral("Press Settings below and\nallow Halvane to use\nyour photo library."));
     QCOMPARE(screen->declinedText()->center(), QPointF(W / 2, (W / 1.455 + H) / 2));
     QCOMPARE(screen->declinedButton()->getText(), QStringLiteral("SETTINGS"));
     QVERIFY(screen->topImageView() && screen->cameraButton() && screen->editorialButton());

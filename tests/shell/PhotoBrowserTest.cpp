@@ -518,7 +518,7 @@ void PhotoBrowserTest::declinedAccessShowsTheTextAndTheButton() {
     build();
     QVERIFY(grid_->isShowingDeclinedAccess());
     QCOMPARE(grid_->declinedText()->text(),
-             QStringLiteral("You have to start your\niPhone's settings and allow\nthe access to your photos."));
+             QStringLiteral("Press Settings below and\nallow Halvane to use\nyour photo library."));
     QCOMPARE(grid_->declinedButton()->getText(), QStringLiteral("SETTINGS"));
     QVERIFY(!grid_->isObservingLibrary());
     QCOMPARE(grid_->negativeCollectionView()->numberOfItems(), 0);

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include "platform/Dispatch.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/photos/LibraryFiles.h"
@@ -172,8 +173,8 @@ std::vector<PhotoAsset> PhotoLibrary::assetsBelow(const std::string& folder) {
 
 std::vector<PhotoAlbum> PhotoLibrary::fetchSmartAlbums() {
     if (!authorized()) return {};
-    return {PhotoAlbum(PhotoAlbum::Kind::SmartAlbum, PhotoAlbum::Subtype::AllPhotos, "All Photos", ""),
-            PhotoAlbum(PhotoAlbum::Kind::SmartAlbum, PhotoAlbum::Subtype::RecentlyAdded, "Recently Added", ""),
+    return {PhotoAlbum(PhotoAlbum::Kind::SmartAlbum, PhotoAlbum::Subtype::AllPhotos, localized("All Photos"), ""),
+            PhotoAlbum(PhotoAlbum::Kind::SmartAlbum, PhotoAlbum::Subtype::RecentlyAdded, localized("Recently Added"), ""),
             PhotoAlbum(PhotoAlbum::Kind::SmartAlbum, PhotoAlbum::Subtype::Halvane, kHalvaneFolder, kHalvaneFolder)};
 }
 

@@ -28,8 +28,8 @@ void refuse(PhotoAlbumSaver::Caller caller, const std::function<void(const SaveO
 
 std::string PhotoAlbumSaver::refusalText(Caller caller) {
     return caller == Caller::Camera
-               ? localized("Halvane doesn't have permission to access the photo library, please change the settings.")
-               : localized("It doesn't have permission to access the photo library, please change the settings.");
+               ? localized("Halvane doesn't have permission to access the photo library. Allow it with Settings on the photo screen.")
+               : localized("It doesn't have permission to access the photo library. Allow it with Settings on the photo screen.");
 }
 
 void PhotoAlbumSaver::requestPermissionsToPhotoLibraryWithImage(const BitmapRef& picture, Caller caller,
