@@ -1,6 +1,10 @@
 #include "platform/image/JpegCodec.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -147,22 +151,23 @@ struct DecodeState {
     }
 };
 
+inline void cmykPixelToRgba(uint8_t* q, bool adobeInverted) {
+    // Adobe writes CMYK inverted (0 = full ink); plain CMYK is not.
+    unsigned c = q[0], m = q[1], y = q[2], k = q[3];
+    if (!adobeInverted) {
+        c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+    }
+    q[0] = uint8_t((c * k + 127) / 255);
+    q[1] = uint8_t((m * k + 127) / 255);
+    q[2] = uint8_t((y * k + 127) / 255);
+    q[3] = 255;
+}
+
 void cmykToRgba(Bitmap& bitmap, bool adobeInverted) {
     const int64_t count = int64_t(bitmap.width()) * bitmap.height();
     uint8_t* p = bitmap.data();
 #pragma omp parallel for schedule(static) if (count > (1 << 18))
-    for (int64_t i = 0; i < count; ++i) {
-        uint8_t* q = p + i * 4;
-        // Adobe writes CMYK inverted (0 = full ink); plain CMYK is not.
-        unsigned c = q[0], m = q[1], y = q[2], k = q[3];
-        if (!adobeInverted) {
-            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
-        }
-        q[0] = uint8_t((c * k + 127) / 255);
-        q[1] = uint8_t((m * k + 127) / 255);
-        q[2] = uint8_t((y * k + 127) / 255);
-        q[3] = 255;
-    }
+    for (int64_t i = 0; i < count; ++i) cmykPixelToRgba(p + i * 4, adobeInverted);
 }
 
 enum class Stage { Header, Pixels };
@@ -170,7 +175,7 @@ enum class Stage { Header, Pixels };
 // Runs libjpeg up to the header (Stage::Header) or through all scanlines.
 // Returns false with state.failure set. Only trivially destructible locals.
 bool runDecoder(DecodeState& s, std::string_view bytes, const DecodeOptions& options, int64_t maxPixels,
-                Stage stage) {
+                Stage stage, jpeg_source_mgr* source = nullptr) {
     installErrorManager(s.err);
     s.cinfo.err = &s.err.pub;
     if (setjmp(s.err.jump)) {
@@ -182,7 +187,8 @@ bool runDecoder(DecodeState& s, std::string_view bytes, const DecodeOptions& opt
     s.created = true;
     s.progress.pub.progress_monitor = checkScanCount;
     s.cinfo.progress = &s.progress.pub;
-    jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size());
+    if (source) s.cinfo.src = source;
+    else jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size());
     jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
     if (options.keepMetadata) jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&s.cinfo, TRUE);
@@ -302,11 +308,218 @@ std::optional<ImageInfo> readJpegInfo(std::string_view bytes, std::string* reaso
     return info;
 }
 
-// --- encoding -------------------------------------------------------------
+// --- decoding a few rows at a time ----------------------------------------
+
+// Reads a file a piece at a time, so a picture being decoded by rows never has
+// its whole file in memory.
+struct FileSource {
+    jpeg_source_mgr pub{};
+    int fd = -1;
+    std::vector<JOCTET> buffer;
+    bool started = false;
+
+    static void init(j_decompress_ptr cinfo) { self(cinfo).started = true; }
+    static boolean fill(j_decompress_ptr cinfo) {
+        FileSource& s = self(cinfo);
+        ssize_t n = 0;
+        do {
+            n = ::read(s.fd, s.buffer.data(), s.buffer.size());
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            // As libjpeg's own sources do: warn, then a fake end of image.
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+            s.buffer[0] = 0xFF;
+            s.buffer[1] = JPEG_EOI;
+            n = 2;
+        }
+        s.pub.next_input_byte = s.buffer.data();
+        s.pub.bytes_in_buffer = size_t(n);
+        s.started = false;
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr cinfo, long count) {
+        FileSource& s = self(cinfo);
+        if (count <= 0) return;
+        while (count > long(s.pub.bytes_in_buffer)) {
+            count -= long(s.pub.bytes_in_buffer);
+            fill(cinfo);
+        }
+        s.pub.next_input_byte += size_t(count);
+        s.pub.bytes_in_buffer -= size_t(count);
+    }
+    static void term(j_decompress_ptr) {}
+    static FileSource& self(j_decompress_ptr cinfo) { return *reinterpret_cast<FileSource*>(cinfo->src); }
+
+    explicit FileSource(int descriptor) : fd(descriptor), buffer(size_t(1) << 16) {
+        pub.init_source = init;
+        pub.fill_input_buffer = fill;
+        pub.skip_input_data = skip;
+        pub.resync_to_restart = jpeg_resync_to_restart;
+        pub.term_source = term;
+    }
+    ~FileSource() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+};
+
+struct JpegRowReader::State : DecodeState {
+    std::unique_ptr<FileSource> file;
+    std::vector<uint8_t> scratch; // rows as decoded, before the columns are cut
+    int64_t maxPixels = 0;
+    int left = 0;                 // first kept column within a decoded row
+    int columns = 0;              // kept columns
+    int rowsLeft = 0;             // rows of the rectangle still to come
+    bool cmyk = false;
+    bool started = false;
+
+    ~State() {
+        // Before the file source goes.
+        if (created) jpeg_destroy_decompress(&cinfo);
+        created = false;
+    }
+};
+
+JpegRowReader::JpegRowReader() : state_(std::make_unique<State>()) {}
+JpegRowReader::~JpegRowReader() = default;
 
 namespace {
 
-struct EncodeState {
+std::string failureText(const ErrorManager& err) {
+    return std::string(err.reachedEnd ? "JPEG: truncated file: " : "JPEG: ") + err.message;
+}
+
+} // namespace
+
+bool JpegRowReader::openFile(const std::string& path, int64_t maxPixels, std::string* reason) {
+    State& s = *state_;
+    if (s.created || s.file) {
+        setReason(reason, "JPEG: the reader is already open");
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setReason(reason, "cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    s.file = std::make_unique<FileSource>(fd);
+    return open({}, maxPixels, reason);
+}
+
+bool JpegRowReader::open(std::string_view bytes, int64_t maxPixels, std::string* reason) {
+    State& s = *state_;
+    if (s.created) {
+        setReason(reason, "JPEG: the reader is already open");
+        return false;
+    }
+    s.maxPixels = maxPixels > 0 ? maxPixels : defaultMaxDecodePixels();
+    DecodeOptions options;
+    if (!runDecoder(s, bytes, options, s.maxPixels, Stage::Header, s.file ? &s.file->pub : nullptr)) {
+        setReason(reason, s.failure);
+        return false;
+    }
+    if (auto refusal = pixelLimitRefusal(s.cinfo.image_width, s.cinfo.image_height, s.maxPixels); !refusal.empty()) {
+        setReason(reason, refusal);
+        return false;
+    }
+    width_ = int(s.cinfo.image_width);
+    height_ = int(s.cinfo.image_height);
+    metadata_ = s.metadata;
+    return true;
+}
+
+bool JpegRowReader::start(int x, int y, int width, int height, std::string* reason) {
+    State& s = *state_;
+    if (!s.created || s.started || x < 0 || y < 0 || width <= 0 || height <= 0 || x + int64_t(width) > width_ ||
+        y + int64_t(height) > height_) {
+        setReason(reason, "JPEG: no such rectangle to decode");
+        return false;
+    }
+    s.started = true;
+    if (setjmp(s.err.jump)) {
+        setReason(reason, failureText(s.err));
+        return false;
+    }
+    s.cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+    s.cinfo.out_color_space = s.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = 1;
+    const int64_t fullPixels = int64_t(width_) * height_;
+    s.cinfo.mem->max_memory_to_use = long(std::min<int64_t>(fullPixels * 8 + (64 << 20), int64_t(1) << 40));
+    jpeg_start_decompress(&s.cinfo);
+    if (s.err.reachedEnd && s.cinfo.progressive_mode && s.cinfo.coef_bits) {
+        for (int c = 0; c < s.cinfo.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (s.cinfo.coef_bits[c][k] != 0) {
+                    setReason(reason, "JPEG: truncated file: scans missing");
+                    return false;
+                }
+    }
+    // The decoder upsamples colour from neighbouring samples, and a cut
+    // column or row has no neighbour outside: a margin of one block row or
+    // column keeps the kept pixels exactly those of a whole decode.
+    const int blockW = s.cinfo.max_h_samp_factor * DCTSIZE, blockH = s.cinfo.max_v_samp_factor * DCTSIZE;
+    s.left = x;
+    if (x > 0 || width < width_) {
+        JDIMENSION from = JDIMENSION(std::max(0, x - blockW));
+        JDIMENSION span = JDIMENSION(std::min(width_, x + width + blockW)) - from;
+        jpeg_crop_scanline(&s.cinfo, &from, &span);
+        s.left = x - int(from);
+    }
+    s.columns = width;
+    s.scratch.resize(size_t(s.cinfo.output_width) * 4);
+    if (y > 0) {
+        const int target = std::max(0, y - 2 * blockH) / blockH * blockH;
+        if (target > 0) jpeg_skip_scanlines(&s.cinfo, JDIMENSION(target));
+        JSAMPROW row = s.scratch.data();
+        while (int(s.cinfo.output_scanline) < y)
+            if (jpeg_read_scanlines(&s.cinfo, &row, 1) == 0) {
+                setReason(reason, "JPEG: no more data");
+                return false;
+            }
+    }
+    s.rowsLeft = height;
+    return true;
+}
+
+bool JpegRowReader::read(uint8_t* rows, size_t rowBytes, int count, std::string* reason) {
+    State& s = *state_;
+    if (!s.started || count < 0 || count > s.rowsLeft) {
+        setReason(reason, "JPEG: no such rows to decode");
+        return false;
+    }
+    if (setjmp(s.err.jump)) {
+        s.rowsLeft = 0;
+        setReason(reason, failureText(s.err));
+        return false;
+    }
+    const bool direct = s.left == 0 && int(s.cinfo.output_width) == s.columns;
+    for (int i = 0; i < count; ++i) {
+        uint8_t* out = rows + size_t(i) * rowBytes;
+        JSAMPROW row = direct ? out : s.scratch.data();
+        if (jpeg_read_scanlines(&s.cinfo, &row, 1) == 0) {
+            s.rowsLeft = 0;
+            setReason(reason, "JPEG: no more data");
+            return false;
+        }
+        if (!direct) std::memcpy(out, s.scratch.data() + size_t(s.left) * 4, size_t(s.columns) * 4);
+    }
+    s.rowsLeft -= count;
+    if (s.cmyk) {
+        for (int i = 0; i < count; ++i) {
+            uint8_t* q = rows + size_t(i) * rowBytes;
+            for (int x = 0; x < s.columns; ++x, q += 4) cmykPixelToRgba(q, s.cinfo.saw_Adobe_marker);
+        }
+    }
+    // Whatever follows the last row (normally just EOI) is not needed.
+    if (s.rowsLeft == 0) jpeg_abort_decompress(&s.cinfo);
+    return true;
+}
+
+// --- encoding -------------------------------------------------------------
+
+struct JpegRowWriter::State {
     jpeg_compress_struct cinfo{};
     ErrorManager err{};
     unsigned char* buffer = nullptr;
@@ -315,32 +528,51 @@ struct EncodeState {
     std::string exif; // "Exif\0\0" + block, prepared before compressing
     std::string xmp;  // prefix + packet
     std::string icc;
-    std::string failure;
     bool created = false;
+    bool failed = false;
 
-    ~EncodeState() {
+    ~State() {
         if (created) jpeg_destroy_compress(&cinfo);
         std::free(buffer);
     }
 };
 
-bool runEncoder(EncodeState& s, const Bitmap& bitmap, int quality) {
+JpegRowWriter::JpegRowWriter() : state_(std::make_unique<State>()) {}
+JpegRowWriter::~JpegRowWriter() = default;
+
+bool JpegRowWriter::start(int width, int height, double quality, const ImageMetadata* metadata, std::string* reason) {
+    State& s = *state_;
+    if (s.created || width <= 0 || height <= 0) {
+        setReason(reason, "JPEG: nothing to encode");
+        return false;
+    }
+    if (!(quality >= 0.0)) quality = 0.0; // also catches NaN
+    const int q = std::clamp(int(quality * 100.0 + 0.5), 1, 100);
+    if (metadata) {
+        const std::string exif = exifForOutput(*metadata, width, height);
+        if (!exif.empty() && exif.size() + 6 <= kMaxMarkerPayload) s.exif = std::string(kExifPrefix, 6) + exif;
+        const std::string xmp = xmpForOutput(metadata->xmp);
+        if (!xmp.empty() && xmp.size() + kXmpPrefixSize <= kMaxMarkerPayload)
+            s.xmp = std::string(kXmpPrefix, kXmpPrefixSize) + xmp;
+        s.icc = metadata->icc;
+    }
     installErrorManager(s.err);
     s.cinfo.err = &s.err.pub;
     if (setjmp(s.err.jump)) {
-        s.failure = std::string("JPEG: ") + s.err.message;
+        s.failed = true;
+        setReason(reason, std::string("JPEG: ") + s.err.message);
         return false;
     }
     jpeg_create_compress(&s.cinfo);
     s.created = true;
     jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
-    s.cinfo.image_width = JDIMENSION(bitmap.width());
-    s.cinfo.image_height = JDIMENSION(bitmap.height());
+    s.cinfo.image_width = JDIMENSION(width);
+    s.cinfo.image_height = JDIMENSION(height);
     s.cinfo.input_components = 4;
     // Premultiplied RGBA with alpha ignored is the picture over black.
     s.cinfo.in_color_space = JCS_EXT_RGBA;
     jpeg_set_defaults(&s.cinfo);
-    jpeg_set_quality(&s.cinfo, quality, TRUE);
+    jpeg_set_quality(&s.cinfo, q, TRUE);
     // An Exif file starts with its APP1; JFIF's APP0 would only duplicate it.
     if (!s.exif.empty()) s.cinfo.write_JFIF_header = FALSE;
     jpeg_start_compress(&s.cinfo, TRUE);
@@ -352,34 +584,48 @@ bool runEncoder(EncodeState& s, const Bitmap& bitmap, int quality) {
                           unsigned(s.xmp.size()));
     if (!s.icc.empty())
         jpeg_write_icc_profile(&s.cinfo, reinterpret_cast<const JOCTET*>(s.icc.data()), unsigned(s.icc.size()));
-    s.rows.resize(size_t(bitmap.height()));
-    for (int y = 0; y < bitmap.height(); ++y) s.rows[size_t(y)] = const_cast<JSAMPROW>(bitmap.row(y));
-    while (s.cinfo.next_scanline < s.cinfo.image_height)
-        jpeg_write_scanlines(&s.cinfo, s.rows.data() + s.cinfo.next_scanline,
-                             s.cinfo.image_height - s.cinfo.next_scanline);
-    jpeg_finish_compress(&s.cinfo);
     return true;
 }
 
-} // namespace
-
-std::optional<std::string> encodeJpeg(const Bitmap& bitmap, double quality, std::string* reason) {
-    if (!(quality >= 0.0)) quality = 0.0; // also catches NaN
-    const int q = std::clamp(int(quality * 100.0 + 0.5), 1, 100);
-    auto state = std::make_unique<EncodeState>();
-    if (const auto& metadata = bitmap.metadata()) {
-        const std::string exif = exifForOutput(*metadata, bitmap.width(), bitmap.height());
-        if (!exif.empty() && exif.size() + 6 <= kMaxMarkerPayload) state->exif = std::string(kExifPrefix, 6) + exif;
-        const std::string xmp = xmpForOutput(metadata->xmp);
-        if (!xmp.empty() && xmp.size() + kXmpPrefixSize <= kMaxMarkerPayload)
-            state->xmp = std::string(kXmpPrefix, kXmpPrefixSize) + xmp;
-        state->icc = metadata->icc;
+bool JpegRowWriter::write(const uint8_t* rows, size_t rowBytes, int count, std::string* reason) {
+    State& s = *state_;
+    if (!s.created || s.failed || count < 0 || s.cinfo.next_scanline + JDIMENSION(count) > s.cinfo.image_height) {
+        setReason(reason, "JPEG: no such rows to encode");
+        return false;
     }
-    if (!runEncoder(*state, bitmap, q)) {
-        setReason(reason, state->failure);
+    s.rows.resize(size_t(count));
+    for (int i = 0; i < count; ++i) s.rows[size_t(i)] = const_cast<JSAMPROW>(rows + size_t(i) * rowBytes);
+    if (setjmp(s.err.jump)) {
+        s.failed = true;
+        setReason(reason, std::string("JPEG: ") + s.err.message);
+        return false;
+    }
+    JDIMENSION done = 0;
+    while (done < JDIMENSION(count)) done += jpeg_write_scanlines(&s.cinfo, s.rows.data() + done, JDIMENSION(count) - done);
+    return true;
+}
+
+std::optional<std::string> JpegRowWriter::finish(std::string* reason) {
+    State& s = *state_;
+    if (!s.created || s.failed || s.cinfo.next_scanline != s.cinfo.image_height) {
+        setReason(reason, "JPEG: the picture is not complete");
         return std::nullopt;
     }
-    return std::string(reinterpret_cast<const char*>(state->buffer), state->size);
+    if (setjmp(s.err.jump)) {
+        s.failed = true;
+        setReason(reason, std::string("JPEG: ") + s.err.message);
+        return std::nullopt;
+    }
+    jpeg_finish_compress(&s.cinfo);
+    return std::string(reinterpret_cast<const char*>(s.buffer), s.size);
+}
+
+std::optional<std::string> encodeJpeg(const Bitmap& bitmap, double quality, std::string* reason) {
+    JpegRowWriter writer;
+    if (!writer.start(bitmap.width(), bitmap.height(), quality, bitmap.metadata().get(), reason) ||
+        !writer.write(bitmap.data(), bitmap.rowBytes(), bitmap.height(), reason))
+        return std::nullopt;
+    return writer.finish(reason);
 }
 
 } // namespace halvane
