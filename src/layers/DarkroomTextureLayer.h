@@ -42,6 +42,15 @@ public:
     // for a portrait picture, scaled by the larger ratio to cover it, centred
     // and cut. Nothing for a missing texture or an empty size.
     static BitmapRef makeTextureImage(const BitmapRef& texture, int width, int height);
+    // The same for the named resource texture, read from its file at the
+    // smallest stored scale that still covers the picture and kept in a
+    // cache bounded in bytes, so photographs of one size share one texture.
+    // The picture is shared: never change its pixels. Thread-safe.
+    static BitmapRef textureForPicture(const std::string& resourceName, int width, int height);
+    // How many times a texture file has been decoded (the cache's misses).
+    static int64_t textureDecodeCount();
+    // Empties the cache of textures.
+    static void forgetCachedTextures();
     // The resource name of a texture number, e.g. "light_leak_3" or "dust_3.jpg".
     std::string resourceNameForTexture(int number) const;
 
@@ -51,15 +60,11 @@ protected:
 
 private:
     void makeTextureAtSize(int width, int height);
-    BitmapRef loadTexture();
 
     const Kind& kind_;
     int currentTexture_ = 0;
     BitmapRef textureImage_;
     CIImageRef textureCIImage_;
-    // The texture as stored in the resources, kept for remakes at other sizes.
-    BitmapRef sourceTexture_;
-    int sourceTextureNumber_ = -1;
 
     int tempTexture_ = 0;
     BitmapRef tempTextureImage_;
