@@ -1,0 +1,304 @@
+#include "print/BandChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "film/FilmEngine.h"
+#include "film/FilmLook.h"
+#include "foundation/ImageExtensions.h"
+#include "foundation/Util.h"
+#include "layers/DarkroomCropLayer.h"
+#include "layers/DarkroomLayer.h"
+#include "layers/LayerEngine.h"
+#include "platform/Log.h"
+#include "platform/TextRenderer.h"
+#include "platform/filters/CIFilter.h"
+#include "platform/filters/Nodes.h"
+
+namespace halvane {
+
+namespace {
+
+bool isVisible(const LayerInformation& record) { return record.getBool("visible", true); }
+
+std::vector<LayerInformationRef> visibleRecords(const Print& print) {
+    std::vector<LayerInformationRef> plan;
+    for (const LayerInformationRef& record : print.getLayerInformationArray())
+        if (record && isVisible(*record)) plan.push_back(record);
+    return plan;
+}
+
+// A picture of the full extent whose pixels exist only in rows [top, top +
+// count), read straight from `rows`. Layers size their grain, textures and
+// vignette from the extent, so a band must look like the whole picture; the
+// render then reads nothing outside the band. The platform's own 8-bit
+// source keeps the fused fast paths of a whole render.
+CIImageRef bandImage(const uint8_t* rows, size_t rowBytes, int width, int height, int top,
+                     std::shared_ptr<const void> owner = nullptr) {
+    const auto base = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(rows) - uintptr_t(top) * rowBytes);
+    return std::make_shared<const CIImage>(std::make_shared<detail::Source8Node>(
+        base, width, height, ptrdiff_t(rowBytes), detail::Source8Node::RGBA, std::move(owner)));
+}
+
+CIRect bandRect(int width, int height, int top, int count) {
+    return CIRect::make(0, double(height - top - count), double(width), double(count));
+}
+
+// The crop's area of the photograph (top-left origin), as CICrop cuts it;
+// nothing when it cuts nothing away... or everything.
+std::optional<BandChain::Area> cropArea(const LayerInformation& record, int width, int height) {
+    const CropRect rect{record.getDouble("cropProcRect.origin.x", 0.0), record.getDouble("cropProcRect.origin.y", 0.0),
+                        record.getDouble("cropProcRect.size.width", 1.0),
+                        record.getDouble("cropProcRect.size.height", 1.0)};
+    const CIRect r = DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(rect, CIRect::make(0, 0, width, height));
+    if (!(r.width > 0 && r.height > 0)) return std::nullopt;
+    const double x0 = std::max(0.0, std::floor(r.x)), y0 = std::max(0.0, std::floor(r.y));
+    const double x1 = std::min(double(width), std::ceil(r.x + r.width));
+    const double y1 = std::min(double(height), std::ceil(r.y + r.height));
+    if (!(x1 > x0 && y1 > y0)) return std::nullopt;
+    return BandChain::Area{int(x0), int(height - y1), int(x1 - x0), int(y1 - y0)};
+}
+
+// The rows [top, top + count) of the grain canvas of
+// Util::createGrainImageWithSize (the texture tiled from the top-left), made
+// for each band rather than kept for the whole picture.
+void fillGrainRows(const Bitmap* texture, int width, int top, int count, uint8_t* out, size_t rowBytes) {
+    if (!texture) {
+        for (int j = 0; j < count; ++j) std::memset(out + size_t(j) * rowBytes, 0, size_t(width) * 4);
+        return;
+    }
+    const int tw = texture->width(), th = texture->height();
+    for (int j = 0; j < count; ++j) {
+        uint8_t* dst = out + size_t(j) * rowBytes;
+        const uint8_t* src = texture->row((top + j) % th);
+        for (int x = 0; x < width; x += tw) std::memcpy(dst + size_t(x) * 4, src, size_t(std::min(tw, width - x)) * 4);
+    }
+}
+
+// The film layer's look (DarkroomFilmLayer's recipe) with its grain made band
+// by band.
+std::optional<BandChain::Step> filmStep(const LayerInformation& record, int width, int height, std::string* why) {
+    const int filmId = record.getInt("filmid", 0);
+    FilmRef film = FilmEngine::getInstance().getFilmWithId(filmId);
+    CIFilterRef lut = FilmLook::filterWithLUT("lut_" + std::to_string(filmId), 64);
+    if (!lut) {
+        *why = "the lookup of film " + std::to_string(filmId) + " cannot be read";
+        return std::nullopt;
+    }
+    // As Util::createGrainImageWithSize finds its texture.
+    const int iso = film ? film->getEffectiveIso() : 0;
+    const std::string name = "grain_" + std::to_string(iso) + Util::grainSuffixForScale(1.0) + ".png";
+    BitmapRef texture = iso == 0 ? nullptr : Util::imageNamed(name);
+    if (iso != 0 && !texture) Log::message("No grain texture " + name + "; the grain is left out");
+    return [lut, texture, width, height](const CIImageRef& band, int top, int count) -> CIImageRef {
+        // The band's grain lives until this thread develops its next band,
+        // by which time the render of this one is over.
+        thread_local std::vector<uint8_t> rows;
+        rows.resize(size_t(width) * 4 * size_t(count));
+        fillGrainRows(texture.get(), width, top, count, rows.data(), size_t(width) * 4);
+        const CIImageRef grain = bandImage(rows.data(), size_t(width) * 4, width, height, top);
+        return FilmLook::applyFilmLook(lut->copy(), band, grain);
+    };
+}
+
+} // namespace
+
+int BandChain::rowAlignment(int width) { return std::max(1, 4096 / std::clamp(width, 1, 1024)); }
+
+std::string BandChain::whyNotByBands(const Print& print) {
+    const std::vector<LayerInformationRef> plan = visibleRecords(print);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const LayerInformation& record = *plan[i];
+        const int type = record.getInt("layertype");
+        if (type == kLayerSharpen) return "sharpening reads neighbouring pixels";
+        if (type == kLayerCrop) {
+            if (i != 0) return "a crop after other layers";
+            if (float(record.getDouble("angle", 0.0)) != 0.0f) return "a straightened crop reads neighbouring pixels";
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, int photoHeight, int bandRows,
+                                           std::string* why) {
+    std::string unused;
+    if (!why) why = &unused;
+    if (photoWidth <= 0 || photoHeight <= 0 || bandRows <= 0) {
+        *why = "no picture";
+        return nullptr;
+    }
+    if (std::string reason = whyNotByBands(print); !reason.empty()) {
+        *why = reason;
+        return nullptr;
+    }
+    std::unique_ptr<BandChain> chain(new BandChain());
+    std::vector<LayerInformationRef> plan = visibleRecords(print);
+    chain->source_ = Area{0, 0, photoWidth, photoHeight};
+    if (!plan.empty() && plan[0]->getInt("layertype") == kLayerCrop) {
+        std::optional<Area> area = cropArea(*plan[0], photoWidth, photoHeight);
+        if (!area) {
+            *why = "the crop keeps nothing";
+            return nullptr;
+        }
+        chain->source_ = *area;
+        plan.erase(plan.begin());
+    }
+    const int width = chain->width(), height = chain->height();
+    const int align = rowAlignment(width);
+    chain->bandRows_ = (bandRows + align - 1) / align * align;
+    bandRows = chain->bandRows_;
+
+    // Layers are made as the whole development makes them, on an engine whose
+    // starting picture has the developed size but no pixels: textures come
+    // sized from the shared cache, and each layer's recipe stands alone.
+    LayerEngine engine;
+    CIFilterRef clear = CIFilter::filterWithName("CIConstantColorGenerator");
+    if (!clear) return nullptr;
+    clear->setValue(CIColor{0, 0, 0, 0}, "inputColor");
+    const CIImageRef standIn = clear->outputImage()->imageByCroppingToRect(CIRect::make(0, 0, width, height));
+    engine.addFullNegativeToLayerEngine(standIn);
+
+    // Textures are made first, the JPEG ones (the larger pictures) before the
+    // others: a texture's source and its sized copy are held together while
+    // it is scaled, and doing the largest while nothing else is held keeps
+    // the peak low.
+    std::vector<DarkroomLayerRef> layers(plan.size());
+    for (bool jpeg : {true, false})
+        for (size_t i = 0; i < plan.size(); ++i) {
+            const int type = plan[i]->getInt("layertype");
+            if (type != kLayerLightLeak && type != kLayerDust && type != kLayerBokeh) continue;
+            if ((type != kLayerLightLeak) != jpeg) continue;
+            layers[i] = engine.createLayerOfType(type);
+            if (layers[i]) layers[i]->setLayerInformation(plan[i]->copy());
+        }
+
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const LayerInformationRef& record = plan[i];
+        const int type = record->getInt("layertype");
+        Step step;
+        if (type == kLayerFilm) {
+            std::optional<Step> film = filmStep(*record, width, height, why);
+            if (!film) return nullptr;
+            step = std::move(*film);
+        } else {
+            DarkroomLayerRef layer = layers[i];
+            if (!layer) {
+                layer = engine.createLayerOfType(type);
+                // Unknown kinds are skipped by the whole development too.
+                if (!layer) continue;
+                layer->setLayerInformation(record->copy());
+            }
+            LayerRecipe recipe = layer->makeRecipe();
+            layers[i].reset();
+            if (!recipe) continue;
+            step = [recipe](const CIImageRef& band, int, int) { return recipe(band); };
+        }
+        // A layer must keep the picture's size and read no neighbours.
+        const CIImageRef probe = step(standIn, 0, 1);
+        if (!probe) {
+            *why = "a layer made no picture";
+            return nullptr;
+        }
+        const CIRect extent = probe->extent();
+        if (probe->node()->hasAreaOp()) {
+            *why = "a layer reads neighbouring pixels";
+            return nullptr;
+        }
+        if (extent.x != 0 || extent.y != 0 || extent.width != width || extent.height != height) {
+            *why = "a layer changes the picture's size";
+            return nullptr;
+        }
+        chain->steps_.push_back(std::move(step));
+    }
+    return chain;
+}
+
+std::optional<BandChain::Rows> BandChain::develop(const uint8_t* in, size_t inRowBytes, int top, int count,
+                                                  Bitmap& a, Bitmap& b, CIContext& context,
+                                                  const RenderControl* control) const {
+    const int width = this->width(), height = this->height();
+    if (count <= 0 || top < 0 || top + count > height || a.width() != width || a.height() != count ||
+        b.width() != width || b.height() != count)
+        return std::nullopt;
+    Rows rows{in, inRowBytes};
+    const CIRect rect = bandRect(width, height, top, count);
+    for (const Step& step : steps_) {
+        CIImageRef output = step(bandImage(rows.data, rows.rowBytes, width, height, top), top, count);
+        if (!output) return std::nullopt;
+        Bitmap& into = rows.data == a.data() ? b : a;
+        if (!context.renderInto(output->imageByCroppingToRect(rect), into, control)) return std::nullopt;
+        rows = Rows{into.data(), into.rowBytes()};
+    }
+    return rows;
+}
+
+// ---- the date, band by band ---------------------------------------------------------
+
+namespace {
+// DateStamp's label geometry in points.
+constexpr double kLabelHeight = 45.0;
+constexpr double kFontSize = 10.0;
+constexpr double kRightInset = 22.5;
+} // namespace
+
+std::optional<BandDateStamp> BandDateStamp::make(int width, int height, const std::string& text,
+                                                 const DarkroomViewGeometry& view, bool* fits) {
+    *fits = true;
+    if (width <= 0 || height <= 0 || !(view.imageViewWidth > 0.0) || !(view.imageViewHeight > 0.0))
+        return std::nullopt;
+    const double k = height / view.imageViewHeight;
+    const double labelWidth = view.screenWidth * 0.25;
+    TextLabel label;
+    label.text = text;
+    label.fontFamily = Util::fontWithName("Segment7Standard", kFontSize).family;
+    label.fontSize = k * kFontSize;
+    label.color = Util::colorFromHexString("#ffa200");
+    label.alignment = TextAlignment::Right;
+    label.width = int(std::lround(k * labelWidth));
+    label.height = int(std::lround(k * kLabelHeight));
+    BitmapRef rendered = renderTextLabel(label);
+    if (!rendered) return std::nullopt;
+    if (rendered->width() > width || rendered->height() > height) *fits = false;
+
+    const double centreX = view.imageViewWidth - labelWidth / 2.0 - kRightInset;
+    const double centreY = view.imageViewHeight - kLabelHeight / 4.0;
+    const double atX = centreX / view.imageViewWidth * width, atY = centreY / view.imageViewHeight * height;
+    BandDateStamp stamp;
+    stamp.label_ = rendered;
+    const double left = std::trunc(atX - rendered->width() / 2.0), top = std::trunc(atY - rendered->height() / 2.0);
+    // Beyond any picture: nothing is drawn, as in mergeImage.
+    if (!(std::fabs(left) < 1e9 && std::fabs(top) < 1e9)) stamp.label_.reset();
+    else stamp.left_ = int(left), stamp.top_ = int(top);
+    return stamp;
+}
+
+void BandDateStamp::stamp(uint8_t* rows, size_t rowBytes, int top, int count, int width) const {
+    // mergeImage starts from a clear canvas: a clear pixel stays all zero.
+    for (int j = 0; j < count; ++j) {
+        uint8_t* p = rows + size_t(j) * rowBytes;
+        for (int x = 0; x < width; ++x, p += 4)
+            if (p[3] == 0) p[0] = p[1] = p[2] = 0;
+    }
+    if (!label_) return;
+    // Source-over of the premultiplied label, clipped to the band.
+    const int x0 = std::max(0, left_), x1 = int(std::min<int64_t>(width, int64_t(left_) + label_->width()));
+    const int y0 = std::max({0, top_, top}),
+              y1 = int(std::min<int64_t>(top + count, int64_t(top_) + label_->height()));
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* s = label_->pixel(x0 - left_, y - top_);
+        uint8_t* d = rows + size_t(y - top) * rowBytes + size_t(x0) * 4;
+        for (int x = x0; x < x1; ++x, s += 4, d += 4) {
+            const unsigned alpha = s[3];
+            if (alpha == 255) {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = s[3];
+            } else if (alpha != 0) {
+                const unsigned keep = 255 - alpha;
+                for (int c = 0; c < 4; ++c) d[c] = uint8_t(s[c] + (d[c] * keep + 127) / 255);
+            }
+        }
+    }
+}
+
+} // namespace halvane
