@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "print/DateStamp.h"
 #include "print/Development.h"
 #include "print/PrintParser.h"
+#include "print/StreamingDevelopment.h"
 
 namespace halvane {
 
@@ -84,23 +86,26 @@ ImageFormat formatFor(const DevelopOptions& o, const std::string& outputPath) {
 // The date the darkroom would stamp: the photo's creation date as the photo
 // library gives it (when it was taken, else the file's time), under the
 // darkroom's rule for missing and zeroed dates.
-std::chrono::system_clock::time_point photoDate(const Bitmap& photo, const std::string& path) {
-    std::optional<std::chrono::system_clock::time_point> created = dateTaken(photo.metadata().get());
+std::chrono::system_clock::time_point photoDate(const ImageMetadata* metadata, const std::string& path) {
+    std::optional<std::chrono::system_clock::time_point> created = dateTaken(metadata);
     struct stat st {};
     if (!created && ::stat(path.c_str(), &st) == 0) created = std::chrono::system_clock::from_time_t(st.st_mtime);
     return DateStamp::dateToShow(created, std::chrono::system_clock::now());
 }
 
+// Drawn from the developing thread and the encoding thread alike.
 class ProgressBar {
 public:
     ProgressBar(bool enabled, size_t photos, std::ostream& err) : enabled_(enabled), photos_(photos), err_(err) {
         if (!enabled_) return;
+        // A photograph developed whole tells of each layer.
         NotificationCenter::defaultCenter().addObserver(this, "LayerEngineIsProcessingLayer",
                                                         [this](const Notification& n) {
                                                             const auto* text = std::any_cast<std::string>(&n.object);
                                                             if (!text) return;
                                                             int done = 0, total = 0;
                                                             std::sscanf(text->c_str(), "%d_%d", &done, &total);
+                                                            std::lock_guard<std::mutex> lock(mutex_);
                                                             layerFraction_ = total > 0 ? double(done) / total : 1.0;
                                                             draw();
                                                         });
@@ -110,13 +115,22 @@ public:
         if (enabled_) std::fprintf(stderr, "\r\033[K");
     }
     void startPhoto(size_t index, const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
         index_ = index;
         name_ = name;
         layerFraction_ = 0.0;
         draw();
     }
+    // How much of the photograph is written.
+    void photoProgress(size_t index, double fraction) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index != index_) return;
+        layerFraction_ = fraction;
+        draw();
+    }
     // A line of its own that the bar does not overwrite.
     void message(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (enabled_) std::fprintf(stderr, "\r\033[K");
         err_ << "halvane-develop: " << line << std::endl;
         draw();
@@ -139,6 +153,7 @@ private:
     double layerFraction_ = 0.0;
     std::string name_;
     std::ostream& err_;
+    std::mutex mutex_;
 };
 
 int exportLut(const DevelopOptions& o, std::ostream& err) {
@@ -264,51 +279,51 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
 
     ProgressBar bar(!o.quiet && ::isatty(2), o.inputs.size(), err);
     int failures = 0;
-    for (size_t i = 0; i < o.inputs.size(); ++i) {
-        const std::string& input = o.inputs[i];
-        bar.startPhoto(i, fs::path(input).filename().string());
-        auto fail = [&](const std::string& why) {
-            bar.message(input + ": " + why);
-            ++failures;
-        };
+    auto fail = [&](const std::string& input, const std::string& why) {
+        bar.message(input + ": " + why);
+        ++failures;
+    };
 
+    // Where each photograph goes; one that would replace its input is refused now.
+    std::vector<StreamingDevelopment::Photo> photos;
+    for (const std::string& input : o.inputs) {
         std::string outputPath = o.output;
         if (toFolder) {
             std::string ext = formatFor(o, "") == ImageFormat::Jpeg ? ".jpg" : ".png";
             outputPath = (fs::path(o.output) / fs::path(input).stem()).string() + ext;
             if (sameFile(outputPath, input)) {
-                fail("the output " + outputPath + " would overwrite the input; choose another folder");
+                fail(input, "the output " + outputPath + " would overwrite the input; choose another folder");
                 continue;
             }
         }
-        const ImageFormat format = formatFor(o, outputPath);
+        photos.push_back({input, outputPath, formatFor(o, outputPath), quality});
+    }
 
-        std::string reason;
-        BitmapRef photo = decodeImageFile(input, &reason);
-        if (!photo) {
-            fail(reason.empty() ? "cannot read the picture" : reason);
-            continue;
-        }
-
-        // The command line has no window: the darkroom's default one stands
-        // in for it, never the safe inset stored by the desktop program.
+    StreamingDevelopment::Options streaming;
+    // The command line has no window: the darkroom's default one stands in
+    // for it, never the safe inset stored by the desktop program.
+    streaming.window = DarkroomGeometry::defaultWindow();
+    streaming.dateText = [showYearFirst](const ImageMetadata* metadata, const std::string& input) {
+        return DateStamp::textForDate(photoDate(metadata, input), showYearFirst);
+    };
+    streaming.developWhole = [&](const BitmapRef& photo, const std::string& input, std::string* error) -> BitmapRef {
         LayerEngine engine;
         engine.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
         engine.addNegativeWithoutFitting(photo);
         Development::Options options;
         options.metadata = photo->metadata();
         options.restoreEngine = false;
-        const std::string dateText = DateStamp::textForDate(photoDate(*photo, input), showYearFirst);
         Development development(engine, print, options);
         BitmapRef developed = development.developNow();
-        photo.reset();
         if (!developed) {
-            fail("the development made no picture");
-            continue;
+            *error = "the development made no picture";
+            return nullptr;
         }
         // Stamped here rather than in the development, whose default is the
         // desktop window: the picture's size is known only now.
         if (Development::printHasDateLayer(*print)) {
+            const std::string dateText =
+                DateStamp::textForDate(photoDate(photo->metadata().get(), input), showYearFirst);
             const DarkroomViewGeometry view = DarkroomViewGeometry::forPicture(
                 developed->width(), developed->height(), DarkroomGeometry::defaultWindow());
             if (BitmapRef stamped = DateStamp::stampDate(developed, dateText, view)) {
@@ -316,12 +331,26 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
                 developed = stamped;
             }
         }
-        if (!writeImageFile(*developed, outputPath, format, quality, &reason)) {
-            fail("cannot write " + outputPath + ": " + reason);
-            continue;
+        return developed;
+    };
+    streaming.progress = [&bar](size_t index, double fraction) { bar.photoProgress(index, fraction); };
+
+    // One photograph encodes while the next one decodes; each is reported as
+    // it is written, in order.
+    StreamingDevelopment development(print, streaming);
+    if (!photos.empty()) bar.startPhoto(0, fs::path(photos[0].input).filename().string());
+    const bool listOutputs = o.inputs.size() > 1 || !::isatty(1);
+    std::mutex outMutex;
+    development.run(photos, [&](size_t index, const StreamingDevelopment::Outcome& outcome) {
+        const StreamingDevelopment::Photo& photo = photos[index];
+        if (!outcome.ok) {
+            fail(photo.input, outcome.error);
+        } else if (listOutputs) {
+            std::lock_guard<std::mutex> lock(outMutex);
+            out << photo.output << "\n";
         }
-        if (o.inputs.size() > 1 || !::isatty(1)) out << outputPath << "\n";
-    }
+        if (index + 1 < photos.size()) bar.startPhoto(index + 1, fs::path(photos[index + 1].input).filename().string());
+    });
     return failures == 0 ? 0 : 1;
 }
 
