@@ -2,10 +2,12 @@
 
 #include "darkroom/FilmGroupToolbar.h"
 #include "darkroom/FilmToolbar.h"
+#include "darkroom/LookImportPrompts.h"
 #include "film/FilmEngine.h"
 #include "foundation/Util.h"
 #include "layers/DarkroomFilmLayer.h"
 #include "layers/LayerEngine.h"
+#include "platform/Dispatch.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/views/ImageView.h"
@@ -83,6 +85,44 @@ FilmControls::FilmControls(const QRectF& frame)
     const double textWidth = QFontMetricsF(captionFont()).horizontalAdvance(favoriteText) + 2;
     const double centreX = std::min(m_favoriteButton->center().x(), panelFrame.right() - 3 - textWidth / 2);
     addCaption(favoriteText, centreX, textWidth);
+
+    addImportButton(panelFrame);
+}
+
+void FilmControls::addImportButton(const QRectF& panelFrame)
+{
+    // In the panel's free room left of the ISO strip, a "+" over its caption
+    // on the captions' line.
+    const double h = height();
+    const double left = panelFrame.left() + 2;
+    const double right = width() / 2 - stripWidth / 2 - 2;
+    if (right - left < 40)
+        return;
+    auto button = std::make_unique<MyButton>(QRectF(0, 0, right - left, h));
+    button->setTypeOfButton(MyButton::PushButton | MyButton::NoShrink);
+    button->setCenter({(left + right) / 2, h / 2});
+    button->setText(QStringLiteral("+"));
+    button->setFont(WidgetStyle::fontWithName("HelveticaNeue-Medium", 22));
+    button->setTextColor(WidgetStyle::almostBlack());
+    button->setTextAlignment(Qt::AlignCenter);
+    button->setTextPosition({button->width() / 2, 0.4 * h});
+    auto caption = std::make_unique<Label>(QRectF(0, 0, button->width(), 45));
+    caption->setCenter({button->width() / 2, 0.75 * h});
+    caption->setFont(captionFont());
+    caption->setTextColor(WidgetStyle::almostBlack());
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setBackgroundColor(Qt::transparent);
+    caption->setUserInteractionEnabled(false);
+    caption->setText(QString::fromStdString(localized("Import look…")).toUpper());
+    button->addSubview(std::move(caption));
+    button->setMethodToRunWhenReleased(&FilmControls::importPressed, this);
+    m_importButton = addSubview(std::move(button));
+}
+
+void FilmControls::importPressed(MyButton*)
+{
+    // After the tap has ended: the questions are dialogs of their own.
+    Dispatch::main([] { LookImportPrompts::importLook(); });
 }
 
 QFont FilmControls::captionFont()

@@ -47,6 +47,8 @@ public:
 
     ScrollView* isoHolder() const { return m_isoHolder; }
     MyButton* favoriteButton() const { return m_favoriteButton; }
+    // "Import look…": another program's lookup becomes a custom film.
+    MyButton* importButton() const { return m_importButton; }
     MyButton* isoButton(int index) const { return m_isoButtons.at(size_t(index)); }
     // The step the dot is under, or 0 without a dot.
     int markedIso() const;
@@ -56,10 +58,13 @@ public:
 private:
     void isoPressed(MyButton* button) { isoButtonPressed(button); }
     void favoritePressed(MyButton*) { favoriteButtonPressed(); }
+    void importPressed(MyButton*);
+    void addImportButton(const QRectF& panelFrame);
     Label* addCaption(const QString& text, double centreX, double width);
 
     ScrollView* m_isoHolder = nullptr;
     MyButton* m_favoriteButton = nullptr;
+    MyButton* m_importButton = nullptr;
     std::array<MyButton*, isoSteps.size()> m_isoButtons {};
     QPointer<CircleView> m_marker;
     int m_markedIso = 0;

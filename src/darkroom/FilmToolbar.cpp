@@ -1,11 +1,14 @@
 #include "darkroom/FilmToolbar.h"
 
 #include "darkroom/FilmGroupToolbar.h"
+#include "darkroom/LookImportPrompts.h"
+#include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
 #include "foundation/ImageExtensions.h"
 #include "foundation/Util.h"
 #include "layers/DarkroomFilmLayer.h"
 #include "layers/LayerEngine.h"
+#include "platform/Dispatch.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/filters/CIContext.h"
@@ -20,8 +23,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <any>
 #include <cctype>
 #include <cmath>
+#include <functional>
 
 namespace halvane {
 
@@ -91,6 +96,52 @@ bool filmIsInUse(int filmId)
     return false;
 }
 
+// A custom film's box: a long press or a right click asks for its context
+// action once the touch is over (the question is a dialog, which must not
+// open while the button is held).
+class CustomFilmBox : public MyButton {
+public:
+    std::function<void()> contextAsked;
+    bool longPressed = false;
+
+    void touchesBegan(const Touch& touch) override
+    {
+        m_rightClick = touch.button == Qt::RightButton;
+        longPressed = false;
+        if (!m_rightClick)
+            MyButton::touchesBegan(touch);
+    }
+    void touchesEnded(const Touch& touch) override
+    {
+        const bool ask = m_rightClick || longPressed;
+        const bool right = m_rightClick;
+        m_rightClick = longPressed = false;
+        if (!right)
+            MyButton::touchesEnded(touch); // after a long press only the pressed look goes
+        if (ask && contextAsked)
+            contextAsked();
+    }
+    void touchesCancelled(const Touch& touch) override
+    {
+        m_rightClick = longPressed = false;
+        MyButton::touchesCancelled(touch);
+    }
+
+private:
+    bool m_rightClick = false;
+};
+
+// The name on a custom film's card: its card is light in both modes.
+const QColor customInk(0x28, 0x23, 0x26);
+
+std::string filled(const char* english, const std::string& value)
+{
+    std::string text = localized(english);
+    if (size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
 } // namespace
 
 bool FilmStripScrollView::scrollWheel(const WheelInput& input)
@@ -119,6 +170,11 @@ FilmToolbar::FilmToolbar(const QRectF& frame, const std::string& package, FilmGr
     // The photograph may arrive (or be replaced by its full size) after the strip was made.
     NotificationCenter::defaultCenter().addObserver(this, updateToolbarWithInitialImageName,
         [this](const Notification&) { updateToolbarWithInitialImage(); });
+    NotificationCenter::defaultCenter().addObserver(this, CustomFilms::kCatalogueChanged,
+        [this](const Notification& n) {
+            const auto* added = std::any_cast<FilmRef>(&n.object);
+            catalogueChanged(added ? *added : nullptr);
+        });
     m_observing = true;
 }
 
@@ -207,11 +263,31 @@ void FilmToolbar::updateToolbarWithInitialImage()
 
 std::unique_ptr<MyButton> FilmToolbar::makeFilmButton(const Film& film)
 {
-    auto button = MyButton::initWithImage("film_" + std::to_string(film.getFilmId()));
+    const bool custom = CustomFilms::isCustom(film);
+    std::unique_ptr<MyButton> button;
+    if (custom) {
+        // One box per group for the photographer's own looks.
+        auto box = std::make_unique<CustomFilmBox>();
+        const std::string picture = film.getPackage() == "Bw" ? "film_custom_bw" : "film_custom_color";
+        box->setNormalImage(picture);
+        box->setSelectedImage(picture);
+        const int filmId = film.getFilmId();
+        box->contextAsked = [strip = QPointer<FilmToolbar>(this), filmId] {
+            Dispatch::main([strip, filmId] {
+                if (strip)
+                    strip->customFilmContextAsked(filmId);
+            });
+        };
+        box->setMethodToRunWhenLongPressed(
+            [](MyButton* pressed) { static_cast<CustomFilmBox*>(pressed)->longPressed = true; }, this);
+        button = std::move(box);
+    } else {
+        button = MyButton::initWithImage("film_" + std::to_string(film.getFilmId()));
+    }
     button->setTypeOfButton(filmButtonType);
     button->setTag(film.getFilmId());
     button->setBackgroundImage("film_bg_" + lowerCase(film.getManufacturer()));
-    const QColor colour = WidgetStyle::color(film.getTextColor());
+    const QColor colour = custom ? customInk : WidgetStyle::color(film.getTextColor());
     addBoxLabel(button.get(), QString::fromStdString(film.getManufacturer()), 0.81, colour);
     addBoxLabel(button.get(), QString::fromStdString(film.getFilmName()), 0.92, colour);
     return button;
@@ -396,6 +472,42 @@ void FilmToolbar::adjustToolbarContentOffset(double x)
 {
     const double most = std::max(0.0, m_mainGroupScroll->contentSize().width() - m_mainGroupScroll->width());
     m_mainGroupScroll->setContentOffset({std::clamp(x, 0.0, most), 0});
+}
+
+void FilmToolbar::catalogueChanged(const FilmRef& added)
+{
+    const double offset = getCurrentToolbarSlidePosition();
+    const bool hadControls = buttonWithTag(controlsButtonTag) != nullptr;
+    const std::vector<View*> old = m_mainGroupScroll->subviews();
+    for (View* view : old) {
+        if (auto* button = qobject_cast<MyButton*>(view))
+            button->removeFromSuperview();
+        else
+            view->removeFromSuperview();
+    }
+    addAllButtons();
+    adjustToolbarContentOffset(offset);
+    if (m_currentFilm && !buttonWithTag(m_currentFilm->getFilmId()))
+        m_currentFilm = nullptr;
+    if (m_currentFilm)
+        markTag(m_currentFilm->getFilmId(), hadControls);
+    if (added && added->getPackage() == m_package)
+        if (MyButton* button = buttonWithTag(added->getFilmId()))
+            scrollToButton(button);
+}
+
+void FilmToolbar::customFilmContextAsked(int filmId)
+{
+    const FilmRef film = FilmEngine::getInstance().getFilmWithId(filmId);
+    if (!CustomFilms::isCustom(film))
+        return;
+    // The picture, or the camera, would lose its film from under it.
+    if (filmIsInUse(filmId) || (m_currentFilm && m_currentFilm->getFilmId() == filmId)) {
+        LookImportPrompts::tell(filled("\"%1\" is in use.", film->getFilmName()),
+            localized("Choose another film first, then remove this one."));
+        return;
+    }
+    LookImportPrompts::removeFilm(film);
 }
 
 void FilmToolbar::updateFavorite()

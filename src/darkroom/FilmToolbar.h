@@ -67,6 +67,13 @@ public:
     // "Original" shows the photograph as the engine has it now (in the
     // darkroom; the camera's no-film box stays).
     void updateToolbarWithInitialImage();
+    // A custom film came or went: the strip is built again, keeping its
+    // place and its marked film; a film just added to this group is scrolled
+    // into sight.
+    void catalogueChanged(const FilmRef& added);
+    // A long press or a right click on a custom film's box: asks, then
+    // removes it. A film in use is not removed.
+    void customFilmContextAsked(int filmId);
 
     FilmGroupToolbar* parent() const;
     void setParent(FilmGroupToolbar* parent);
