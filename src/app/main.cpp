@@ -10,10 +10,12 @@
 
 #include "camera/CameraViewController.h"
 #include "platform/Paths.h"
+#include "platform/qt/QtTranslator.h"
 #include "platform/views/Window.h"
 #include "shell/AppDelegate.h"
 #include "shell/StartScreens.h"
 #include "shell/ViewController.h"
+#include "widgets/WidgetStyle.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromStdString(Paths::version()));
     QApplication::setDesktopFileName(QStringLiteral("halvane"));
     QApplication::setWindowIcon(applicationIcon());
+    QtTranslator::installForDesktop();
+    WidgetStyle::installLanguageFonts();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Makes digital photographs look as if they were shot on film."));

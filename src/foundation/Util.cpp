@@ -14,6 +14,7 @@
 
 #include "foundation/Settings.h"
 #include "platform/AtomicFile.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/image/ImageCodec.h"
@@ -176,7 +177,9 @@ FontDescription Util::getEditorialTitleFontForSize(double pointSize) {
 }
 
 bool Util::isPhoneUsingChinese() {
-    // The first preferred language, as the desktop states it.
+    // Once the program has chosen the language of its texts, that decides.
+    if (const std::string chosen = chosenLanguage(); !chosen.empty()) return chosen == "zh_CN";
+    // Otherwise the first preferred language, as the desktop states it.
     std::string language;
     if (const char* list = std::getenv("LANGUAGE"); list && *list) {
         language = list;

@@ -82,13 +82,27 @@ BitmapRef renderTextLabel(const TextLabel& label) {
         return nullptr;
     }
     // Characters the face lacks (a seven-segment face has no apostrophe) come
-    // from the system's sans face, as a text system would substitute them.
-    FT_Face fallback = nullptr;
-    std::string fallbackFile = findFontFile("sans-serif", label.fontWeight);
-    if (!fallbackFile.empty() && fallbackFile != file) FT_New_Face(library, fallbackFile.c_str(), 0, &fallback);
+    // from the system's sans face, as a text system would substitute them, and
+    // Chinese characters from the simplified Chinese face (opened when needed).
     const FT_F26Dot6 size = FT_F26Dot6(std::lround(std::max(1.0, label.fontSize) * 64.0));
     FT_Set_Char_Size(face, 0, size, 72, 72);
-    if (fallback) FT_Set_Char_Size(fallback, 0, size, 72, 72);
+    struct Fallback {
+        const char* family;
+        bool tried = false;
+        FT_Face face = nullptr;
+    };
+    Fallback fallbacks[] = {{"sans-serif"}, {"Noto Sans CJK SC"}};
+    auto fallbackFace = [&](Fallback& f) {
+        if (!f.tried) {
+            f.tried = true;
+            const std::string path = findFontFile(f.family, label.fontWeight);
+            if (!path.empty() && path != file && FT_New_Face(library, path.c_str(), 0, &f.face) == 0)
+                FT_Set_Char_Size(f.face, 0, size, 72, 72);
+            else
+                f.face = nullptr;
+        }
+        return f.face;
+    };
 
     // Lay the line out in 26.6 fixed point, then place it.
     struct Glyph {
@@ -103,11 +117,13 @@ BitmapRef renderTextLabel(const TextLabel& label) {
     for (char32_t cp : decodeUtf8(label.text)) {
         FT_Face use = face;
         FT_UInt index = FT_Get_Char_Index(face, cp);
-        if (index == 0 && fallback) {
-            if (FT_UInt alt = FT_Get_Char_Index(fallback, cp)) {
-                use = fallback;
-                index = alt;
-            }
+        for (Fallback& f : fallbacks) {
+            if (index != 0) break;
+            if (FT_Face alternative = fallbackFace(f))
+                if (FT_UInt alt = FT_Get_Char_Index(alternative, cp)) {
+                    use = alternative;
+                    index = alt;
+                }
         }
         if (FT_HAS_KERNING(use) && previous && index && previousFace == use) {
             FT_Vector delta;
@@ -160,7 +176,8 @@ BitmapRef renderTextLabel(const TextLabel& label) {
             }
         }
     }
-    if (fallback) FT_Done_Face(fallback);
+    for (Fallback& f : fallbacks)
+        if (f.face) FT_Done_Face(f.face);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return canvas;

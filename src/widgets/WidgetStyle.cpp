@@ -2,6 +2,8 @@
 
 #include "platform/views/View.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,10 +18,22 @@ QColor WidgetStyle::color(const Color& c)
 QFont WidgetStyle::font(const FontDescription& d)
 {
     QFont f(QString::fromStdString(d.family));
+    if (Util::isPhoneUsingChinese())
+        f.setFamilies({QString::fromStdString(d.family), QString::fromLatin1(chineseFamily)});
     // Sizes below a pixel would make Qt fall back to its default size.
     f.setPixelSize(std::max(1, int(std::lround(d.pointSize))));
     f.setWeight(QFont::Weight(std::clamp(d.weight, 100, 900)));
     return f;
+}
+
+void WidgetStyle::installLanguageFonts()
+{
+    if (!Util::isPhoneUsingChinese()) return;
+    QFont f = QApplication::font();
+    const QStringList families = f.families().isEmpty() ? QStringList{f.family()} : f.families();
+    if (families.contains(QString::fromLatin1(chineseFamily))) return;
+    f.setFamilies(families + QStringList{QString::fromLatin1(chineseFamily)});
+    QApplication::setFont(f);
 }
 
 void WidgetStyle::applyLightPanelLook(View& view) {
