@@ -1,0 +1,756 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="sv_SE" sourcelanguage="en">
+    <context>
+        <name>Halvane</name>
+        <message>
+            <location filename="../src/app/main.cpp" line="168"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="32"/>
+            <source>There is no such file.</source>
+            <translation>Filen finns inte.</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="418"/>
+            <source>The picture could not be taken. Please try again.</source>
+            <translation>Bilden kunde inte tas. Försök igen.</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="493"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="722"/>
+            <source>The picture could not be saved.</source>
+            <translation>Bilden kunde inte sparas.</translation>
+        </message>
+        <message>
+            <location filename="../src/content/ContentConfiguration.cpp" line="65"/>
+            <source>The free image search is switched off: it needs the address of the stock-image service and your own API key from it.</source>
+            <translation>Den kostnadsfria bildsökningen är avstängd: den behöver bildbankens adress och din egen API-nyckel därifrån.</translation>
+        </message>
+        <message>
+            <location filename="../src/content/ContentConfiguration.cpp" line="67"/>
+            <source>Add them to ~/.config/halvane/halvane.conf:</source>
+            <translation>Lägg till dem i ~/.config/halvane/halvane.conf:</translation>
+        </message>
+        <message>
+            <location filename="../src/content/ContentConfiguration.cpp" line="69"/>
+            <source>or set HALVANE_PIXABAY_HOST and HALVANE_PIXABAY_KEY, then start Halvane again.</source>
+            <translation>eller sätt HALVANE_PIXABAY_HOST och HALVANE_PIXABAY_KEY och starta sedan om Halvane.</translation>
+        </message>
+        <message>
+            <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="411"/>
+            <location filename="../src/shell/MainView.cpp" line="235"/>
+            <source>Settings</source>
+            <translation>Inställningar</translation>
+        </message>
+        <message>
+            <location filename="../src/content/PixabayView.cpp" line="336"/>
+            <source>No internet</source>
+            <translation>Inget internet</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/BokehToolbar.cpp" line="13"/>
+            <location filename="../src/layers/DarkroomBokehLayer.cpp" line="7"/>
+            <source>Bokeh</source>
+            <translation>Bokeh</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="31"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="223"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="229"/>
+            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="120"/>
+            <source>Original</source>
+            <translation>Original</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="32"/>
+            <source>Freeform</source>
+            <translation>Fritt</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="39"/>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="45"/>
+            <source>Gold</source>
+            <translation>Gyllene</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbarButtons.cpp" line="40"/>
+            <location filename="../src/layers/DarkroomCropLayer.cpp" line="13"/>
+            <source>Crop</source>
+            <translation>Beskär</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="551"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="894"/>
+            <source>Do you want to quit editing?</source>
+            <translation>Vill du sluta redigera?</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="769"/>
+            <source>The print is being developed</source>
+            <translation>Kopian framkallas</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="908"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="130"/>
+            <source>The picture could not be opened.</source>
+            <translation>Bilden kunde inte öppnas.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DustToolbar.cpp" line="13"/>
+            <source>Dust &amp; Scratch</source>
+            <translation>Damm &amp; repor</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmControls.cpp" line="49"/>
+            <source>iso</source>
+            <translation>iso</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmControls.cpp" line="84"/>
+            <source>Favorite</source>
+            <translation>Favorit</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmControls.cpp" line="116"/>
+            <source>Import look…</source>
+            <translation>Importera look…</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="506"/>
+            <source>&quot;%1&quot; is in use.</source>
+            <translation>”%1” används.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="507"/>
+            <source>Choose another film first, then remove this one.</source>
+            <translation>Välj en annan film först och ta sedan bort den här.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LightLeakToolbar.cpp" line="13"/>
+            <location filename="../src/layers/DarkroomLightLeakLayer.cpp" line="7"/>
+            <source>Light Leak</source>
+            <translation>Ljusläcka</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="37"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="43"/>
+            <source>Import look</source>
+            <translation>Importera look</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="38"/>
+            <source>Lookups (.cube, Hald CLUT PNG)</source>
+            <translation>LUT-filer (.cube, Hald CLUT PNG)</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="39"/>
+            <source>All files</source>
+            <translation>Alla filer</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="47"/>
+            <source>Name</source>
+            <translation>Namn</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
+            <location filename="../src/film/Film.cpp" line="17"/>
+            <source>Color</source>
+            <translation>Färg</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="50"/>
+            <location filename="../src/film/Film.cpp" line="19"/>
+            <source>Black &amp; White</source>
+            <translation>Svartvitt</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="51"/>
+            <source>Group</source>
+            <translation>Grupp</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="57"/>
+            <source>ISO (grain)</source>
+            <translation>ISO (korn)</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="59"/>
+            <source>Import</source>
+            <translation>Importera</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="60"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="81"/>
+            <location filename="../src/darkroom/SaveToolbarButtons.cpp" line="36"/>
+            <source>Cancel</source>
+            <translation>Avbryt</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="80"/>
+            <source>Remove</source>
+            <translation>Ta bort</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="141"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="155"/>
+            <source>The look was not imported.</source>
+            <translation>Looken importerades inte.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="150"/>
+            <source>This file is not a look Halvane can import.</source>
+            <translation>Filen är ingen look som Halvane kan importera.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="158"/>
+            <source>&quot;%1&quot; is one of your films now.</source>
+            <translation>”%1” finns nu bland dina filmer.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="159"/>
+            <source>You find it under Custom in %1.</source>
+            <translation>Du hittar den under Custom i %1.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="172"/>
+            <source>Remove the look &quot;%1&quot;?</source>
+            <translation>Ta bort looken ”%1”?</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="173"/>
+            <source>The film leaves the picker. Saved pictures stay as they are, and edits made with it keep its colours.</source>
+            <translation>Filmen försvinner ur filmväljaren. Sparade bilder förblir som de är, och redigeringar gjorda med den behåller sina färger.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="179"/>
+            <source>The look was not removed.</source>
+            <translation>Looken togs inte bort.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="48"/>
+            <source>Modify image</source>
+            <translation>Ändra bilden</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="49"/>
+            <source>Modify the image in your photo library</source>
+            <translation>Ändra bilden i ditt fotobibliotek</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="52"/>
+            <source>Create a copy</source>
+            <translation>Skapa en kopia</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="53"/>
+            <source>Save the image to your photo library as a copy</source>
+            <translation>Spara bilden som en kopia i ditt fotobibliotek</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="56"/>
+            <location filename="../src/shell/ShareDialog.cpp" line="55"/>
+            <source>Share</source>
+            <translation>Dela</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="57"/>
+            <source>Share the image: save, copy or e-mail it</source>
+            <translation>Dela bilden: spara, kopiera eller mejla den</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SavedPopupView.cpp" line="51"/>
+            <source>Your edited photograph
+has been saved.</source>
+            <translation>Ditt redigerade foto
+har sparats.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SavedPopupView.cpp" line="64"/>
+            <location filename="../src/widgets/Popup.cpp" line="22"/>
+            <source>Ok</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="125"/>
+            <source>The look needs a name.</source>
+            <translation>Looken behöver ett namn.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="127"/>
+            <source>The name holds characters that cannot be shown.</source>
+            <translation>Namnet innehåller tecken som inte kan visas.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="129"/>
+            <source>The name is longer than %1 characters.</source>
+            <translation>Namnet är längre än %1 tecken.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="131"/>
+            <source>A name of digits alone would read as a film number.</source>
+            <translation>Ett namn med bara siffror skulle läsas som ett filmnummer.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="135"/>
+            <source>A film named &quot;%1&quot; already exists.</source>
+            <translation>Det finns redan en film som heter ”%1”.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="137"/>
+            <source>A look goes into the colour or the black and white films.</source>
+            <translation>En look hör till färgfilmerna eller de svartvita filmerna.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="142"/>
+            <source>The ISO must be one of %1.</source>
+            <translation>ISO måste vara ett av %1.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="154"/>
+            <source>The lookup picture is not a 64-level lookup.</source>
+            <translation>LUT-bilden är ingen LUT med 64 nivåer.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="159"/>
+            <source>The lookup picture could not be encoded.</source>
+            <translation>LUT-bilden kunde inte kodas.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="181"/>
+            <location filename="../src/film/CustomFilms.cpp" line="188"/>
+            <source>The look could not be stored: %1</source>
+            <translation>Looken kunde inte sparas: %1</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="198"/>
+            <location filename="../src/film/CustomFilms.cpp" line="236"/>
+            <source>The film catalogue could not be saved: %1</source>
+            <translation>Filmkatalogen kunde inte sparas: %1</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="224"/>
+            <source>There is no film %1.</source>
+            <translation>Det finns ingen film %1.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="228"/>
+            <source>&quot;%1&quot; is one of the program's own films; only custom films can be removed.</source>
+            <translation>”%1” är en av programmets inbyggda filmer; bara egna filmer kan tas bort.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="264"/>
+            <source>Film %1 is one of the program's own films; only custom films can be removed.</source>
+            <translation>Film %1 är en av programmets inbyggda filmer; bara egna filmer kan tas bort.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="266"/>
+            <source>There is no custom film &quot;%1&quot;.</source>
+            <translation>Det finns ingen egen film som heter ”%1”.</translation>
+        </message>
+        <message>
+            <location filename="../src/film/Film.cpp" line="16"/>
+            <source>Slide</source>
+            <translation>Dia</translation>
+        </message>
+        <message>
+            <location filename="../src/film/Film.cpp" line="18"/>
+            <source>Instant</source>
+            <translation>Direktbild</translation>
+        </message>
+        <message>
+            <location filename="../src/film/Film.cpp" line="20"/>
+            <source>Infrared</source>
+            <translation>Infraröd</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomContrastLayer.cpp" line="6"/>
+            <source>Contrast</source>
+            <translation>Kontrast</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomDateLayer.cpp" line="8"/>
+            <source>Date</source>
+            <translation>Datum</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomDustLayer.cpp" line="7"/>
+            <source>Dust and scratch</source>
+            <translation>Damm och repor</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomExposureLayer.cpp" line="6"/>
+            <source>Exposure</source>
+            <translation>Exponering</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomFilmLayer.cpp" line="26"/>
+            <source>Film</source>
+            <translation>Film</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomHightlightLayer.cpp" line="6"/>
+            <source>Highlight</source>
+            <translation>Högdagrar</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomSaturationLayer.cpp" line="6"/>
+            <source>Saturation</source>
+            <translation>Mättnad</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomShadowLayer.cpp" line="6"/>
+            <source>Shadow</source>
+            <translation>Skuggor</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomSharpenLayer.cpp" line="6"/>
+            <source>Sharpen</source>
+            <translation>Skärpa</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomTemperatureLayer.cpp" line="8"/>
+            <source>Temperature</source>
+            <translation>Temperatur</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomTintLayer.cpp" line="8"/>
+            <source>Tint</source>
+            <translation>Färgton</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomVibranceLayer.cpp" line="6"/>
+            <source>Vibrance</source>
+            <translation>Lyster</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomVignetteLayer.cpp" line="6"/>
+            <source>Vignette</source>
+            <translation>Vinjettering</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="176"/>
+            <source>All Photos</source>
+            <translation>Alla bilder</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="177"/>
+            <source>Recently Added</source>
+            <translation>Nyligen tillagda</translation>
+        </message>
+        <message>
+            <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="31"/>
+            <source>Halvane doesn't have permission to access the photo library. Allow it with Settings on the photo screen.</source>
+            <translation>Halvane har inte behörighet till fotobiblioteket. Tillåt det med Inställningar på fotoskärmen.</translation>
+        </message>
+        <message>
+            <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="32"/>
+            <source>It doesn't have permission to access the photo library. Allow it with Settings on the photo screen.</source>
+            <translation>Programmet har inte behörighet till fotobiblioteket. Tillåt det med Inställningar på fotoskärmen.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="25"/>
+            <source>In order to use your camera,
+you need to allow access to it.</source>
+            <translation>För att kunna använda kameran
+måste du ge tillgång till den.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="28"/>
+            <source>Press Settings below and
+allow Halvane to use
+your camera.</source>
+            <translation>Klicka på Inställningar nedan
+och låt Halvane använda
+din kamera.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="44"/>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="26"/>
+            <source>Continue</source>
+            <translation>Fortsätt</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="29"/>
+            <source>In order to edit your photos,
+Halvane needs access to
+your photo library.</source>
+            <translation>För att du ska kunna redigera
+dina bilder behöver Halvane
+tillgång till ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="33"/>
+            <source>Oops, you declined access to your photos.
+Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation>Hoppsan, du nekade tillgång till dina bilder.
+Klicka på Inställningar nedan
+och låt Halvane använda
+ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="52"/>
+            <source>Welcome to Halvane!</source>
+            <translation>Välkommen till Halvane!</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/CameraRollView.cpp" line="375"/>
+            <source>Halvane cannot reach your photo folder
+%1
+It was moved, renamed or unplugged.</source>
+            <translation>Halvane når inte din bildmapp
+%1
+Den har flyttats, bytt namn eller kopplats ur.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/CameraRollView.cpp" line="384"/>
+            <location filename="../src/shell/MainView.cpp" line="229"/>
+            <source>Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation>Klicka på Inställningar nedan
+och låt Halvane använda
+ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="23"/>
+            <source>Halvane would like to use your photo library.</source>
+            <translation>Halvane vill använda ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="24"/>
+            <source>Your photo library is the folder of pictures Halvane shows and saves into.</source>
+            <translation>Ditt fotobibliotek är den bildmapp som Halvane visar och sparar i.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="26"/>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="54"/>
+            <source>Allow</source>
+            <translation>Tillåt</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="27"/>
+            <source>Choose folder...</source>
+            <translation>Välj mapp...</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="28"/>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="55"/>
+            <source>Don't allow</source>
+            <translation>Tillåt inte</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="37"/>
+            <source>Choose the photo library folder</source>
+            <translation>Välj mapp för fotobiblioteket</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="53"/>
+            <source>Halvane would like to use the camera.</source>
+            <translation>Halvane vill använda kameran.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="189"/>
+            <source>My Photos</source>
+            <translation>Mina bilder</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="404"/>
+            <source>Don't you have any cool photos?</source>
+            <translation>Har du inga häftiga bilder?</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="405"/>
+            <source>Swipe to the left and use images from Pixabay, for free</source>
+            <translation>Svep åt vänster och använd bilder från Pixabay, gratis</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="33"/>
+            <source>It is not a file.</source>
+            <translation>Det är ingen fil.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
+            <source>It may not be read.</source>
+            <translation>Du saknar behörighet att läsa den.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="97"/>
+            <source>It is not a picture Halvane can read.</source>
+            <translation>Det är ingen bild som Halvane kan läsa.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="131"/>
+            <source>These pictures could not be opened:</source>
+            <translation>De här bilderna kunde inte öppnas:</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="143"/>
+            <source>more</source>
+            <translation>till</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="56"/>
+            <source>The film names and lines listed are the brands and trademarks of their respective holders. None of the film companies in 'Halvane' endorse or sponsor it or any other content contained in this app, nor are any of the film companies affiliated with Tessvik.</source>
+            <translation>Filmnamnen och filmserierna som listas är varumärken som tillhör respektive innehavare. Inget av filmföretagen i ”Halvane” stöder eller sponsrar programmet eller annat innehåll i det, och inget av filmföretagen är knutet till Tessvik.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="63"/>
+            <source>Version: %1 (%2)</source>
+            <translation>Version: %1 (%2)</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="105"/>
+            <source>Behaviour</source>
+            <translation>Beteende</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="108"/>
+            <source>Hide articles on start</source>
+            <translation>Dölj artiklar vid start</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="112"/>
+            <source>Show year first</source>
+            <translation>Visa året först</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="115"/>
+            <source>Don't collect data</source>
+            <translation>Samla inte in data</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="122"/>
+            <source>Start camera directly</source>
+            <translation>Starta kameran direkt</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="131"/>
+            <source>Save camera image</source>
+            <translation>Spara kamerabilden</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="135"/>
+            <source>Spread the word</source>
+            <translation>Tipsa andra</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="137"/>
+            <source>Tell a friend about 'Halvane'</source>
+            <translation>Tipsa en vän om ”Halvane”</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="141"/>
+            <source>Opinion</source>
+            <translation>Åsikter</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="142"/>
+            <source>Rate</source>
+            <translation>Betygsätt</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="144"/>
+            <source>Contact us</source>
+            <translation>Kontakta oss</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="148"/>
+            <source>Legal</source>
+            <translation>Juridiskt</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="283"/>
+            <source>Rating Halvane is not set up in this copy of Halvane.</source>
+            <translation>Betygsättning är inte inställd i den här kopian av Halvane.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="286"/>
+            <source>The rating page could not be opened.</source>
+            <translation>Betygssidan kunde inte öppnas.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="76"/>
+            <source>Copy text</source>
+            <translation>Kopiera texten</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="77"/>
+            <location filename="../src/shell/ShareDialog.cpp" line="82"/>
+            <source>Send by e-mail</source>
+            <translation>Skicka med e-post</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="79"/>
+            <location filename="../src/shell/ShareDialog.cpp" line="103"/>
+            <source>Save as...</source>
+            <translation>Spara som...</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="80"/>
+            <source>Copy image</source>
+            <translation>Kopiera bilden</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="81"/>
+            <source>Open with the default program</source>
+            <translation>Öppna med standardprogrammet</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="95"/>
+            <source>Close</source>
+            <translation>Stäng</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="120"/>
+            <source>The picture could not be saved there.</source>
+            <translation>Bilden kunde inte sparas där.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="135"/>
+            <source>The picture could not be copied.</source>
+            <translation>Bilden kunde inte kopieras.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="143"/>
+            <source>There is no program to open the picture with.</source>
+            <translation>Det finns inget program att öppna bilden med.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="157"/>
+            <location filename="../src/shell/ViewController.cpp" line="356"/>
+            <location filename="../src/shell/ViewController.cpp" line="372"/>
+            <source>For some reason, you cannot send e-mail. Please check your default mail program.</source>
+            <translation>Av någon anledning går det inte att skicka e-post. Kontrollera ditt förvalda e-postprogram.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="363"/>
+            <source>Feedback by e-mail is not set up in this copy of Halvane.</source>
+            <translation>Återkoppling via e-post är inte inställd i den här kopian av Halvane.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="380"/>
+            <source>Recommending Halvane is not set up in this copy of Halvane.</source>
+            <translation>Att rekommendera Halvane är inte inställt i den här kopian av Halvane.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="383"/>
+            <source>Check out this awesome cool photo-app called Halvane.</source>
+            <translation>Kolla in den här grymma fotoappen som heter Halvane.</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>No</source>
+            <translation>Nej</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>Yes</source>
+            <translation>Ja</translation>
+        </message>
+    </context>
+</TS>

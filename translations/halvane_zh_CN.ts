@@ -1,0 +1,756 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+    <context>
+        <name>Halvane</name>
+        <message>
+            <location filename="../src/app/main.cpp" line="168"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="32"/>
+            <source>There is no such file.</source>
+            <translation>文件不存在。</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="418"/>
+            <source>The picture could not be taken. Please try again.</source>
+            <translation>无法拍摄照片，请重试。</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="493"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="722"/>
+            <source>The picture could not be saved.</source>
+            <translation>无法保存照片。</translation>
+        </message>
+        <message>
+            <location filename="../src/content/ContentConfiguration.cpp" line="65"/>
+            <source>The free image search is switched off: it needs the address of the stock-image service and your own API key from it.</source>
+            <translation>免费图片搜索已关闭：它需要图库服务的地址，以及你在该服务申请的 API 密钥。</translation>
+        </message>
+        <message>
+            <location filename="../src/content/ContentConfiguration.cpp" line="67"/>
+            <source>Add them to ~/.config/halvane/halvane.conf:</source>
+            <translation>请将它们添加到 ~/.config/halvane/halvane.conf：</translation>
+        </message>
+        <message>
+            <location filename="../src/content/ContentConfiguration.cpp" line="69"/>
+            <source>or set HALVANE_PIXABAY_HOST and HALVANE_PIXABAY_KEY, then start Halvane again.</source>
+            <translation>或者设置 HALVANE_PIXABAY_HOST 和 HALVANE_PIXABAY_KEY，然后重新启动 Halvane。</translation>
+        </message>
+        <message>
+            <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="411"/>
+            <location filename="../src/shell/MainView.cpp" line="235"/>
+            <source>Settings</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <location filename="../src/content/PixabayView.cpp" line="336"/>
+            <source>No internet</source>
+            <translation>无网络连接</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/BokehToolbar.cpp" line="13"/>
+            <location filename="../src/layers/DarkroomBokehLayer.cpp" line="7"/>
+            <source>Bokeh</source>
+            <translation>散景</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="31"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="223"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="229"/>
+            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="120"/>
+            <source>Original</source>
+            <translation>原图</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="32"/>
+            <source>Freeform</source>
+            <translation>自由</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="39"/>
+            <location filename="../src/darkroom/CropToolbar.cpp" line="45"/>
+            <source>Gold</source>
+            <translation>黄金比</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/CropToolbarButtons.cpp" line="40"/>
+            <location filename="../src/layers/DarkroomCropLayer.cpp" line="13"/>
+            <source>Crop</source>
+            <translation>裁剪</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="551"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="894"/>
+            <source>Do you want to quit editing?</source>
+            <translation>要退出编辑吗？</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="769"/>
+            <source>The print is being developed</source>
+            <translation>正在冲印照片</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="908"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="130"/>
+            <source>The picture could not be opened.</source>
+            <translation>无法打开照片。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DustToolbar.cpp" line="13"/>
+            <source>Dust &amp; Scratch</source>
+            <translation>灰尘划痕</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmControls.cpp" line="49"/>
+            <source>iso</source>
+            <translation>ISO</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmControls.cpp" line="84"/>
+            <source>Favorite</source>
+            <translation>收藏</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmControls.cpp" line="116"/>
+            <source>Import look…</source>
+            <translation>导入风格…</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="506"/>
+            <source>&quot;%1&quot; is in use.</source>
+            <translation>“%1”正在使用中。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="507"/>
+            <source>Choose another film first, then remove this one.</source>
+            <translation>请先选择其他胶片，再删除这一款。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LightLeakToolbar.cpp" line="13"/>
+            <location filename="../src/layers/DarkroomLightLeakLayer.cpp" line="7"/>
+            <source>Light Leak</source>
+            <translation>漏光</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="37"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="43"/>
+            <source>Import look</source>
+            <translation>导入风格</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="38"/>
+            <source>Lookups (.cube, Hald CLUT PNG)</source>
+            <translation>LUT 文件 (.cube, Hald CLUT PNG)</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="39"/>
+            <source>All files</source>
+            <translation>所有文件</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="47"/>
+            <source>Name</source>
+            <translation>名称</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
+            <location filename="../src/film/Film.cpp" line="17"/>
+            <source>Color</source>
+            <translation>彩色</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="50"/>
+            <location filename="../src/film/Film.cpp" line="19"/>
+            <source>Black &amp; White</source>
+            <translation>黑白</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="51"/>
+            <source>Group</source>
+            <translation>分组</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="57"/>
+            <source>ISO (grain)</source>
+            <translation>ISO（颗粒）</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="59"/>
+            <source>Import</source>
+            <translation>导入</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="60"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="81"/>
+            <location filename="../src/darkroom/SaveToolbarButtons.cpp" line="36"/>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="80"/>
+            <source>Remove</source>
+            <translation>删除</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="141"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="155"/>
+            <source>The look was not imported.</source>
+            <translation>未能导入该风格。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="150"/>
+            <source>This file is not a look Halvane can import.</source>
+            <translation>该文件不是 Halvane 可以导入的风格。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="158"/>
+            <source>&quot;%1&quot; is one of your films now.</source>
+            <translation>“%1”已加入你的胶片。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="159"/>
+            <source>You find it under Custom in %1.</source>
+            <translation>你可以在“%1”中的 Custom 下找到它。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="172"/>
+            <source>Remove the look &quot;%1&quot;?</source>
+            <translation>要删除风格“%1”吗？</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="173"/>
+            <source>The film leaves the picker. Saved pictures stay as they are, and edits made with it keep its colours.</source>
+            <translation>该胶片将从选择器中移除。已保存的照片保持不变，用它完成的编辑也会保留原有色彩。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="179"/>
+            <source>The look was not removed.</source>
+            <translation>未能删除该风格。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="48"/>
+            <source>Modify image</source>
+            <translation>修改原图</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="49"/>
+            <source>Modify the image in your photo library</source>
+            <translation>直接修改照片库中的这张照片</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="52"/>
+            <source>Create a copy</source>
+            <translation>存为副本</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="53"/>
+            <source>Save the image to your photo library as a copy</source>
+            <translation>将照片另存一份到照片库</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="56"/>
+            <location filename="../src/shell/ShareDialog.cpp" line="55"/>
+            <source>Share</source>
+            <translation>分享</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="57"/>
+            <source>Share the image: save, copy or e-mail it</source>
+            <translation>分享照片：另存、复制或通过邮件发送</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SavedPopupView.cpp" line="51"/>
+            <source>Your edited photograph
+has been saved.</source>
+            <translation>编辑后的照片
+已保存。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SavedPopupView.cpp" line="64"/>
+            <location filename="../src/widgets/Popup.cpp" line="22"/>
+            <source>Ok</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="125"/>
+            <source>The look needs a name.</source>
+            <translation>请为这个风格命名。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="127"/>
+            <source>The name holds characters that cannot be shown.</source>
+            <translation>名称中含有无法显示的字符。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="129"/>
+            <source>The name is longer than %1 characters.</source>
+            <translation>名称超过了 %1 个字符。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="131"/>
+            <source>A name of digits alone would read as a film number.</source>
+            <translation>纯数字的名称会被当作胶片编号。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="135"/>
+            <source>A film named &quot;%1&quot; already exists.</source>
+            <translation>已有名为“%1”的胶片。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="137"/>
+            <source>A look goes into the colour or the black and white films.</source>
+            <translation>风格只能归入彩色胶片或黑白胶片。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="142"/>
+            <source>The ISO must be one of %1.</source>
+            <translation>ISO 必须是以下数值之一：%1。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="154"/>
+            <source>The lookup picture is not a 64-level lookup.</source>
+            <translation>该 LUT 图片不是 64 级的查找表。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="159"/>
+            <source>The lookup picture could not be encoded.</source>
+            <translation>无法编码该 LUT 图片。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="181"/>
+            <location filename="../src/film/CustomFilms.cpp" line="188"/>
+            <source>The look could not be stored: %1</source>
+            <translation>无法保存该风格：%1</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="198"/>
+            <location filename="../src/film/CustomFilms.cpp" line="236"/>
+            <source>The film catalogue could not be saved: %1</source>
+            <translation>无法保存胶片目录：%1</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="224"/>
+            <source>There is no film %1.</source>
+            <translation>没有编号为 %1 的胶片。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="228"/>
+            <source>&quot;%1&quot; is one of the program's own films; only custom films can be removed.</source>
+            <translation>“%1”是程序自带的胶片，只能删除自定义胶片。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="264"/>
+            <source>Film %1 is one of the program's own films; only custom films can be removed.</source>
+            <translation>胶片 %1 是程序自带的胶片，只能删除自定义胶片。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/CustomFilms.cpp" line="266"/>
+            <source>There is no custom film &quot;%1&quot;.</source>
+            <translation>没有名为“%1”的自定义胶片。</translation>
+        </message>
+        <message>
+            <location filename="../src/film/Film.cpp" line="16"/>
+            <source>Slide</source>
+            <translation>反转片</translation>
+        </message>
+        <message>
+            <location filename="../src/film/Film.cpp" line="18"/>
+            <source>Instant</source>
+            <translation>拍立得</translation>
+        </message>
+        <message>
+            <location filename="../src/film/Film.cpp" line="20"/>
+            <source>Infrared</source>
+            <translation>红外</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomContrastLayer.cpp" line="6"/>
+            <source>Contrast</source>
+            <translation>对比度</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomDateLayer.cpp" line="8"/>
+            <source>Date</source>
+            <translation>日期</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomDustLayer.cpp" line="7"/>
+            <source>Dust and scratch</source>
+            <translation>灰尘与划痕</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomExposureLayer.cpp" line="6"/>
+            <source>Exposure</source>
+            <translation>曝光</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomFilmLayer.cpp" line="26"/>
+            <source>Film</source>
+            <translation>胶片</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomHightlightLayer.cpp" line="6"/>
+            <source>Highlight</source>
+            <translation>高光</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomSaturationLayer.cpp" line="6"/>
+            <source>Saturation</source>
+            <translation>饱和度</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomShadowLayer.cpp" line="6"/>
+            <source>Shadow</source>
+            <translation>阴影</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomSharpenLayer.cpp" line="6"/>
+            <source>Sharpen</source>
+            <translation>锐化</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomTemperatureLayer.cpp" line="8"/>
+            <source>Temperature</source>
+            <translation>色温</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomTintLayer.cpp" line="8"/>
+            <source>Tint</source>
+            <translation>色调</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomVibranceLayer.cpp" line="6"/>
+            <source>Vibrance</source>
+            <translation>自然饱和度</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/DarkroomVignetteLayer.cpp" line="6"/>
+            <source>Vignette</source>
+            <translation>暗角</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="176"/>
+            <source>All Photos</source>
+            <translation>所有照片</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="177"/>
+            <source>Recently Added</source>
+            <translation>最近添加</translation>
+        </message>
+        <message>
+            <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="31"/>
+            <source>Halvane doesn't have permission to access the photo library. Allow it with Settings on the photo screen.</source>
+            <translation>Halvane 没有访问照片库的权限。请在照片页面点击“设置”允许访问。</translation>
+        </message>
+        <message>
+            <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="32"/>
+            <source>It doesn't have permission to access the photo library. Allow it with Settings on the photo screen.</source>
+            <translation>没有访问照片库的权限。请在照片页面点击“设置”允许访问。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="25"/>
+            <source>In order to use your camera,
+you need to allow access to it.</source>
+            <translation>要使用相机，
+需要先允许访问相机。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="28"/>
+            <source>Press Settings below and
+allow Halvane to use
+your camera.</source>
+            <translation>请点击下方的“设置”，
+允许 Halvane
+使用你的相机。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="44"/>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="26"/>
+            <source>Continue</source>
+            <translation>继续</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="29"/>
+            <source>In order to edit your photos,
+Halvane needs access to
+your photo library.</source>
+            <translation>要编辑你的照片，
+Halvane 需要访问
+你的照片库。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="33"/>
+            <source>Oops, you declined access to your photos.
+Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation>哎呀，你拒绝了访问照片。
+请点击下方的“设置”，
+允许 Halvane
+使用你的照片库。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="52"/>
+            <source>Welcome to Halvane!</source>
+            <translation>欢迎使用 Halvane！</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/CameraRollView.cpp" line="375"/>
+            <source>Halvane cannot reach your photo folder
+%1
+It was moved, renamed or unplugged.</source>
+            <translation>Halvane 无法访问你的照片文件夹
+%1
+它可能已被移动、重命名或断开连接。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/CameraRollView.cpp" line="384"/>
+            <location filename="../src/shell/MainView.cpp" line="229"/>
+            <source>Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation>请点击下方的“设置”，
+允许 Halvane
+使用你的照片库。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="23"/>
+            <source>Halvane would like to use your photo library.</source>
+            <translation>Halvane 想要使用你的照片库。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="24"/>
+            <source>Your photo library is the folder of pictures Halvane shows and saves into.</source>
+            <translation>照片库就是 Halvane 显示和保存照片的文件夹。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="26"/>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="54"/>
+            <source>Allow</source>
+            <translation>允许</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="27"/>
+            <source>Choose folder...</source>
+            <translation>选择文件夹...</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="28"/>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="55"/>
+            <source>Don't allow</source>
+            <translation>不允许</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="37"/>
+            <source>Choose the photo library folder</source>
+            <translation>选择照片库文件夹</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/DesktopPrompts.cpp" line="53"/>
+            <source>Halvane would like to use the camera.</source>
+            <translation>Halvane 想要使用相机。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="189"/>
+            <source>My Photos</source>
+            <translation>我的照片</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="404"/>
+            <source>Don't you have any cool photos?</source>
+            <translation>没有满意的照片？</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="405"/>
+            <source>Swipe to the left and use images from Pixabay, for free</source>
+            <translation>向左滑动，免费使用 Pixabay 上的图片</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="33"/>
+            <source>It is not a file.</source>
+            <translation>这不是文件。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
+            <source>It may not be read.</source>
+            <translation>没有读取权限。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="97"/>
+            <source>It is not a picture Halvane can read.</source>
+            <translation>这不是 Halvane 能读取的图片。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="131"/>
+            <source>These pictures could not be opened:</source>
+            <translation>以下照片无法打开：</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="143"/>
+            <source>more</source>
+            <translation>个其他文件</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="56"/>
+            <source>The film names and lines listed are the brands and trademarks of their respective holders. None of the film companies in 'Halvane' endorse or sponsor it or any other content contained in this app, nor are any of the film companies affiliated with Tessvik.</source>
+            <translation>所列胶片名称及系列均为其各自所有者的品牌和商标。“Halvane”中出现的胶片公司均未为本程序或其中的任何内容背书或提供赞助，也均与 Tessvik 无关联。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="63"/>
+            <source>Version: %1 (%2)</source>
+            <translation>版本：%1 (%2)</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="105"/>
+            <source>Behaviour</source>
+            <translation>常规</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="108"/>
+            <source>Hide articles on start</source>
+            <translation>启动时隐藏文章</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="112"/>
+            <source>Show year first</source>
+            <translation>年份显示在前</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="115"/>
+            <source>Don't collect data</source>
+            <translation>不收集数据</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="122"/>
+            <source>Start camera directly</source>
+            <translation>启动时直接打开相机</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="131"/>
+            <source>Save camera image</source>
+            <translation>保存拍摄的照片</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="135"/>
+            <source>Spread the word</source>
+            <translation>分享</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="137"/>
+            <source>Tell a friend about 'Halvane'</source>
+            <translation>向朋友推荐“Halvane”</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="141"/>
+            <source>Opinion</source>
+            <translation>反馈</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="142"/>
+            <source>Rate</source>
+            <translation>评分</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="144"/>
+            <source>Contact us</source>
+            <translation>联系我们</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="148"/>
+            <source>Legal</source>
+            <translation>法律信息</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="283"/>
+            <source>Rating Halvane is not set up in this copy of Halvane.</source>
+            <translation>此 Halvane 副本未设置评分功能。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/SettingsView.cpp" line="286"/>
+            <source>The rating page could not be opened.</source>
+            <translation>无法打开评分页面。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="76"/>
+            <source>Copy text</source>
+            <translation>复制文字</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="77"/>
+            <location filename="../src/shell/ShareDialog.cpp" line="82"/>
+            <source>Send by e-mail</source>
+            <translation>通过邮件发送</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="79"/>
+            <location filename="../src/shell/ShareDialog.cpp" line="103"/>
+            <source>Save as...</source>
+            <translation>另存为...</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="80"/>
+            <source>Copy image</source>
+            <translation>复制图片</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="81"/>
+            <source>Open with the default program</source>
+            <translation>用默认程序打开</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="95"/>
+            <source>Close</source>
+            <translation>关闭</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="120"/>
+            <source>The picture could not be saved there.</source>
+            <translation>无法将照片保存到该位置。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="135"/>
+            <source>The picture could not be copied.</source>
+            <translation>无法复制照片。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="143"/>
+            <source>There is no program to open the picture with.</source>
+            <translation>没有可以打开这张照片的程序。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ShareDialog.cpp" line="157"/>
+            <location filename="../src/shell/ViewController.cpp" line="356"/>
+            <location filename="../src/shell/ViewController.cpp" line="372"/>
+            <source>For some reason, you cannot send e-mail. Please check your default mail program.</source>
+            <translation>由于某种原因，无法发送邮件。请检查默认的邮件程序。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="363"/>
+            <source>Feedback by e-mail is not set up in this copy of Halvane.</source>
+            <translation>此 Halvane 副本未设置邮件反馈。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="380"/>
+            <source>Recommending Halvane is not set up in this copy of Halvane.</source>
+            <translation>此 Halvane 副本未设置推荐功能。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="383"/>
+            <source>Check out this awesome cool photo-app called Halvane.</source>
+            <translation>推荐一款超酷的照片应用：Halvane。</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>No</source>
+            <translation>否</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>Yes</source>
+            <translation>是</translation>
+        </message>
+    </context>
+</TS>
