@@ -74,3 +74,42 @@ void BM_VirtualCameraFrame(benchmark::State& state) {
 BENCHMARK(BM_VirtualCameraFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+#include "camera/CameraPreviewView.h"
+#include "widgets/ScreenOperations.h"
+
+namespace {
+
+// The whole live path of one preview frame as the program runs it at 30 a
+// second: the virtual camera's frame, the film look, and the preview drawn
+// at the window's size. CPU time of all threads; at 30 frames a second the
+// camera should take under 30 % of one core (10 ms a frame).
+void BM_CameraLiveFrame(benchmark::State& state) {
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    VirtualCamera camera;
+    camera.addInput(CameraPosition::Back);
+    camera.addOutput(CaptureDevice::Output::VideoData);
+    camera.startRunning();
+    CameraPreviewRenderer renderer;
+    renderer.setFilm(FilmEngine::getInstance().getFilmWithId(1));
+    CameraPreviewView preview(QRectF(0, 0, 414, 414 * 1.33333));
+    BitmapRef out;
+    bool ok = true;
+    camera.setFrameHandler([&](const CameraFrame& frame) {
+        if (!out || out->width() != frame.width || out->height() != frame.height)
+            out = Bitmap::createUninitialized(frame.width, frame.height);
+        ok = renderer.renderFrame(frame, *out) && ok;
+        preview.showFrame(out);
+    });
+    double now = AnimationClock::current().now();
+    for (auto _ : state) {
+        now += 1.0 / 30.0;
+        camera.tick(now);
+        benchmark::DoNotOptimize(ScreenOperations::getScreenshotOfView(&preview, 1.0));
+    }
+    if (!ok) state.SkipWithError("a frame did not render");
+    state.counters["grain_builds"] = renderer.grainBuilds();
+}
+BENCHMARK(BM_CameraLiveFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
+
+} // namespace
