@@ -84,12 +84,6 @@ bool isKeywordLine(std::string_view line) {
 
 std::string lineText(size_t line) { return "line " + std::to_string(line) + ": "; }
 
-// The cube entry's channel at lattice point (r, g, b).
-inline float entry(const LutImport::Cube& cube, int r, int g, int b, int c) {
-    const size_t n = size_t(cube.size);
-    return cube.rgb[((size_t(b) * n + size_t(g)) * n + size_t(r)) * 3 + size_t(c)];
-}
-
 // Where an input level falls on the cube's lattice: the lower index and the
 // fraction towards the next.
 struct Position {
@@ -225,61 +219,51 @@ std::optional<LutImport::Cube> LutImport::parseCubeText(std::string_view text, s
     return cube;
 }
 
-std::optional<LutImport::Cube> LutImport::cubeFromHaldImage(const Bitmap& image, std::string* error) {
-    const int side = image.width();
-    int level = 0;
-    for (int l = kMinHaldLevel; l <= kMaxHaldLevel; ++l)
-        if (l * l * l == side) level = l;
-    if (image.height() != side || level == 0) {
-        setError(error, "a Hald lookup must be a square picture of level^3 pixels a side, level 2 to 16 (the picture is " +
-                            std::to_string(image.width()) + " x " + std::to_string(image.height()) + ")");
-        return std::nullopt;
-    }
-    Cube cube;
-    cube.size = level * level;
-    const size_t count = size_t(side) * size_t(side);
-    cube.rgb.resize(count * 3);
-    // The Hald order is the cube's own (red fastest), laid out row by row.
-    const uint8_t* p = image.data();
-    for (size_t i = 0; i < count; ++i, p += 4) {
-        if (p[3] != 255) {
-            setError(error, "the Hald lookup has transparent pixels");
-            return std::nullopt;
-        }
-        for (int c = 0; c < 3; ++c) cube.rgb[i * 3 + size_t(c)] = float(double(p[c]) / 255.0);
-    }
-    return cube;
+namespace {
+
+std::string haldSizeError(int width, int height) {
+    return "a Hald lookup must be a square picture of level^3 pixels a side, level " +
+           std::to_string(LutImport::kMinHaldLevel) + " to " + std::to_string(LutImport::kMaxHaldLevel) +
+           " (the picture is " + std::to_string(width) + " x " + std::to_string(height) + ")";
 }
 
-BitmapRef LutImport::lookupPictureFromCube(const Cube& cube) {
-    const int n = cube.size;
-    if (n < 2 || cube.rgb.size() != size_t(n) * n * n * 3) return nullptr;
+int haldLevel(int width, int height) {
+    for (int l = LutImport::kMinHaldLevel; l <= LutImport::kMaxHaldLevel; ++l)
+        if (l * l * l == width && width == height) return l;
+    return 0;
+}
+
+// The n^3 lattice resampled trilinearly onto the 64-level picture; `value`
+// gives channel c of the entry with index (b * n + g) * n + r.
+template <class Value>
+BitmapRef resample(int n, const std::array<double, 3>& lo, const std::array<double, 3>& hi, const Value& value) {
+    constexpr int levels = LutImport::kLevels;
     constexpr int columns = 8;
-    BitmapRef picture = Bitmap::createUninitialized(kLevels * columns, kLevels * (kLevels / columns));
+    BitmapRef picture = Bitmap::createUninitialized(levels * columns, levels * (levels / columns));
     if (!picture) return nullptr;
 
-    std::array<std::array<Position, kLevels>, 3> at;
+    std::array<std::array<Position, levels>, 3> at;
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < kLevels; ++i)
-            at[c][i] = latticePosition(double(i) / (kLevels - 1), cube.domainMin[c], cube.domainMax[c], n);
+        for (int i = 0; i < levels; ++i) at[c][i] = latticePosition(double(i) / (levels - 1), lo[c], hi[c], n);
 
-    for (int b = 0; b < kLevels; ++b) {
+    auto lerp = [](double a, double z, double t) { return a + (z - a) * t; };
+    const size_t stride = size_t(n);
+    for (int b = 0; b < levels; ++b) {
         const Position pb = at[2][b];
-        const int tileX = (b % columns) * kLevels, tileY = (b / columns) * kLevels;
-        for (int g = 0; g < kLevels; ++g) {
+        const int tileX = (b % columns) * levels, tileY = (b / columns) * levels;
+        for (int g = 0; g < levels; ++g) {
             const Position pg = at[1][g];
             uint8_t* out = picture->pixel(tileX, tileY + g);
-            for (int r = 0; r < kLevels; ++r, out += 4) {
+            for (int r = 0; r < levels; ++r, out += 4) {
                 const Position pr = at[0][r];
+                const size_t base = (size_t(pb.index) * stride + size_t(pg.index)) * stride + size_t(pr.index);
                 for (int c = 0; c < 3; ++c) {
-                    auto lerp = [](double a, double z, double t) { return a + (z - a) * t; };
-                    auto along = [&](int gi, int bi) {
-                        return lerp(entry(cube, pr.index, gi, bi, c), entry(cube, pr.index + 1, gi, bi, c),
-                                    pr.fraction);
+                    // Along red on the four edges of the cell, then green, then blue.
+                    auto along = [&](size_t corner) {
+                        return lerp(value(base + corner, c), value(base + corner + 1, c), pr.fraction);
                     };
-                    const double lower = lerp(along(pg.index, pb.index), along(pg.index + 1, pb.index), pg.fraction);
-                    const double upper =
-                        lerp(along(pg.index, pb.index + 1), along(pg.index + 1, pb.index + 1), pg.fraction);
+                    const double lower = lerp(along(0), along(stride), pg.fraction);
+                    const double upper = lerp(along(stride * stride), along(stride * stride + stride), pg.fraction);
                     const double v = std::clamp(lerp(lower, upper, pb.fraction), 0.0, 1.0);
                     out[c] = uint8_t(std::lround(v * 255.0));
                 }
@@ -290,12 +274,45 @@ BitmapRef LutImport::lookupPictureFromCube(const Cube& cube) {
     return picture;
 }
 
+} // namespace
+
+BitmapRef LutImport::lookupPictureFromCube(const Cube& cube) {
+    const int n = cube.size;
+    if (n < 2 || cube.rgb.size() != size_t(n) * n * n * 3) return nullptr;
+    const float* rgb = cube.rgb.data();
+    return resample(n, cube.domainMin, cube.domainMax,
+                    [rgb](size_t index, int c) { return double(rgb[index * 3 + size_t(c)]); });
+}
+
+BitmapRef LutImport::lookupPictureFromHaldImage(const Bitmap& image, std::string* error) {
+    const int level = haldLevel(image.width(), image.height());
+    if (level == 0) {
+        setError(error, haldSizeError(image.width(), image.height()));
+        return nullptr;
+    }
+    // Premultiplied pixels would not be the lookup's colours.
+    const uint8_t* p = image.data();
+    for (size_t i = 0; i < image.byteCount(); i += 4)
+        if (p[i + 3] != 255) {
+            setError(error, "the Hald lookup has transparent pixels");
+            return nullptr;
+        }
+    // The Hald order is the cube's own (red fastest), laid out row by row;
+    // read in place, as a level-16 cube would take hundreds of MB as floats.
+    static const std::array<double, 256> level8 = [] {
+        std::array<double, 256> t {};
+        for (int i = 0; i < 256; ++i) t[size_t(i)] = double(i) / 255.0;
+        return t;
+    }();
+    return resample(level * level, {0, 0, 0}, {1, 1, 1},
+                    [p](size_t index, int c) { return level8[p[index * 4 + size_t(c)]]; });
+}
+
 BitmapRef LutImport::lookupPictureFromBytes(std::string_view bytes, std::string* error, std::string* title) {
     if (bytes.empty()) {
         setError(error, "the file is empty");
         return nullptr;
     }
-    std::optional<Cube> cube;
     const ImageFormat format = sniffImageFormat(bytes);
     if (format == ImageFormat::Png) {
         // The size first: a small file may claim an enormous picture.
@@ -305,12 +322,8 @@ BitmapRef LutImport::lookupPictureFromBytes(std::string_view bytes, std::string*
             setError(error, "the picture cannot be read: " + reason);
             return nullptr;
         }
-        const int side = info->width;
-        bool haldSide = false;
-        for (int l = kMinHaldLevel; l <= kMaxHaldLevel; ++l) haldSide = haldSide || l * l * l == side;
-        if (info->height != side || !haldSide) {
-            setError(error, "a Hald lookup must be a square picture of level^3 pixels a side, level 2 to 16 (the "
-                            "picture is " + std::to_string(info->width) + " x " + std::to_string(info->height) + ")");
+        if (haldLevel(info->width, info->height) == 0) {
+            setError(error, haldSizeError(info->width, info->height));
             return nullptr;
         }
         BitmapRef image = decodeImage(bytes, DecodeOptions {}, &reason);
@@ -318,13 +331,14 @@ BitmapRef LutImport::lookupPictureFromBytes(std::string_view bytes, std::string*
             setError(error, "the picture cannot be read: " + reason);
             return nullptr;
         }
-        cube = cubeFromHaldImage(*image, error);
-    } else if (format != ImageFormat::Unknown) {
+        if (title) title->clear();
+        return lookupPictureFromHaldImage(*image, error);
+    }
+    if (format != ImageFormat::Unknown) {
         setError(error, "a Hald lookup must be a PNG picture (lossless)");
         return nullptr;
-    } else {
-        cube = parseCubeText(bytes, error);
     }
+    std::optional<Cube> cube = parseCubeText(bytes, error);
     if (!cube) return nullptr;
     BitmapRef picture = lookupPictureFromCube(*cube);
     if (!picture) {

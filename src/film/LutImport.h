@@ -38,10 +38,11 @@ public:
     // The .cube text; nothing, with the reason in `error`, when it is not a
     // whole and sound 3D lookup.
     static std::optional<Cube> parseCubeText(std::string_view text, std::string* error);
-    // A Hald CLUT picture of level L (L^3 pixels a side, an L^2 cube).
-    static std::optional<Cube> cubeFromHaldImage(const Bitmap& image, std::string* error);
     // The cube resampled trilinearly onto the 64-level lattice.
     static BitmapRef lookupPictureFromCube(const Cube& cube);
+    // A Hald CLUT picture of level L (L^3 pixels a side, an L^2 cube, opaque)
+    // resampled likewise; nothing, with the reason, for any other picture.
+    static BitmapRef lookupPictureFromHaldImage(const Bitmap& image, std::string* error);
 
     // A .cube file or a Hald CLUT PNG, told apart by content, as the 64-level
     // picture; nothing, with the reason in `error`, when the file cannot be

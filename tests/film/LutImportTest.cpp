@@ -154,7 +154,7 @@ TEST(LutImport, BadCubesAreRefusedWithTheirReason) {
 TEST(LutImport, HaldPicturesOfEveryLevelAndBadOnes) {
     // Straight in each channel, so a coarse lattice holds it exactly.
     const Mapping cool = [](double r, double g, double b) { return Rgb {0.1 + 0.8 * r, g, 1 - b}; };
-    for (int level : {2, 3, 8, 11}) {
+    for (int level : {2, 3, 8, 11, 16}) {
         std::string error;
         BitmapRef picture = LutImport::lookupPictureFromBytes(pngBytes(*haldOf(level, cool)), &error);
         ASSERT_TRUE(picture) << level << ": " << error;
