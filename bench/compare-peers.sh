@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Times halvane-develop against ImageMagick, ffmpeg and the plain libjpeg-turbo
-# floor on the same photograph and film lookup, compares our colour with
-# ffmpeg's trilinear lookup, and measures a six-layer development.
+# floor (djpeg | cjpeg) on the same photograph and film lookup, compares our
+# colour with ffmpeg's trilinear lookup, and measures a six-layer development
+# and a batch of twenty copies; peak memory comes from /usr/bin/time -v.
 #   bench/compare-peers.sh [BUILD] [FILM_ID]
+# RUNS (default 5) sets hyperfine's runs. The machine may be shared: the load
+# (uptime) is printed with the figures.
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 FILM=${2:-1}
@@ -29,7 +32,9 @@ DEV="$BUILD/halvane-develop"
 "$DEV" --export-lut "$FILM" hald.png
 "$DEV" --export-lut "$FILM" lut.cube
 
-hyperfine --warmup 1 --runs 5 --export-json times.json \
+RUNS=${RUNS:-5}
+echo "load: $(uptime)"
+hyperfine --warmup 1 --runs "$RUNS" --export-json times.json \
   -n halvane "$DEV -q --film $FILM --jpeg 0.92 -o halvane.jpg in.jpg" \
   -n ffmpeg "ffmpeg -loglevel error -y -i in.jpg -vf lut3d=file=lut.cube:interp=trilinear -q:v 2 ffmpeg.jpg" \
   -n imagemagick "$CONVERT in.jpg hald.png -hald-clut -quality 92 magick.jpg" \
@@ -42,8 +47,13 @@ h = r["halvane"]
 print(f"median seconds: " + ", ".join(f"{k} {v:.3f}" for k, v in r.items()))
 print(f"halvane is {r['ffmpeg']/h:.1f}x faster than ffmpeg (goal >= 3)")
 print(f"halvane is {r['imagemagick']/h:.1f}x faster than ImageMagick (goal >= 10)")
-print(f"halvane takes {h/r['floor']:.2f}x the djpeg|cjpeg floor (goal <= 2.5)")
+print(f"halvane takes {h/r['floor']:.2f}x the djpeg|cjpeg floor (goal <= 1.2)")
 PY
+
+# Peak resident memory of one run, in MiB.
+peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}'; }
+film_peak=$(peak "$DEV" -q --film "$FILM" --jpeg 0.92 -o halvane.jpg in.jpg)
+echo "film development peak memory ${film_peak} MiB (goal <= 120)"
 
 echo
 echo "Colour against ffmpeg's trilinear lookup (grain left out)."
@@ -60,5 +70,25 @@ ffmpeg -loglevel error -y -i in.png -vf lut3d=file=lut.cube:interp=trilinear -pi
 echo
 echo "Six layers (film, light leak, dust, exposure, contrast, vignette):"
 SIX="$DEV -q --film $FILM --light-leak 3:0.7 --dust 2 --exposure 0.3 --contrast 1.2 --vignette 1 --jpeg 0.92 -o six.jpg in.jpg"
-hyperfine --warmup 1 --runs 5 -n six "$SIX"
-/usr/bin/time -f "peak memory %M KiB" $SIX
+hyperfine --warmup 1 --runs "$RUNS" --export-json six.json -n six "$SIX"
+six_peak=$(peak $SIX)
+python3 - "$six_peak" <<'PY'
+import json, sys
+m = json.load(open("six.json"))["results"][0]["median"]
+print(f"six layers: median {m:.3f} s (goal <= 0.45), peak memory {sys.argv[1]} MiB (goal <= 200)")
+PY
+
+echo
+echo "A batch of twenty copies through one film, against twenty floors:"
+mkdir -p batch batch-out batch-floor
+for i in $(seq -w 1 20); do [ -f batch/p$i.jpg ] || cp in.jpg batch/p$i.jpg; done
+hyperfine --warmup 1 --runs "$RUNS" --export-json batch.json \
+  -n halvane "$DEV -q --film $FILM --jpeg 0.92 -o batch-out batch/*.jpg" \
+  -n floor "for f in batch/*.jpg; do djpeg \$f | cjpeg -quality 92 > batch-floor/\$(basename \$f); done"
+python3 - <<'PY'
+import json
+r = {x["command"]: x["median"] for x in json.load(open("batch.json"))["results"]}
+print(f"batch: halvane {r['halvane']:.3f} s, twenty floors {r['floor']:.3f} s: "
+      f"{r['halvane']/r['floor']:.2f}x (goal <= 1.1)")
+PY
+echo "load: $(uptime)"

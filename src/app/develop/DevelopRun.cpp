@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "film/LutExport.h"
 #include "foundation/DarkroomGeometry.h"
 #include "foundation/Settings.h"
+#include "foundation/Util.h"
 #include "layers/DarkroomCropLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/AtomicFile.h"
@@ -213,6 +215,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
 
     // What to do to every photograph.
     std::vector<LayerRequest> layers = o.layers;
+    FilmRef chosenFilm;
     for (auto& layer : layers) {
         if (layer.layerType != kLayerFilm) continue;
         std::string error;
@@ -222,6 +225,15 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
             return 2;
         }
         layer.filterData = std::to_string(film->getFilmId());
+        chosenFilm = film;
+    }
+    if (chosenFilm) {
+        // Planning the edit reads the film's lookup and then its grain; both
+        // take a while and are kept once read, so they are read side by side.
+        const int iso = chosenFilm->getEffectiveIso();
+        std::thread grain([iso] { Util::createGrainImageWithSize(1, 1, iso, 1.0); });
+        FilmLook::filterWithLUT(chosenFilm->getLUTImageName(), 64);
+        grain.join();
     }
     PrintRef stored;
     if (!o.printFile.empty()) {

@@ -1,0 +1,181 @@
+// Full-resolution development from file to file on a 17.9 MP photograph:
+// band by band with each way of sharing the work between the two threads and
+// each band height, the layer-by-layer development it replaces, and what a
+// texture costs the first time and from the cache.
+// Resources come from the main build's generated set (build/resources).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "film/FilmEngine.h"
+#include "film/FilmLook.h"
+#include "foundation/DarkroomGeometry.h"
+#include "layers/DarkroomLayer.h"
+#include "layers/DarkroomTextureLayer.h"
+#include "layers/LayerEngine.h"
+#include "platform/Paths.h"
+#include "platform/image/ImageCodec.h"
+#include "print/Development.h"
+#include "print/StreamingDevelopment.h"
+
+namespace {
+
+using namespace halvane;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 5640;
+constexpr int kHeight = 3172;
+
+// Gradients, broad shapes, fine texture and noise, as a camera's picture.
+BitmapRef makePhoto() {
+    BitmapRef b = Bitmap::createUninitialized(kWidth, kHeight);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* p = b->row(y);
+        uint32_t seed = uint32_t(y) * 2654435761u + 12345u;
+        for (int x = 0; x < kWidth; ++x, p += 4) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = double(seed >> 24) / 255.0 * 10.0 - 5.0;
+            const double u = x / double(kWidth), v = y / double(kHeight);
+            const double shape = 40.0 * std::sin(u * 7.0 + std::cos(v * 5.0) * 2.0) * std::cos(v * 4.0);
+            const double texture = 12.0 * std::sin(x * 0.9) * std::sin(y * 0.7) * (u > 0.5 ? 1.0 : 0.2);
+            auto clamp = [](double c) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, c)))); };
+            p[0] = clamp(90 + 120 * u + shape + texture + noise);
+            p[1] = clamp(70 + 100 * v + shape * 0.5 + texture + noise);
+            p[2] = clamp(160 - 90 * v + texture * 0.5 + noise);
+            p[3] = 255;
+        }
+    }
+    return b;
+}
+
+std::string workFolder() {
+    static const std::string dir = [] {
+        const std::string d = (fs::temp_directory_path() / "halvane-developbench").string();
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The photograph as a baseline quality-92 JPEG file, made once.
+const std::string& photoFile() {
+    static const std::string path = [] {
+        const std::string p = workFolder() + "/photo.jpg";
+        if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << *encodeJpeg(*makePhoto(), 0.92);
+        return p;
+    }();
+    return path;
+}
+
+bool setUp(benchmark::State& state) {
+    const std::string resources =
+        (fs::path(__FILE__).parent_path().parent_path() / "build" / "resources").string();
+    for (const char* name : {"filmer.xml", "lut_1.png", "grain_400.png", "light_leak_3.png", "dust_2.jpg"})
+        if (!fs::exists(resources + "/" + name)) {
+            state.SkipWithError("build the resources first (build/resources)");
+            return false;
+        }
+    Paths::setResourceFolder(resources);
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    FilmLook::setGrainEnabled(true);
+    return true;
+}
+
+PrintRef makePrint(bool six) {
+    LayerEngine planner;
+    planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
+    planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
+    auto add = [&](int type, const std::string& data, double value = -1) {
+        DarkroomLayerRef layer = planner.createOrReuseLayerOfType(type, data);
+        if (value >= 0) layer->setFilterValue(value);
+        layer->resetEveryTempVariable();
+    };
+    add(kLayerFilm, "1");
+    if (six) {
+        add(kLayerLightLeak, "3", 0.7);
+        add(kLayerDust, "2", 1.0);
+        add(kLayerExposure, "", 0.3);
+        add(kLayerContrast, "", 1.2);
+        add(kLayerVignette, "", 1.0);
+    }
+    auto print = std::make_shared<Print>();
+    print->getLayerInformationArray() = planner.getAllLayersInformation();
+    return print;
+}
+
+void developByBands(benchmark::State& state, bool six, StreamingDevelopment::Split split, int bandRows) {
+    if (!setUp(state)) return;
+    PrintRef print = makePrint(six);
+    const StreamingDevelopment::Photo photo{photoFile(), workFolder() + "/out.jpg", ImageFormat::Jpeg, 0.92};
+    StreamingDevelopment::Options options;
+    options.split = split;
+    options.bandRows = bandRows;
+    for (auto _ : state) {
+        StreamingDevelopment development(print, options);
+        bool ok = false;
+        development.run({photo}, [&](size_t, const StreamingDevelopment::Outcome& outcome) { ok = outcome.ok; });
+        if (!ok) state.SkipWithError("the development failed");
+    }
+    state.counters["MPps"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight / 1e6,
+                                                benchmark::Counter::kIsRate);
+}
+
+// The film alone, with each sharing of the work.
+void BM_BandsFilm17MP(benchmark::State& state) {
+    developByBands(state, false, StreamingDevelopment::Split(state.range(0)), 64);
+}
+BENCHMARK(BM_BandsFilm17MP)->Arg(0)->Arg(1)->Arg(2)->ArgName("split")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The film alone, with each band height.
+void BM_BandsFilmRows17MP(benchmark::State& state) {
+    developByBands(state, false, StreamingDevelopment::Split::Shared, int(state.range(0)));
+}
+BENCHMARK(BM_BandsFilmRows17MP)
+    ->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256)
+    ->ArgName("rows")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Six layers, the textures from the cache after the first run (a batch).
+void BM_BandsSixLayers17MP(benchmark::State& state) {
+    developByBands(state, true, StreamingDevelopment::Split(state.range(0)), 64);
+}
+BENCHMARK(BM_BandsSixLayers17MP)->Arg(0)->Arg(1)->Arg(2)->ArgName("split")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The layer-by-layer development of the whole picture it replaces: decode,
+// develop, encode, write.
+void BM_WholeFilm17MP(benchmark::State& state) {
+    if (!setUp(state)) return;
+    PrintRef print = makePrint(false);
+    for (auto _ : state) {
+        BitmapRef photo = decodeImageFile(photoFile());
+        LayerEngine engine;
+        engine.addNegativeWithoutFitting(photo);
+        Development::Options options;
+        options.restoreEngine = false;
+        options.postProgress = false;
+        Development development(engine, print, options);
+        BitmapRef developed = development.developNow();
+        if (!developed || !writeImageFile(*developed, workFolder() + "/whole.jpg", ImageFormat::Jpeg, 0.92))
+            state.SkipWithError("the development failed");
+    }
+}
+BENCHMARK(BM_WholeFilm17MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A texture read and sized to the photograph: the first time, then from the cache.
+void BM_TextureForPicture17MP(benchmark::State& state) {
+    if (!setUp(state)) return;
+    const bool cached = state.range(0) != 0;
+    DarkroomTextureLayer::textureForPicture("dust_2.jpg", kWidth, kHeight);
+    for (auto _ : state) {
+        if (!cached) DarkroomTextureLayer::forgetCachedTextures();
+        benchmark::DoNotOptimize(DarkroomTextureLayer::textureForPicture("dust_2.jpg", kWidth, kHeight));
+    }
+}
+BENCHMARK(BM_TextureForPicture17MP)->Arg(0)->Arg(1)->ArgName("cached")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
