@@ -125,8 +125,10 @@ std::optional<LutImport::Cube> LutImport::parseCubeText(std::string_view text, s
         if (line.empty() || line.front() == '#') continue;
 
         if (isKeywordLine(line)) {
-            const std::vector<std::string_view> t = tokens(line);
-            const std::string_view key = t[0];
+            const std::string_view key = tokens(line)[0];
+            // A comment may follow a keyword's values (not a title's: it is quoted).
+            const std::vector<std::string_view> t =
+                tokens(key == "TITLE" ? line : trim(line.substr(0, line.find('#'))));
             if (key == "TITLE") {
                 // The title is quoted and may hold anything, a '#' included.
                 std::string_view rest = trim(line.substr(5));

@@ -94,8 +94,8 @@ TEST(LutImport, GoodCubesGiveTheirLook) {
         {"identity 128 (the largest)", cubeText(128, identity), identity, 1},
         {"odd size, curved look", cubeText(33, warm), warm, 1},
         {"title, comments, blank lines, CRLF, BOM, other keywords",
-         "\xEF\xBB\xBF# made elsewhere\r\nTITLE \"Warm # one\"\r\n\r\nLUT_IN_VIDEO_RANGE\r\n" +
-             cubeText(17, identity, "# size next\r\n"),
+         std::string("\xEF\xBB\xBF# made elsewhere\r\nTITLE \"Warm # one\"\r\n\r\nLUT_IN_VIDEO_RANGE\r\n") +
+             "DOMAIN_MIN 0 0 0 # the usual\r\n" + cubeText(17, identity, "# size next\r\n"),
          identity, 1},
         // The entries stand for inputs 0..2: the picture's inputs 0..1 use the lower half.
         {"DOMAIN_MAX 2", cubeText(9, identity, "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2.0 2.0 2.0\n", 0, 2), identity, 1},
