@@ -89,12 +89,14 @@ std::string Paths::resourceFolder() {
         std::lock_guard<std::mutex> lock(pathsMutex());
         if (!resourceOverride().empty()) return resourceOverride();
     }
+    // An installed program (bin/ beside share/halvane) uses its own copy
+    // before any build tree it was made in.
     std::string exeDir = executableFolder();
     for (const std::string& candidate :
-         {exeDir + "/resources", exeDir + "/../resources", std::string(HALVANE_BUILD_RESOURCE_DIR),
-          exeDir + "/../share/halvane"}) {
+         {exeDir + "/resources", exeDir + "/../share/halvane", exeDir + "/../resources",
+          std::string(HALVANE_BUILD_RESOURCE_DIR)}) {
         std::error_code ec;
-        if (!candidate.empty() && fs::is_directory(candidate, ec)) return candidate;
+        if (!candidate.empty() && fs::is_directory(candidate, ec)) return fs::path(candidate).lexically_normal().string();
     }
     return exeDir + "/resources";
 }

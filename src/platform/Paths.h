@@ -12,8 +12,9 @@ public:
     static std::string documentsFolder();
 
     // The application's own resources (catalogue, lookups, textures): the
-    // override if set, else `resources/` beside the program or one level up
-    // (tests), else the build's resources, else share/halvane of the install.
+    // override if set, else `resources/` beside the program (a build), else
+    // `../share/halvane` from the program (an install), else `resources/` one
+    // level up (tests), else the build's resources.
     static std::string resourceFolder();
     static void setResourceFolder(const std::string& folder);
     static void setDocumentsFolder(const std::string& folder);
