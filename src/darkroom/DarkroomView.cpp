@@ -743,6 +743,8 @@ void DarkroomView::showSaveDialogWhenFinishedSaving() {
     popup->setCenterForPopUpAt(m_imageView ? m_imageView->center().y() : height() / 2);
     popup->animateIn();
     m_savedPopup = popup;
+    // Whoever waits for this picture to be done (photographs queued to open next).
+    NotificationCenter::defaultCenter().post("darkroomDidSavePicture", this);
 }
 
 // ---- progress display ----------------------------------------------------------------------

@@ -23,5 +23,7 @@ inline constexpr const char* newEditorialHasFullData = "newEditorialHasFullData"
 inline constexpr const char* showOrHideMainToolbar = "showOrHideMainToolbar";
 inline constexpr const char* showNormalStartPage = "showNormalStartPage";
 inline constexpr const char* showSettings = "showSettings";
+// The darkroom (as object) has saved its picture.
+inline constexpr const char* darkroomDidSavePicture = "darkroomDidSavePicture";
 
 } // namespace halvane::notification

@@ -29,6 +29,7 @@
 #include "shell/LaunchTransition.h"
 #include "shell/MailComposer.h"
 #include "shell/NotificationNames.h"
+#include "shell/PhotoOpenQueue.h"
 #include "widgets/PresentedController.h"
 #include "shell/ShareDialog.h"
 #include "widgets/HollowCircleView.h"
@@ -67,6 +68,9 @@ ViewController::ViewController(Window& window, StartScreens screens, std::unique
     m_window.viewport()->installEventFilter(this);
     m_window.setAcceptDrops(true);
     updateScreenModel();
+    // Photographs wait for the launch transition.
+    m_photoQueue = std::make_unique<PhotoOpenQueue>(view());
+    m_photoQueue->setHeld(true);
     viewDidLoad();
     viewDidAppear();
 }
@@ -128,8 +132,10 @@ void ViewController::viewDidLoad() {
     m_launch->start([this] {
         // Photographs named on the command line go straight to the darkroom.
         const std::vector<std::string>& photos = AppDelegate::photosToOpen();
-        if (!photos.empty()) openPhotoInDarkroom(photos.front());
-        else if (Settings::getInstance().getStartCameraDirectlyAtStart())
+        const bool handedOver = !m_photoQueue->pending().empty();
+        m_photoQueue->enqueue(photos);
+        m_photoQueue->setHeld(false);
+        if (photos.empty() && !handedOver && Settings::getInstance().getStartCameraDirectlyAtStart())
             NotificationCenter::defaultCenter().post(notification::startTheCamera);
         if (m_launchMask) m_launchMask->removeFromSuperview();
         m_launchMask = nullptr;
@@ -164,15 +170,9 @@ bool ViewController::hasOpenDarkroom() const {
     return false;
 }
 
-void ViewController::openPhotoInDarkroom(const std::string& path) {
-    if (hasOpenDarkroom()) return;
-    DarkroomView::openPhotoFile(view(), path, [](DarkroomView* darkroom, const std::string& error) {
-        if (darkroom) return;
-        NotificationCenter::defaultCenter().post(
-            notification::showPopupAndReturnAnswer,
-            Popup::create(localized("The picture could not be opened.") + "\n\n" + error, 0));
-    });
-}
+void ViewController::openPhotoInDarkroom(const std::string& path) { openPhotos({path}); }
+
+void ViewController::openPhotos(const std::vector<std::string>& paths) { m_photoQueue->enqueue(paths); }
 
 // A photograph dropped on a screen without a darkroom opens one; an open
 // darkroom takes its own drops.
@@ -318,6 +318,8 @@ void ViewController::showPopupAndReturnAnswer(const std::shared_ptr<Popup>& popu
     auto* box = new QMessageBox(&m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QString());
+    // Plain text: file names in a message are never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(popup->text()));
     box->setIcon(QMessageBox::NoIcon);
     box->setWindowModality(Qt::WindowModal);

@@ -18,6 +18,7 @@
 
 namespace halvane {
 
+class PhotoOpenQueue;
 class Popup;
 class View;
 class Window;
@@ -86,6 +87,10 @@ public:
     // command line's photos, a drop on a screen without a darkroom); a file
     // that cannot be read is said in the question box.
     void openPhotoInDarkroom(const std::string& path);
+    // Several, one after another: each next one once the darkroom before it
+    // has been left or its picture saved.
+    void openPhotos(const std::vector<std::string>& paths);
+    PhotoOpenQueue& photoQueue() const { return *m_photoQueue; }
     // True while a darkroom is open over the root screen.
     bool hasOpenDarkroom() const;
 
@@ -111,6 +116,7 @@ private:
     std::function<double()> m_safeInset;
     std::optional<double> m_storedInset;
     bool m_listening = false;
+    std::unique_ptr<PhotoOpenQueue> m_photoQueue;
 };
 
 } // namespace halvane

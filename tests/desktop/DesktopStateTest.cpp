@@ -1,0 +1,130 @@
+// What the program remembers between starts: the photographs opened last and
+// where its window stood, in its own file in the configuration folder.
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+#include "DesktopTestSupport.h"
+#include "platform/views/Window.h"
+#include "shell/AppConfiguration.h"
+#include "shell/DesktopState.h"
+
+using namespace halvane;
+
+namespace {
+
+QString touch(const QString& folder, const QString& name) {
+    QFile file(folder + "/" + name);
+    file.open(QIODevice::WriteOnly);
+    file.write("x");
+    return file.fileName();
+}
+
+} // namespace
+
+class DesktopStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theFileLivesBesideTheConfiguration() {
+        test::DesktopHome home;
+        QCOMPARE(DesktopState::filePath(), home.path() + "/.config/halvane/desktop.conf");
+        QCOMPARE(QFileInfo(DesktopState::filePath()).absolutePath(),
+                 QFileInfo(AppConfiguration::configFilePath()).absolutePath());
+    }
+
+    void recentPhotosAreNewestFirstOnceEachAndTenAtMost() {
+        test::DesktopHome home;
+        QStringList files;
+        for (int i = 0; i < 12; ++i) files.push_back(touch(home.path(), QString("p%1.jpg").arg(i)));
+        for (const QString& file : files) DesktopState::addRecentPhoto(file);
+        DesktopState::addRecentPhoto(files[5]); // opened again: to the front, once
+        DesktopState::addRecentPhoto(home.path() + "/sub/../" + "p11.jpg"); // the same file, spelt longer
+
+        QStringList expected = {files[11], files[5], files[10], files[9], files[8],
+                                files[7],  files[6], files[4],  files[3], files[2]};
+        QCOMPARE(DesktopState::recentPhotos(), expected);
+        QCOMPARE(DesktopState::maxRecentPhotos, 10);
+    }
+
+    void recentPhotosOutliveTheProgramAndForgetWhatIsGone() {
+        test::DesktopHome home;
+        const QString kept = touch(home.path(), "kept.jpg");
+        const QString gone = touch(home.path(), "gone.jpg");
+        DesktopState::addRecentPhoto(kept);
+        DesktopState::addRecentPhoto(gone);
+        DesktopState::addRecentPhoto("relative.jpg"); // never kept
+        QVERIFY(QFile::remove(gone));
+        // Read from the file, as the next start does.
+        QCOMPARE(QSettings(DesktopState::filePath(), QSettings::IniFormat).value("recent/photos").toStringList(),
+                 QStringList({gone, kept}));
+        QCOMPARE(DesktopState::recentPhotos(), QStringList({kept}));
+        DesktopState::clearRecentPhotos();
+        QVERIFY(DesktopState::recentPhotos().isEmpty());
+    }
+
+    void aDamagedListKeepsWhatItCan() {
+        test::DesktopHome home;
+        const QString a = touch(home.path(), "a.jpg");
+        {
+            QSettings file(DesktopState::filePath(), QSettings::IniFormat);
+            QStringList stored = {"relative.jpg", a, a};
+            for (int i = 0; i < 20; ++i) stored.push_back(touch(home.path(), QString("x%1.jpg").arg(i)));
+            file.setValue("recent/photos", stored);
+        }
+        const QStringList recent = DesktopState::recentPhotos();
+        QCOMPARE(recent.size(), DesktopState::maxRecentPhotos);
+        QCOMPARE(recent.front(), a);
+        QCOMPARE(recent.count(a), 1);
+    }
+
+    void theWindowComesBackWhereItStood() {
+        test::DesktopHome home;
+        QVERIFY(!DesktopState::windowPosition());
+        QVERIFY(!DesktopState::windowSize());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint where = screen.topLeft() + QPoint(37, 21);
+        {
+            Window window(QSize(390, 844));
+            window.move(where);
+            window.show();
+            QCOMPARE(window.pos(), where);
+            DesktopState::saveWindow(window, window.pointSize());
+        }
+        QCOMPARE(DesktopState::windowSize(), std::optional<QSize>(QSize(390, 844)));
+        QCOMPARE(DesktopState::windowPosition(), std::optional<QPoint>(where));
+
+        Window next(*DesktopState::windowSize());
+        QVERIFY(DesktopState::restoreWindowPosition(next));
+        QCOMPARE(next.pos(), where);
+    }
+
+    void aPlaceNoLongerOnAnyScreenIsNotUsed_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("far right") << "100000,0";
+        QTest::newRow("above") << "0,-5000";
+        QTest::newRow("not a place") << "here";
+        QTest::newRow("out of range") << "9999999,0";
+    }
+    void aPlaceNoLongerOnAnyScreenIsNotUsed() {
+        QFETCH(QString, stored);
+        test::DesktopHome home;
+        QSettings(DesktopState::filePath(), QSettings::IniFormat).setValue("window/position", stored);
+        Window window;
+        const QPoint before = window.pos();
+        QVERIFY(!DesktopState::restoreWindowPosition(window));
+        QCOMPARE(window.pos(), before);
+    }
+
+    void aSizeOutsideTheWindowsRangeIsNotUsed() {
+        test::DesktopHome home;
+        for (const char* stored : {"20x30", "99999x800", "big"}) {
+            QSettings(DesktopState::filePath(), QSettings::IniFormat).setValue("window/size", stored);
+            QVERIFY2(!DesktopState::windowSize(), stored);
+        }
+    }
+};
+
+QTEST_MAIN(DesktopStateTest)
+#include "DesktopStateTest.moc"
