@@ -1,7 +1,9 @@
 #include "layers/DarkroomTextureLayer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <tuple>
@@ -15,19 +17,19 @@
 #include "platform/Paths.h"
 #include "platform/filters/CIFilter.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/image/Resample.h"
 
 namespace halvane {
 
 namespace {
 
-// Textures sized to pictures, newest first. A full-resolution texture is a
-// picture's worth of memory, so the cache holds a few at most.
-struct TextureCache {
-    using Key = std::tuple<std::string, int, int>;
-    static constexpr size_t kBudgetBytes = size_t(224) << 20;
+// Pictures kept by key, newest first, within a byte budget.
+template <class Key>
+struct PictureCache {
+    explicit PictureCache(size_t budget) : budgetBytes(budget) {}
+    size_t budgetBytes;
     std::mutex mutex;
     std::list<std::pair<Key, BitmapRef>> entries;
-    std::atomic<int64_t> decodes{0};
 
     BitmapRef find(const Key& key) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -38,23 +40,38 @@ struct TextureCache {
             }
         return nullptr;
     }
-    void keep(const Key& key, const BitmapRef& texture) {
-        if (texture->byteCount() > kBudgetBytes) return;
+    void keep(const Key& key, const BitmapRef& picture) {
+        if (picture->byteCount() > budgetBytes) return;
         std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_front(key, texture);
+        entries.emplace_front(key, picture);
         size_t total = 0;
         for (auto it = entries.begin(); it != entries.end();) {
             total += it->second->byteCount();
-            if (total > kBudgetBytes && it != entries.begin()) it = entries.erase(it);
+            if (total > budgetBytes && it != entries.begin()) it = entries.erase(it);
             else ++it;
         }
     }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.clear();
+    }
 };
 
-TextureCache& textureCache() {
-    static TextureCache cache;
+// (file, picture width, picture height)
+using TextureKey = std::tuple<std::string, int, int>;
+
+// Textures as read and turned for a picture size (a few, at most the size
+// of the stored files), and textures sized to pictures (a full-resolution
+// one is a picture's worth of memory, so only a few).
+PictureCache<TextureKey>& sourceCache() {
+    static PictureCache<TextureKey> cache(size_t(128) << 20);
     return cache;
 }
+PictureCache<TextureKey>& sizedCache() {
+    static PictureCache<TextureKey> cache(size_t(224) << 20);
+    return cache;
+}
+std::atomic<int64_t> gDecodes{0};
 
 // The resource file the device would show for the name, if one exists.
 std::string textureFile(const std::string& resourceName) {
@@ -67,18 +84,35 @@ std::string textureFile(const std::string& resourceName) {
     return {};
 }
 
+// Where the sized texture's rows come from in the turned texture: the
+// texture scaled by the larger ratio to cover the picture, centred.
+struct Cover {
+    double x, y, width, height;
+};
+Cover coverFor(const Bitmap& turned, int width, int height) {
+    const double scale = std::max(double(width) / turned.width(), double(height) / turned.height());
+    const double w = width / scale, h = height / scale;
+    return {(turned.width() - w) / 2.0, (turned.height() - h) / 2.0, w, h};
+}
+
 } // namespace
 
-BitmapRef DarkroomTextureLayer::textureForPicture(const std::string& resourceName, int width, int height) {
+std::string DarkroomTextureLayer::resourceName(const Kind& kind, int number) {
+    char name[128];
+    std::snprintf(name, sizeof name, kind.resourceFormat, number);
+    return name;
+}
+
+BitmapRef DarkroomTextureLayer::textureSourceForPicture(const std::string& resourceName, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     const std::string path = textureFile(resourceName);
-    const TextureCache::Key key{path.empty() ? resourceName : path, width, height};
+    const TextureKey key{path.empty() ? resourceName : path, width, height};
     if (!path.empty())
-        if (BitmapRef texture = textureCache().find(key)) return texture;
+        if (BitmapRef source = sourceCache().find(key)) return source;
     // Textures are stored landscape and turned upright for a portrait
     // picture; a JPEG texture larger than the picture decodes at the smallest
-    // 1/n scale that still covers it, so the scaling below never enlarges
-    // what the full decode would only have shrunk.
+    // 1/n scale that still covers it, so the scaling never enlarges what the
+    // full decode would only have shrunk.
     BitmapRef source;
     if (!path.empty()) {
         DecodeOptions options;
@@ -90,17 +124,65 @@ BitmapRef DarkroomTextureLayer::textureForPicture(const std::string& resourceNam
     } else {
         source = Util::imageForDeviceWithName(resourceName);
     }
-    textureCache().decodes.fetch_add(1);
-    BitmapRef texture = makeTextureImage(source, width, height);
-    if (texture && !path.empty()) textureCache().keep(key, texture);
+    gDecodes.fetch_add(1);
+    if (source && width < height) source = imageRotatedByDegrees(source, 90.0);
+    if (source && !path.empty()) sourceCache().keep(key, source);
+    return source;
+}
+
+bool DarkroomTextureLayer::drawTextureChunks(const Bitmap& turned, int width, int height, int first, int last,
+                                             Bitmap& into, int intoTop) {
+    const int chunks = (height + kTextureChunkRows - 1) / kTextureChunkRows;
+    if (width <= 0 || height <= 0 || first < 0 || last >= chunks || first > last || into.width() != width)
+        return false;
+    const int top = first * kTextureChunkRows, bottom = std::min(height, (last + 1) * kTextureChunkRows);
+    if (intoTop < 0 || intoTop + (bottom - top) > into.height()) return false;
+    if (turned.width() == width && turned.height() == height) {
+        for (int y = top; y < bottom; ++y) std::memcpy(into.row(intoTop + y - top), turned.row(y), into.rowBytes());
+        return true;
+    }
+    const Cover cover = coverFor(turned, width, height);
+    const double rowScale = cover.height / height;
+    for (int chunk = first; chunk <= last; ++chunk) {
+        const int y0 = chunk * kTextureChunkRows, y1 = std::min(height, y0 + kTextureChunkRows);
+        if (!resampleInto(turned, cover.x, cover.y + y0 * rowScale, cover.width, (y1 - y0) * rowScale, into, 0,
+                          intoTop + y0 - top, width, y1 - y0))
+            return false;
+    }
+    return true;
+}
+
+BitmapRef DarkroomTextureLayer::textureForPicture(const std::string& resourceName, int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    const std::string path = textureFile(resourceName);
+    const TextureKey key{path.empty() ? resourceName : path, width, height};
+    if (!path.empty())
+        if (BitmapRef texture = sizedCache().find(key)) return texture;
+    BitmapRef texture = sizedFromTurned(textureSourceForPicture(resourceName, width, height), width, height);
+    if (texture && !path.empty()) sizedCache().keep(key, texture);
     return texture;
 }
 
-int64_t DarkroomTextureLayer::textureDecodeCount() { return textureCache().decodes.load(); }
+BitmapRef DarkroomTextureLayer::sizedFromTurned(const BitmapRef& turned, int width, int height) {
+    if (!turned || width <= 0 || height <= 0) return nullptr;
+    BitmapRef out = Bitmap::createUninitialized(width, height);
+    if (!out) return nullptr;
+    const int chunks = (height + kTextureChunkRows - 1) / kTextureChunkRows;
+    std::atomic<bool> ok{true};
+    // Chunks side by side; each chunk's own scaling then runs on one core.
+#pragma omp parallel for schedule(dynamic, 1) if (int64_t(width) * height > (int64_t(1) << 18))
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        if (!ok.load(std::memory_order_relaxed)) continue;
+        if (!drawTextureChunks(*turned, width, height, chunk, chunk, *out, chunk * kTextureChunkRows)) ok = false;
+    }
+    return ok ? out : nullptr;
+}
+
+int64_t DarkroomTextureLayer::textureDecodeCount() { return gDecodes.load(); }
 
 void DarkroomTextureLayer::forgetCachedTextures() {
-    std::lock_guard<std::mutex> lock(textureCache().mutex);
-    textureCache().entries.clear();
+    sourceCache().clear();
+    sizedCache().clear();
 }
 
 DarkroomTextureLayer::DarkroomTextureLayer(const Kind& kind, LayerEngine* engine) : DarkroomLayer(engine), kind_(kind) {
@@ -109,17 +191,12 @@ DarkroomTextureLayer::DarkroomTextureLayer(const Kind& kind, LayerEngine* engine
     filterValue_ = defaultFilterValue_ = 1.0;
 }
 
-std::string DarkroomTextureLayer::resourceNameForTexture(int number) const {
-    char name[128];
-    std::snprintf(name, sizeof name, kind_.resourceFormat, number);
-    return name;
-}
+std::string DarkroomTextureLayer::resourceNameForTexture(int number) const { return resourceName(kind_, number); }
 
 BitmapRef DarkroomTextureLayer::makeTextureImage(const BitmapRef& texture, int width, int height) {
     if (!texture || width <= 0 || height <= 0) return nullptr;
     // The textures are stored landscape; a portrait picture gets them upright.
-    BitmapRef oriented = width < height ? imageRotatedByDegrees(texture, 90.0) : texture;
-    return imageByScalingProportionallyToMinimumSize(oriented, PixelSize{double(width), double(height)});
+    return sizedFromTurned(width < height ? imageRotatedByDegrees(texture, 90.0) : texture, width, height);
 }
 
 void DarkroomTextureLayer::makeTextureAtSize(int width, int height) {

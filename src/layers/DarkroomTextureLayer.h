@@ -42,15 +42,32 @@ public:
     // for a portrait picture, scaled by the larger ratio to cover it, centred
     // and cut. Nothing for a missing texture or an empty size.
     static BitmapRef makeTextureImage(const BitmapRef& texture, int width, int height);
-    // The same for the named resource texture, read from its file at the
-    // smallest stored scale that still covers the picture and kept in a
-    // cache bounded in bytes, so photographs of one size share one texture.
-    // The picture is shared: never change its pixels. Thread-safe.
+    // The same for the named resource texture, kept in a cache bounded in
+    // bytes, so photographs of one size share one texture. The picture is
+    // shared: never change its pixels. Thread-safe.
     static BitmapRef textureForPicture(const std::string& resourceName, int width, int height);
-    // How many times a texture file has been decoded (the cache's misses).
+
+    // The sized texture is made in chunks of this many rows, each scaled on
+    // its own, so that any band of chunks (drawTextureChunks) has exactly the
+    // pixels of the whole texture and a development band by band need not
+    // hold the whole of it.
+    static constexpr int kTextureChunkRows = 64;
+    // The named resource texture read for a picture of width x height (a
+    // JPEG at the smallest stored scale that still covers the picture) and
+    // turned upright for a portrait one; kept in a cache bounded in bytes.
+    // Shared: never change its pixels. Thread-safe.
+    static BitmapRef textureSourceForPicture(const std::string& resourceName, int width, int height);
+    // Chunks first..last of the texture for a picture of width x height,
+    // from `turned` (textureSourceForPicture's), into `into` from row intoTop.
+    static bool drawTextureChunks(const Bitmap& turned, int width, int height, int first, int last, Bitmap& into,
+                                  int intoTop);
+    // How many times a texture file has been decoded (the caches' misses).
     static int64_t textureDecodeCount();
-    // Empties the cache of textures.
+    // Empties the caches of textures.
     static void forgetCachedTextures();
+    // The resource name of a texture number of a kind.
+    static std::string resourceName(const Kind& kind, int number);
+
     // The resource name of a texture number, e.g. "light_leak_3" or "dust_3.jpg".
     std::string resourceNameForTexture(int number) const;
 
@@ -59,6 +76,7 @@ protected:
     void chooseTexture(int number);
 
 private:
+    static BitmapRef sizedFromTurned(const BitmapRef& turned, int width, int height);
     void makeTextureAtSize(int width, int height);
 
     const Kind& kind_;

@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "film/FilmEngine.h"
 #include "film/FilmLook.h"
 #include "foundation/ImageExtensions.h"
 #include "foundation/Util.h"
+#include "layers/DarkroomBokehLayer.h"
 #include "layers/DarkroomCropLayer.h"
+#include "layers/DarkroomDustLayer.h"
+#include "layers/DarkroomLightLeakLayer.h"
+#include "layers/DarkroomTextureLayer.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/Log.h"
@@ -103,6 +108,50 @@ std::optional<BandChain::Step> filmStep(const LayerInformation& record, int widt
     };
 }
 
+const DarkroomTextureLayer::Kind* textureKind(int type) {
+    switch (type) {
+    case kLayerLightLeak: return &DarkroomLightLeakLayer::kKind;
+    case kLayerDust: return &DarkroomDustLayer::kKind;
+    case kLayerBokeh: return &DarkroomBokehLayer::kKind;
+    default: return nullptr;
+    }
+}
+
+std::string textureName(const LayerInformation& record, const DarkroomTextureLayer::Kind& kind) {
+    const int number = record.getInt(kind.recordKey, 0);
+    return number == 0 ? std::string() : DarkroomTextureLayer::resourceName(kind, number);
+}
+
+// A texture layer's look (DarkroomTextureLayer's recipe: the texture screened
+// over the picture, blended in at the layer's strength) with the texture
+// sized band by band from its source rather than held whole.
+BandChain::Step textureStep(BitmapRef turned, double strength, int width, int height) {
+    return [turned, strength, width, height](const CIImageRef& picture, int top, int count) -> CIImageRef {
+        constexpr int kRows = DarkroomTextureLayer::kTextureChunkRows;
+        const int first = top / kRows, last = (top + count - 1) / kRows;
+        const int rows = std::min(height, (last + 1) * kRows) - first * kRows;
+        // This band's texture lives until this thread develops its next band.
+        thread_local BitmapRef scratch;
+        if (!scratch || scratch->width() != width || scratch->height() < rows)
+            scratch = Bitmap::createUninitialized(width, std::max(rows, 2 * kRows));
+        if (!scratch || !DarkroomTextureLayer::drawTextureChunks(*turned, width, height, first, last, *scratch, 0))
+            return nullptr;
+        const CIImageRef texture =
+            bandImage(scratch->row(top - first * kRows), scratch->rowBytes(), width, height, top);
+        CIFilterRef screen = CIFilter::filterWithName("CIScreenBlendMode");
+        CIFilterRef constant = CIFilter::filterWithName("CIConstantColorGenerator");
+        CIFilterRef blend = CIFilter::filterWithName("CIBlendWithMask");
+        if (!screen || !constant || !blend) return nullptr;
+        screen->setValue(picture, "inputImage");
+        screen->setValue(texture, "inputBackgroundImage");
+        constant->setValue(CIColor{strength, strength, strength, 1.0}, "inputColor");
+        blend->setValue(screen->outputImage(), "inputImage");
+        blend->setValue(picture, "inputBackgroundImage");
+        blend->setValue(constant->outputImage(), "inputMaskImage");
+        return blend->outputImage();
+    };
+}
+
 } // namespace
 
 int BandChain::rowAlignment(int width) { return std::max(1, 4096 / std::clamp(width, 1, 1024)); }
@@ -150,9 +199,10 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
     chain->bandRows_ = (bandRows + align - 1) / align * align;
     bandRows = chain->bandRows_;
 
-    // Layers are made as the whole development makes them, on an engine whose
-    // starting picture has the developed size but no pixels: textures come
-    // sized from the shared cache, and each layer's recipe stands alone.
+    // The colour adjustments are made as the whole development makes them, on
+    // an engine whose starting picture has the developed size but no pixels;
+    // each layer's recipe stands alone. Film and textures make their grain and
+    // texture band by band.
     LayerEngine engine;
     CIFilterRef clear = CIFilter::filterWithName("CIConstantColorGenerator");
     if (!clear) return nullptr;
@@ -160,19 +210,20 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
     const CIImageRef standIn = clear->outputImage()->imageByCroppingToRect(CIRect::make(0, 0, width, height));
     engine.addFullNegativeToLayerEngine(standIn);
 
-    // Textures are made first, the JPEG ones (the larger pictures) before the
-    // others: a texture's source and its sized copy are held together while
-    // it is scaled, and doing the largest while nothing else is held keeps
-    // the peak low.
-    std::vector<DarkroomLayerRef> layers(plan.size());
-    for (bool jpeg : {true, false})
-        for (size_t i = 0; i < plan.size(); ++i) {
-            const int type = plan[i]->getInt("layertype");
-            if (type != kLayerLightLeak && type != kLayerDust && type != kLayerBokeh) continue;
-            if ((type != kLayerLightLeak) != jpeg) continue;
-            layers[i] = engine.createLayerOfType(type);
-            if (layers[i]) layers[i]->setLayerInformation(plan[i]->copy());
-        }
+    // The textures' files are read side by side, one per core.
+    std::vector<std::string> textures;
+    for (const LayerInformationRef& record : plan)
+        if (const DarkroomTextureLayer::Kind* kind = textureKind(record->getInt("layertype")))
+            if (std::string name = textureName(*record, *kind); !name.empty()) textures.push_back(name);
+    {
+        std::vector<std::thread> readers;
+        for (size_t i = 1; i < textures.size(); ++i)
+            readers.emplace_back([name = textures[i], width, height] {
+                DarkroomTextureLayer::textureSourceForPicture(name, width, height);
+            });
+        if (!textures.empty()) DarkroomTextureLayer::textureSourceForPicture(textures[0], width, height);
+        for (std::thread& reader : readers) reader.join();
+    }
 
     for (size_t i = 0; i < plan.size(); ++i) {
         const LayerInformationRef& record = plan[i];
@@ -182,16 +233,22 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
             std::optional<Step> film = filmStep(*record, width, height, why);
             if (!film) return nullptr;
             step = std::move(*film);
-        } else {
-            DarkroomLayerRef layer = layers[i];
-            if (!layer) {
-                layer = engine.createLayerOfType(type);
-                // Unknown kinds are skipped by the whole development too.
-                if (!layer) continue;
-                layer->setLayerInformation(record->copy());
+        } else if (const DarkroomTextureLayer::Kind* kind = textureKind(type)) {
+            const std::string name = textureName(*record, *kind);
+            // "Original": the picture passes through.
+            if (name.empty()) continue;
+            BitmapRef turned = DarkroomTextureLayer::textureSourceForPicture(name, width, height);
+            if (!turned) {
+                *why = "the texture " + name + " cannot be read";
+                return nullptr;
             }
+            step = textureStep(turned, record->getDouble("filtervalue", 1.0), width, height);
+        } else {
+            DarkroomLayerRef layer = engine.createLayerOfType(type);
+            // Unknown kinds are skipped by the whole development too.
+            if (!layer) continue;
+            layer->setLayerInformation(record->copy());
             LayerRecipe recipe = layer->makeRecipe();
-            layers[i].reset();
             if (!recipe) continue;
             step = [recipe](const CIImageRef& band, int, int) { return recipe(band); };
         }

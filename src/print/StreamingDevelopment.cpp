@@ -207,8 +207,7 @@ void encode(StreamingDevelopment::Run::Item& item, CIContext& context,
         const Photo& photo = work->photo;
         std::string error = work->error, reason;
         if (error.empty() && work->writer) {
-            std::optional<std::string> bytes = work->writer->finish(&reason);
-            work->writer.reset();
+            std::optional<std::string_view> bytes = work->writer->finish(&reason);
             if (!bytes || !writeFileAtomically(photo.output, *bytes, &reason))
                 error = "cannot write " + photo.output + ": " + reason;
         } else if (error.empty() && photo.output.empty()) {

@@ -519,11 +519,52 @@ bool JpegRowReader::read(uint8_t* rows, size_t rowBytes, int count, std::string*
 
 // --- encoding -------------------------------------------------------------
 
+// The encoded bytes in one buffer that grows in place: libjpeg's own memory
+// destination copies everything into a new buffer each time it doubles.
+struct GrowingDestination {
+    jpeg_destination_mgr pub{};
+    unsigned char* buffer = nullptr;
+    size_t capacity = 0;
+    size_t size = 0; // bytes before the free space handed to libjpeg
+
+    static GrowingDestination& self(j_compress_ptr cinfo) {
+        return *reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    }
+    bool grow(size_t wanted) {
+        // Large blocks are remapped rather than copied by realloc.
+        auto* more = static_cast<unsigned char*>(std::realloc(buffer, wanted));
+        if (!more) return false;
+        buffer = more;
+        capacity = wanted;
+        return true;
+    }
+    static void init(j_compress_ptr cinfo) {
+        GrowingDestination& d = self(cinfo);
+        d.pub.next_output_byte = d.buffer;
+        d.pub.free_in_buffer = d.capacity;
+        d.size = 0;
+    }
+    static boolean empty(j_compress_ptr cinfo) {
+        GrowingDestination& d = self(cinfo);
+        // libjpeg calls this with the whole free space used up.
+        const size_t used = d.capacity;
+        if (!d.grow(d.capacity * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+        d.pub.next_output_byte = d.buffer + used;
+        d.pub.free_in_buffer = d.capacity - used;
+        return TRUE;
+    }
+    static void term(j_compress_ptr cinfo) {
+        GrowingDestination& d = self(cinfo);
+        d.size = d.capacity - d.pub.free_in_buffer;
+    }
+
+    ~GrowingDestination() { std::free(buffer); }
+};
+
 struct JpegRowWriter::State {
     jpeg_compress_struct cinfo{};
     ErrorManager err{};
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    GrowingDestination destination;
     std::vector<JSAMPROW> rows;
     std::string exif; // "Exif\0\0" + block, prepared before compressing
     std::string xmp;  // prefix + packet
@@ -533,7 +574,6 @@ struct JpegRowWriter::State {
 
     ~State() {
         if (created) jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
     }
 };
 
@@ -565,7 +605,17 @@ bool JpegRowWriter::start(int width, int height, double quality, const ImageMeta
     }
     jpeg_create_compress(&s.cinfo);
     s.created = true;
-    jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
+    // Room for a detailed picture at a high quality from the start; pages
+    // never written are never taken.
+    if (!s.destination.grow(size_t(std::max<int64_t>(int64_t(1) << 16, int64_t(width) * height / 2)))) {
+        s.failed = true;
+        setReason(reason, "JPEG: out of memory");
+        return false;
+    }
+    s.destination.pub.init_destination = GrowingDestination::init;
+    s.destination.pub.empty_output_buffer = GrowingDestination::empty;
+    s.destination.pub.term_destination = GrowingDestination::term;
+    s.cinfo.dest = &s.destination.pub;
     s.cinfo.image_width = JDIMENSION(width);
     s.cinfo.image_height = JDIMENSION(height);
     s.cinfo.input_components = 4;
@@ -605,7 +655,7 @@ bool JpegRowWriter::write(const uint8_t* rows, size_t rowBytes, int count, std::
     return true;
 }
 
-std::optional<std::string> JpegRowWriter::finish(std::string* reason) {
+std::optional<std::string_view> JpegRowWriter::finish(std::string* reason) {
     State& s = *state_;
     if (!s.created || s.failed || s.cinfo.next_scanline != s.cinfo.image_height) {
         setReason(reason, "JPEG: the picture is not complete");
@@ -617,7 +667,7 @@ std::optional<std::string> JpegRowWriter::finish(std::string* reason) {
         return std::nullopt;
     }
     jpeg_finish_compress(&s.cinfo);
-    return std::string(reinterpret_cast<const char*>(s.buffer), s.size);
+    return std::string_view(reinterpret_cast<const char*>(s.destination.buffer), s.destination.size);
 }
 
 std::optional<std::string> encodeJpeg(const Bitmap& bitmap, double quality, std::string* reason) {
@@ -625,7 +675,9 @@ std::optional<std::string> encodeJpeg(const Bitmap& bitmap, double quality, std:
     if (!writer.start(bitmap.width(), bitmap.height(), quality, bitmap.metadata().get(), reason) ||
         !writer.write(bitmap.data(), bitmap.rowBytes(), bitmap.height(), reason))
         return std::nullopt;
-    return writer.finish(reason);
+    std::optional<std::string_view> bytes = writer.finish(reason);
+    if (!bytes) return std::nullopt;
+    return std::string(*bytes);
 }
 
 } // namespace halvane

@@ -67,8 +67,8 @@ public:
     bool start(int width, int height, double quality, const ImageMetadata* metadata, std::string* reason);
     // The next `count` rows of premultiplied RGBA, `rowBytes` apart.
     bool write(const uint8_t* rows, size_t rowBytes, int count, std::string* reason);
-    // The file's bytes once every row is written.
-    std::optional<std::string> finish(std::string* reason);
+    // The file's bytes once every row is written, held by the writer.
+    std::optional<std::string_view> finish(std::string* reason);
 
     struct State;
 
