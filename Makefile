@@ -3,13 +3,14 @@ BUILD       ?= build
 BUILD_ASAN  ?= build-asan
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+PREFIX      ?= /usr/local
 
 # ccache keys on paths relative to the checkout, so another clone of the
 # project reuses what this one compiled.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all run test test-sanitize deps configure build bench fuzz clean
+.PHONY: all run test test-sanitize deps configure build install bench fuzz clean
 
 all: build
 
@@ -27,6 +28,11 @@ build: configure
 # make run ARGS="--window 390x844" passes options on to the program.
 run: build
 	tools/run-sample.sh $(BUILD) $(ARGS)
+
+# make install PREFIX=/usr DESTDIR=/tmp/stage: the programs, their resources
+# in share/halvane, the desktop entry, metainfo, icons and manual page.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-sensors-dev libxkbcommon-dev
   fonts-roboto fonts-quicksand
   qt6-l10n-tools qt6-translations-l10n fonts-noto-cjk
+  desktop-file-utils appstream groff-base
 )
 
 missing=()

@@ -7,15 +7,27 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "camera/CameraViewController.h"
+#include "film/FilmEngine.h"
+#include "platform/Localization.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtTranslator.h"
 #include "platform/views/Window.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopState.h"
+#include "shell/PhotoOpenQueue.h"
+#include "shell/SingleInstance.h"
 #include "shell/StartScreens.h"
 #include "shell/ViewController.h"
 #include "widgets/WidgetStyle.h"
+
+// The desktop file's name, set by the packaging with the files that carry it.
+#ifndef HALVANE_APP_ID
+#error "HALVANE_APP_ID is defined in packaging/CMakeLists.txt"
+#endif
 
 namespace {
 
@@ -27,6 +39,7 @@ public:
     QElapsedTimer sinceMain;
     QWidget* watched = nullptr;
     bool reportStartup = false;
+    std::function<void()> afterFirstFrame;
 
     bool notify(QObject* receiver, QEvent* event) override {
         const bool firstPaint = watched && receiver == watched && event->type() == QEvent::Paint;
@@ -38,6 +51,7 @@ public:
                 std::printf("Start to first frame: %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
                 std::fflush(stdout);
             }
+            if (afterFirstFrame) std::exchange(afterFirstFrame, nullptr)();
         }
         return result;
     }
@@ -65,7 +79,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Halvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Halvane"));
     QApplication::setApplicationVersion(QString::fromStdString(Paths::version()));
-    QApplication::setDesktopFileName(QStringLiteral("halvane"));
+    QApplication::setDesktopFileName(QStringLiteral(HALVANE_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
     QtTranslator::installForDesktop();
     WidgetStyle::installLanguageFonts();
@@ -83,12 +97,17 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Print the time from start to the window's first frame."));
     parser.addOption(windowOption);
     parser.addOption(virtualCamera);
+    QCommandLineOption checkInstall(QStringLiteral("check-install"),
+                                    QStringLiteral("Start, say where the resources were found, and quit after the "
+                                                   "first frame; exit code 1 when they are missing."));
     parser.addOption(reportStartup);
+    parser.addOption(checkInstall);
     parser.addPositionalArgument(QStringLiteral("PHOTO"), QStringLiteral("Photographs to open in the darkroom."),
                                  QStringLiteral("[PHOTO...]"));
     parser.process(app);
 
-    QSize points = Window::defaultSize;
+    // The size it had last time, unless told otherwise.
+    QSize points = DesktopState::windowSize().value_or(Window::defaultSize);
     if (parser.isSet(windowOption)) {
         const auto size = Window::parseSize(parser.value(windowOption));
         if (!size) {
@@ -99,20 +118,28 @@ int main(int argc, char** argv) {
         points = *size;
     }
 
-    std::vector<std::string> photos;
-    for (const QString& photo : parser.positionalArguments())
-        photos.push_back(QFileInfo(photo).absoluteFilePath().toStdString());
-    if (!photos.empty()) {
-        if (photos.size() > 1)
-            std::printf("Opening %s in the darkroom; one photograph is opened at a time.\n", photos.front().c_str());
-        AppDelegate::setPhotosToOpen(std::move(photos));
+    QStringList photoPaths;
+    for (const QString& photo : parser.positionalArguments()) photoPaths.push_back(QFileInfo(photo).absoluteFilePath());
+
+    // One program per user: a later start hands its photographs to the running
+    // one and ends. The installation check always runs on its own.
+    const bool checking = parser.isSet(checkInstall);
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (!checking && instance.start(photoPaths) == SingleInstance::Role::Secondary) {
+        std::printf("Halvane is already running; the photographs were handed to it.\n");
+        return 0;
     }
+
+    std::vector<std::string> photos;
+    for (const QString& photo : photoPaths) photos.push_back(photo.toStdString());
+    AppDelegate::setPhotosToOpen(std::move(photos));
 
     std::fflush(stdout);
 
     Window window(points);
     window.setWindowTitle(QStringLiteral("Halvane"));
     window.setFixedSize(points);
+    if (!checking) DesktopState::restoreWindowPosition(window);
 
     AppDelegate::installDesktopServices(&window);
     AppDelegate delegate;
@@ -131,7 +158,32 @@ int main(int argc, char** argv) {
     };
     ViewController root(window, std::move(screens));
     app.watched = window.viewport();
-    app.reportStartup = parser.isSet(reportStartup);
+    app.reportStartup = parser.isSet(reportStartup) || checking;
+    QObject::connect(&instance, &SingleInstance::filesArrived, &root,
+                     [&window, &root](const QStringList& files, const QStringList& refused) {
+                         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+                         window.raise();
+                         window.activateWindow();
+                         for (const QString& path : refused)
+                             root.photoQueue().addFailure(path.toStdString(), localized("There is no such file."));
+                         std::vector<std::string> paths;
+                         for (const QString& path : files) paths.push_back(path.toStdString());
+                         root.openPhotos(paths);
+                     });
+    if (checking) {
+        app.afterFirstFrame = [] {
+            const std::string resources = Paths::resourceFolder();
+            const size_t films = FilmEngine::getInstance().getAllFilms().size();
+            const bool pictures = !Paths::resourcePath("Launch_ikon@2x.png").empty();
+            std::printf("Resources: %s\nFilms: %zu\nPictures: %s\nDesktop file: %s.desktop\n", resources.c_str(), films,
+                        pictures ? "found" : "missing", qPrintable(QGuiApplication::desktopFileName()));
+            std::fflush(stdout);
+            QCoreApplication::exit(films > 0 && pictures ? 0 : 1);
+        };
+    } else {
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                         [&window, points] { DesktopState::saveWindow(window, points); });
+    }
     window.show();
     return app.exec();
 }
