@@ -5,7 +5,7 @@
         <name>Halvane</name>
         <message>
             <location filename="../src/app/main.cpp" line="168"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="32"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
             <source>There is no such file.</source>
             <translation>Filen finns inte.</translation>
         </message>
@@ -36,7 +36,7 @@
             <translation>eller sätt HALVANE_PIXABAY_HOST och HALVANE_PIXABAY_KEY och starta sedan om Halvane.</translation>
         </message>
         <message>
-            <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
+            <location filename="../src/content/EditorialToolbar.cpp" line="79"/>
             <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
             <location filename="../src/shell/CameraRollView.cpp" line="411"/>
@@ -93,7 +93,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/DarkroomView.cpp" line="908"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="130"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="132"/>
             <source>The picture could not be opened.</source>
             <translation>Bilden kunde inte öppnas.</translation>
         </message>
@@ -115,7 +115,7 @@
         <message>
             <location filename="../src/darkroom/FilmControls.cpp" line="116"/>
             <source>Import look…</source>
-            <translation>Importera look…</translation>
+            <translation>Importera…</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="506"/>
@@ -246,8 +246,8 @@
         </message>
         <message>
             <location filename="../src/darkroom/SaveToolbar.cpp" line="53"/>
-            <source>Save the image to your photo library as a copy</source>
-            <translation>Spara bilden som en kopia i ditt fotobibliotek</translation>
+            <source>Save a copy in your photo library</source>
+            <translation>Spara en kopia i ditt fotobibliotek</translation>
         </message>
         <message>
             <location filename="../src/darkroom/SaveToolbar.cpp" line="56"/>
@@ -483,11 +483,11 @@ tillgång till ditt fotobibliotek.</translation>
         </message>
         <message>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="33"/>
-            <source>Oops, you declined access to your photos.
+            <source>Oops, you declined access.
 Press Settings below and
 allow Halvane to use
 your photo library.</source>
-            <translation>Hoppsan, du nekade tillgång till dina bilder.
+            <translation>Hoppsan, du nekade tillgång.
 Klicka på Inställningar nedan
 och låt Halvane använda
 ditt fotobibliotek.</translation>
@@ -569,27 +569,27 @@ ditt fotobibliotek.</translation>
             <translation>Svep åt vänster och använd bilder från Pixabay, gratis</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="33"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="35"/>
             <source>It is not a file.</source>
             <translation>Det är ingen fil.</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="36"/>
             <source>It may not be read.</source>
             <translation>Du saknar behörighet att läsa den.</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="97"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="99"/>
             <source>It is not a picture Halvane can read.</source>
             <translation>Det är ingen bild som Halvane kan läsa.</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="131"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="133"/>
             <source>These pictures could not be opened:</source>
             <translation>De här bilderna kunde inte öppnas:</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="143"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="145"/>
             <source>more</source>
             <translation>till</translation>
         </message>
@@ -751,6 +751,20 @@ ditt fotobibliotek.</translation>
             <location filename="../src/widgets/Popup.cpp" line="21"/>
             <source>Yes</source>
             <translation>Ja</translation>
+        </message>
+        <message>
+            <source>Oops, you declined access to your photos.
+Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation type="vanished">Hoppsan, du nekade tillgång till dina bilder.
+Klicka på Inställningar nedan
+och låt Halvane använda
+ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <source>Save the image to your photo library as a copy</source>
+            <translation type="vanished">Spara bilden som en kopia i ditt fotobibliotek</translation>
         </message>
     </context>
 </TS>

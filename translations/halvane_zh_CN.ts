@@ -5,7 +5,7 @@
         <name>Halvane</name>
         <message>
             <location filename="../src/app/main.cpp" line="168"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="32"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
             <source>There is no such file.</source>
             <translation>文件不存在。</translation>
         </message>
@@ -36,7 +36,7 @@
             <translation>或者设置 HALVANE_PIXABAY_HOST 和 HALVANE_PIXABAY_KEY，然后重新启动 Halvane。</translation>
         </message>
         <message>
-            <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
+            <location filename="../src/content/EditorialToolbar.cpp" line="79"/>
             <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
             <location filename="../src/shell/CameraRollView.cpp" line="411"/>
@@ -93,7 +93,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/DarkroomView.cpp" line="908"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="130"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="132"/>
             <source>The picture could not be opened.</source>
             <translation>无法打开照片。</translation>
         </message>
@@ -237,7 +237,7 @@
         <message>
             <location filename="../src/darkroom/SaveToolbar.cpp" line="49"/>
             <source>Modify the image in your photo library</source>
-            <translation>直接修改照片库中的这张照片</translation>
+            <translation>直接修改照片库中的原图</translation>
         </message>
         <message>
             <location filename="../src/darkroom/SaveToolbar.cpp" line="52"/>
@@ -246,8 +246,8 @@
         </message>
         <message>
             <location filename="../src/darkroom/SaveToolbar.cpp" line="53"/>
-            <source>Save the image to your photo library as a copy</source>
-            <translation>将照片另存一份到照片库</translation>
+            <source>Save a copy in your photo library</source>
+            <translation>在照片库中另存一份副本</translation>
         </message>
         <message>
             <location filename="../src/darkroom/SaveToolbar.cpp" line="56"/>
@@ -463,8 +463,7 @@ you need to allow access to it.</source>
 allow Halvane to use
 your camera.</source>
             <translation>请点击下方的“设置”，
-允许 Halvane
-使用你的相机。</translation>
+允许 Halvane 使用你的相机。</translation>
         </message>
         <message>
             <location filename="../src/shell/AllowCameraAccessView.cpp" line="44"/>
@@ -483,14 +482,13 @@ Halvane 需要访问
         </message>
         <message>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="33"/>
-            <source>Oops, you declined access to your photos.
+            <source>Oops, you declined access.
 Press Settings below and
 allow Halvane to use
 your photo library.</source>
-            <translation>哎呀，你拒绝了访问照片。
+            <translation>哎呀，你拒绝了访问。
 请点击下方的“设置”，
-允许 Halvane
-使用你的照片库。</translation>
+允许 Halvane 使用你的照片库。</translation>
         </message>
         <message>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="52"/>
@@ -513,8 +511,7 @@ It was moved, renamed or unplugged.</source>
 allow Halvane to use
 your photo library.</source>
             <translation>请点击下方的“设置”，
-允许 Halvane
-使用你的照片库。</translation>
+允许 Halvane 使用你的照片库。</translation>
         </message>
         <message>
             <location filename="../src/shell/DesktopPrompts.cpp" line="23"/>
@@ -569,27 +566,27 @@ your photo library.</source>
             <translation>向左滑动，免费使用 Pixabay 上的图片</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="33"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="35"/>
             <source>It is not a file.</source>
             <translation>这不是文件。</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="36"/>
             <source>It may not be read.</source>
             <translation>没有读取权限。</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="97"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="99"/>
             <source>It is not a picture Halvane can read.</source>
             <translation>这不是 Halvane 能读取的图片。</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="131"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="133"/>
             <source>These pictures could not be opened:</source>
             <translation>以下照片无法打开：</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="143"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="145"/>
             <source>more</source>
             <translation>个其他文件</translation>
         </message>
@@ -751,6 +748,19 @@ your photo library.</source>
             <location filename="../src/widgets/Popup.cpp" line="21"/>
             <source>Yes</source>
             <translation>是</translation>
+        </message>
+        <message>
+            <source>Oops, you declined access to your photos.
+Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation type="vanished">哎呀，你拒绝了访问照片。
+请点击下方的“设置”，
+允许 Halvane 使用你的照片库。</translation>
+        </message>
+        <message>
+            <source>Save the image to your photo library as a copy</source>
+            <translation type="vanished">将照片另存一份到照片库</translation>
         </message>
     </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "widgets/MyButton.h"
 #include "widgets/WidgetStyle.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -78,7 +79,16 @@ EditorialToolbar::EditorialToolbar(const QRectF& frame)
     auto settings = MyButton::initWithImage("toolbar_main_settings", QString::fromStdString(localized("Settings")));
     settings->setTypeOfButton(MyButton::PushButton | MyButton::NeverSelected);
     settings->setTintColor(WidgetStyle::almostBlack());
-    if (settings->label()) settings->label()->setTextColor(WidgetStyle::almostBlack());
+    if (Label* caption = settings->label()) {
+        caption->setTextColor(WidgetStyle::almostBlack());
+        // A longer word than "Settings" (Swedish) takes a smaller caption, not an ellipsis:
+        // the button stands at the screen's edge and cannot widen.
+        QFont font = caption->font();
+        while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(caption->text()) > caption->width()) {
+            font.setPixelSize(font.pixelSize() - 1);
+            caption->setFont(font);
+        }
+    }
     const QSizeF size = settings->size();
     settings->setCenter(QPointF(w - size.width() / 2.0, size.height() / 2.0));
     settings->setMetaData(kShowSettings);

@@ -50,7 +50,7 @@ SaveToolbar::SaveToolbar(const QRectF& frame) : View(frame) {
                                            true, false);
     m_modifyButton->setCenter(QPointF(W / 2, kRowCentres[0]));
     m_copyButton = createButtonWithImage("toolbar_main_copy", kSaveCopy, upper("Create a copy"),
-                                         QString::fromStdString(localized("Save the image to your photo library as a copy")),
+                                         QString::fromStdString(localized("Save a copy in your photo library")),
                                          true, false);
     m_copyButton->setCenter(QPointF(W / 2, kRowCentres[1]));
     m_sharebutton = createButtonWithImage("toolbar_shareicon", kSaveShare, upper("Share"),

@@ -131,7 +131,10 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
     // The light-mode almost-white in both modes: the band behind the labels
     // is dark in both, and the dark mode's "almost white" would vanish on it.
     const QColor colour = WidgetStyle::colorFromHexString("#eeeeee");
-    addEntryLabel(button.get(), QString::fromStdString(localized(m_kind.name)), 0.81, colour);
+    // Chinese characters fill their whole em box: the name stands a little
+    // higher so that it clears the number under it.
+    const double nameCentre = Util::isPhoneUsingChinese() ? 0.775 : 0.81;
+    addEntryLabel(button.get(), QString::fromStdString(localized(m_kind.name)), nameCentre, colour);
     addEntryLabel(button.get(), QStringLiteral("# %1").arg(number), 0.92, colour);
     return button;
 }

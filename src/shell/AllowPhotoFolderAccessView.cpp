@@ -30,7 +30,7 @@ QString AllowPhotoFolderAccessView::introText() {
 }
 
 QString AllowPhotoFolderAccessView::refusedText() {
-    return localizedString("Oops, you declined access to your photos.\nPress Settings below and\nallow Halvane to use\nyour photo library.");
+    return localizedString("Oops, you declined access.\nPress Settings below and\nallow Halvane to use\nyour photo library.");
 }
 
 AllowPhotoFolderAccessView::AllowPhotoFolderAccessView(const QRectF& frame, PhotoLibrary* library)

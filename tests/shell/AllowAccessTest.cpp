@@ -29,7 +29,7 @@ QPointF centreOf(View* view) { return view->convertRectTo(view->bounds(), nullpt
 
 const QString photoIntro = QStringLiteral("In order to edit your photos,\nHalvane needs access to\nyour photo library.");
 const QString photoRefused = QStringLiteral(
-    "Oops, you declined access to your photos.\nPress Settings below and\nallow Halvane to use\nyour photo library.");
+    "Oops, you declined access.\nPress Settings below and\nallow Halvane to use\nyour photo library.");
 const QString cameraIntro = QStringLiteral("In order to use your camera,\nyou need to allow access to it.");
 const QString cameraRefused =
     QStringLiteral("Press Settings below and\nallow Halvane to use\nyour camera.");
