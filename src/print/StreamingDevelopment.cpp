@@ -51,6 +51,83 @@ bool isJpegFile(const std::string& path) {
     return n == 3 && sniffImageFormat(std::string_view(reinterpret_cast<const char*>(head), 3)) == ImageFormat::Jpeg;
 }
 
+// A file written as it is encoded and put in place atomically at the end,
+// as writeFileAtomically does: a temporary file beside it, fsync, rename,
+// fsync of the folder; a failed or abandoned one leaves nothing behind. The
+// disk is asked to start writing each part as it comes, so the last flush
+// has little left to wait for.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { abandon(); }
+
+    bool open(const std::string& path, std::string* error) {
+        path_ = path;
+        temporary_ = path + ".tmp-XXXXXX";
+        fd_ = ::mkstemp(temporary_.data());
+        if (fd_ < 0) return fail("cannot create a temporary file for", error);
+        // Keep the permissions of the file being replaced; new files get 0644 less umask.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            ::fchmod(fd_, st.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd_, 0666 & ~mask);
+        }
+        return true;
+    }
+    bool write(std::string_view bytes, std::string* error) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return fail("cannot write", error);
+            bytes.remove_prefix(size_t(n));
+            written_ += size_t(n);
+        }
+        if (written_ - started_ >= (size_t(1) << 20)) {
+            ::sync_file_range(fd_, off_t(started_), off_t(written_ - started_), SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+        return true;
+    }
+    bool commit(std::string* error) {
+        if (::fsync(fd_) != 0) return fail("cannot flush", error);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return fail("cannot close", error);
+        if (::rename(temporary_.c_str(), path_.c_str()) != 0) return fail("cannot replace", error);
+        temporary_.clear();
+        // The rename itself must reach the disk too.
+        const auto slash = path_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+        return true;
+    }
+    void abandon() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
+private:
+    bool fail(const char* what, std::string* error) {
+        if (error) *error = std::string(what) + " " + path_ + ": " + std::strerror(errno);
+        abandon();
+        return false;
+    }
+    std::string path_, temporary_;
+    int fd_ = -1;
+    size_t written_ = 0, started_ = 0;
+};
+
 ImageMetadataRef usefulMetadata(const ImageMetadataRef& metadata) {
     return metadata && !metadata->empty() ? metadata : nullptr;
 }
@@ -71,6 +148,7 @@ struct StreamingDevelopment::Work {
 
     // The encoding side.
     std::unique_ptr<JpegRowWriter> writer;
+    OutputFile file;
     BitmapRef collected;
     std::string error;
     int written = 0;
@@ -171,7 +249,8 @@ void encode(StreamingDevelopment::Run::Item& item, CIContext& context,
         if (photo.format == ImageFormat::Jpeg && !photo.output.empty()) {
             work->writer = std::make_unique<JpegRowWriter>();
             std::string reason;
-            if (!work->writer->start(work->width, work->height, photo.quality, work->metadata.get(), &reason))
+            if (!work->file.open(photo.output, &work->error)) return;
+            if (!work->writer->start(work->width, work->height, photo.quality, work->metadata.get(), &reason, true))
                 work->error = "cannot write " + photo.output + ": " + reason;
         } else {
             work->collected = Bitmap::createUninitialized(work->width, work->height);
@@ -192,6 +271,8 @@ void encode(StreamingDevelopment::Run::Item& item, CIContext& context,
         if (work->writer) {
             if (!work->writer->write(slot.rows.data, slot.rows.rowBytes, slot.count, &reason))
                 work->error = "cannot write " + work->photo.output + ": " + reason;
+            else if (!work->file.write(work->writer->drain(), &reason))
+                work->error = reason;
         } else {
             for (int j = 0; j < slot.count; ++j)
                 std::memcpy(work->collected->row(slot.top + j), slot.rows.data + j * slot.rows.rowBytes,
@@ -208,8 +289,9 @@ void encode(StreamingDevelopment::Run::Item& item, CIContext& context,
         std::string error = work->error, reason;
         if (error.empty() && work->writer) {
             std::optional<std::string_view> bytes = work->writer->finish(&reason);
-            if (!bytes || !writeFileAtomically(photo.output, *bytes, &reason))
-                error = "cannot write " + photo.output + ": " + reason;
+            if (!bytes) error = "cannot write " + photo.output + ": " + reason;
+            else if (!work->file.write(*bytes, &error) || !work->file.commit(&error)) {
+            }
         } else if (error.empty() && photo.output.empty()) {
             outcome.picture = work->collected;
         } else if (error.empty() &&
@@ -217,6 +299,7 @@ void encode(StreamingDevelopment::Run::Item& item, CIContext& context,
             error = "cannot write " + photo.output + ": " + reason;
         }
         work->writer.reset();
+        work->file.abandon();
         work->collected.reset();
         outcome.ok = error.empty();
         outcome.error = error;

@@ -580,7 +580,8 @@ struct JpegRowWriter::State {
 JpegRowWriter::JpegRowWriter() : state_(std::make_unique<State>()) {}
 JpegRowWriter::~JpegRowWriter() = default;
 
-bool JpegRowWriter::start(int width, int height, double quality, const ImageMetadata* metadata, std::string* reason) {
+bool JpegRowWriter::start(int width, int height, double quality, const ImageMetadata* metadata, std::string* reason,
+                          bool drained) {
     State& s = *state_;
     if (s.created || width <= 0 || height <= 0) {
         setReason(reason, "JPEG: nothing to encode");
@@ -605,9 +606,10 @@ bool JpegRowWriter::start(int width, int height, double quality, const ImageMeta
     }
     jpeg_create_compress(&s.cinfo);
     s.created = true;
-    // Room for a detailed picture at a high quality from the start; pages
-    // never written are never taken.
-    if (!s.destination.grow(size_t(std::max<int64_t>(int64_t(1) << 16, int64_t(width) * height / 2)))) {
+    // Room for a detailed picture at a high quality from the start (pages
+    // never written are never taken), or for a few bands when drained.
+    const int64_t room = drained ? int64_t(1) << 20 : std::max<int64_t>(int64_t(1) << 16, int64_t(width) * height / 2);
+    if (!s.destination.grow(size_t(room))) {
         s.failed = true;
         setReason(reason, "JPEG: out of memory");
         return false;
@@ -653,6 +655,17 @@ bool JpegRowWriter::write(const uint8_t* rows, size_t rowBytes, int count, std::
     JDIMENSION done = 0;
     while (done < JDIMENSION(count)) done += jpeg_write_scanlines(&s.cinfo, s.rows.data() + done, JDIMENSION(count) - done);
     return true;
+}
+
+std::string_view JpegRowWriter::drain() {
+    State& s = *state_;
+    if (!s.created || s.failed) return {};
+    GrowingDestination& d = s.destination;
+    const size_t used = d.capacity - d.pub.free_in_buffer;
+    // libjpeg keeps no pointer into the buffer between calls but these two.
+    d.pub.next_output_byte = d.buffer;
+    d.pub.free_in_buffer = d.capacity;
+    return std::string_view(reinterpret_cast<const char*>(d.buffer), used);
 }
 
 std::optional<std::string_view> JpegRowWriter::finish(std::string* reason) {

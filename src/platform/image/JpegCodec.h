@@ -63,11 +63,18 @@ public:
     JpegRowWriter(const JpegRowWriter&) = delete;
     JpegRowWriter& operator=(const JpegRowWriter&) = delete;
 
-    // Quality 0.0..1.0 as for encodeJpeg; metadata may be null.
-    bool start(int width, int height, double quality, const ImageMetadata* metadata, std::string* reason);
+    // Quality 0.0..1.0 as for encodeJpeg; metadata may be null. `drained`:
+    // the caller takes the bytes as they come (drain), so the writer's buffer
+    // starts small instead of with room for the whole file.
+    bool start(int width, int height, double quality, const ImageMetadata* metadata, std::string* reason,
+               bool drained = false);
     // The next `count` rows of premultiplied RGBA, `rowBytes` apart.
     bool write(const uint8_t* rows, size_t rowBytes, int count, std::string* reason);
-    // The file's bytes once every row is written, held by the writer.
+    // The bytes encoded since the last drain, so a caller can write them out
+    // as they come and the writer holds little; valid until the next call.
+    std::string_view drain();
+    // The file's bytes (since the last drain) once every row is written,
+    // held by the writer.
     std::optional<std::string_view> finish(std::string* reason);
 
     struct State;
