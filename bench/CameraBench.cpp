@@ -87,6 +87,8 @@ namespace {
 void BM_CameraLiveFrame(benchmark::State& state) {
     FilmEngine::getInstance().loadAndInitAllFilms();
     VirtualCamera camera;
+    // As the camera screen sets it: the preview's pixels in a 414-point window.
+    camera.setFrameSize(414, 552);
     camera.addInput(CameraPosition::Back);
     camera.addOutput(CaptureDevice::Output::VideoData);
     camera.startRunning();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <exception>
 
 #include "camera/CameraGrid.h"
@@ -12,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/views/AnimationClock.h"
+#include "platform/views/Window.h"
 #include "widgets/MyButton.h"
 #include "widgets/ScreenOperations.h"
 #include "widgets/WidgetStyle.h"
@@ -43,6 +45,8 @@ CameraViewController::~CameraViewController() {
         m_device->stopRunning();
     }
 }
+
+CameraView* CameraViewController::camera() const { return m_camera.data(); }
 
 // ---- lifecycle -------------------------------------------------------------------------------
 
@@ -79,6 +83,11 @@ void CameraViewController::setUpPreview() {
     m_view->insertSubviewBelow(added, m_camera);
     m_playerView = added;
 
+    // The virtual camera films at the preview's pixel size: nothing to scale.
+    if (auto* virtualCamera = dynamic_cast<VirtualCamera*>(m_device.get())) {
+        const double scale = m_view->window() ? m_view->window()->devicePixelRatioF() : 1.0;
+        virtualCamera->setFrameSize(int(std::lround(w * scale)), int(std::lround(h * scale)));
+    }
     createCamera();
 
     auto grid = std::make_unique<CameraGrid>(QRectF(0, 0, w, h));

@@ -82,7 +82,7 @@ public:
 
     // ---- for tests and the bench ----
     CaptureDevice* device() const { return m_device.get(); }
-    CameraView* camera() const { return m_camera; }
+    CameraView* camera() const;
     CameraGrid* gridView() const { return m_gridView; }
     View* view() const { return m_view; }
     CameraPreviewRenderer& renderer() { return m_renderer; }

@@ -274,6 +274,12 @@ void VirtualCamera::tick(double now) {
     deliverFrame(frame);
 }
 
+void VirtualCamera::setFrameSize(int width, int height) {
+    if (width < 16 || height < 16 || width > 4096 || height > 4096) return;
+    options_.frameWidth = width;
+    options_.frameHeight = height;
+}
+
 void VirtualCamera::renderInto(uint8_t* dst, int width, int height, size_t bytesPerRow, bool flash,
                                uint32_t noiseSeed) const {
     const Scene& scene = position() == CameraPosition::Front ? *front_ : *back_;

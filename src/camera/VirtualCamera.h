@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <memory>
 #include <string>
@@ -53,6 +54,11 @@ public:
     // One step of the camera's time: exposure and focus move on, and a frame
     // is delivered when one is due.
     void tick(double now) override;
+
+    // Films at this size from the next frame on (the preview's pixels: a
+    // virtual camera need not film more than is shown).
+    void setFrameSize(int width, int height);
+    QSize frameSize() const { return {options_.frameWidth, options_.frameHeight}; }
 
     int64_t framesDelivered() const { return framesDelivered_; }
     int64_t framesDropped() const { return framesDropped_; }
