@@ -4,7 +4,7 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/app/main.cpp" line="168"/>
+            <location filename="../src/app/main.cpp" line="173"/>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
             <source>There is no such file.</source>
             <translation>Filen finns inte.</translation>
@@ -118,6 +118,41 @@
             <translation>Importera…</translation>
         </message>
         <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="28"/>
+            <source>Favorites</source>
+            <translation>Favoriter</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="29"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
+            <location filename="../src/film/Film.cpp" line="17"/>
+            <source>Color</source>
+            <translation>Färg</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="30"/>
+            <location filename="../src/film/Film.cpp" line="16"/>
+            <source>Slide</source>
+            <translation>Dia</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="31"/>
+            <source>B&amp;W</source>
+            <translation>S/V</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="32"/>
+            <location filename="../src/film/Film.cpp" line="18"/>
+            <source>Instant</source>
+            <translation>Direktbild</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="33"/>
+            <location filename="../src/film/Film.cpp" line="20"/>
+            <source>Infrared</source>
+            <translation>Infraröd</translation>
+        </message>
+        <message>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="506"/>
             <source>&quot;%1&quot; is in use.</source>
             <translation>”%1” används.</translation>
@@ -153,12 +188,6 @@
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="47"/>
             <source>Name</source>
             <translation>Namn</translation>
-        </message>
-        <message>
-            <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
-            <location filename="../src/film/Film.cpp" line="17"/>
-            <source>Color</source>
-            <translation>Färg</translation>
         </message>
         <message>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="50"/>
@@ -349,21 +378,6 @@ har sparats.</translation>
             <location filename="../src/film/CustomFilms.cpp" line="266"/>
             <source>There is no custom film &quot;%1&quot;.</source>
             <translation>Det finns ingen egen film som heter ”%1”.</translation>
-        </message>
-        <message>
-            <location filename="../src/film/Film.cpp" line="16"/>
-            <source>Slide</source>
-            <translation>Dia</translation>
-        </message>
-        <message>
-            <location filename="../src/film/Film.cpp" line="18"/>
-            <source>Instant</source>
-            <translation>Direktbild</translation>
-        </message>
-        <message>
-            <location filename="../src/film/Film.cpp" line="20"/>
-            <source>Infrared</source>
-            <translation>Infraröd</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomContrastLayer.cpp" line="6"/>

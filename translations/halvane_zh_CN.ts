@@ -4,7 +4,7 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/app/main.cpp" line="168"/>
+            <location filename="../src/app/main.cpp" line="173"/>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
             <source>There is no such file.</source>
             <translation>文件不存在。</translation>
@@ -118,6 +118,41 @@
             <translation>导入风格…</translation>
         </message>
         <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="28"/>
+            <source>Favorites</source>
+            <translation>收藏</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="29"/>
+            <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
+            <location filename="../src/film/Film.cpp" line="17"/>
+            <source>Color</source>
+            <translation>彩色</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="30"/>
+            <location filename="../src/film/Film.cpp" line="16"/>
+            <source>Slide</source>
+            <translation>反转片</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="31"/>
+            <source>B&amp;W</source>
+            <translation>黑白</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="32"/>
+            <location filename="../src/film/Film.cpp" line="18"/>
+            <source>Instant</source>
+            <translation>拍立得</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="33"/>
+            <location filename="../src/film/Film.cpp" line="20"/>
+            <source>Infrared</source>
+            <translation>红外</translation>
+        </message>
+        <message>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="506"/>
             <source>&quot;%1&quot; is in use.</source>
             <translation>“%1”正在使用中。</translation>
@@ -153,12 +188,6 @@
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="47"/>
             <source>Name</source>
             <translation>名称</translation>
-        </message>
-        <message>
-            <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
-            <location filename="../src/film/Film.cpp" line="17"/>
-            <source>Color</source>
-            <translation>彩色</translation>
         </message>
         <message>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="50"/>
@@ -349,21 +378,6 @@ has been saved.</source>
             <location filename="../src/film/CustomFilms.cpp" line="266"/>
             <source>There is no custom film &quot;%1&quot;.</source>
             <translation>没有名为“%1”的自定义胶片。</translation>
-        </message>
-        <message>
-            <location filename="../src/film/Film.cpp" line="16"/>
-            <source>Slide</source>
-            <translation>反转片</translation>
-        </message>
-        <message>
-            <location filename="../src/film/Film.cpp" line="18"/>
-            <source>Instant</source>
-            <translation>拍立得</translation>
-        </message>
-        <message>
-            <location filename="../src/film/Film.cpp" line="20"/>
-            <source>Infrared</source>
-            <translation>红外</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomContrastLayer.cpp" line="6"/>

@@ -3,7 +3,9 @@
 #include "darkroom/FilmToolbar.h"
 #include "film/FilmEngine.h"
 #include "foundation/Util.h"
+#include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/views/Label.h"
 #include "platform/views/ScrollView.h"
 #include "widgets/MyButton.h"
 #include "widgets/WidgetImages.h"
@@ -20,15 +22,31 @@ constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
 struct Group {
     const char* image;
     const char* package;
+    const char* caption; // localisable
 };
 constexpr std::array<Group, 6> groups {{
-    {"select_favorite", "Favorite"},
-    {"select_color", "Color"},
-    {"select_slide", "Slide"},
-    {"select_bw", "Bw"},
-    {"select_instant", "Instant"},
-    {"select_infrared", "Infrared"},
+    {"select_favorite", "Favorite", "Favorites"},
+    {"select_color", "Color", "Color"},
+    {"select_slide", "Slide", "Slide"},
+    {"select_bw", "Bw", "B&W"},
+    {"select_instant", "Instant", "Instant"},
+    {"select_infrared", "Infrared", "Infrared"},
 }};
+
+// The group's name on its card, in the card's own dark ink in both modes
+// (the card is light in both), where the drawing leaves room for it.
+void addCaption(MyButton* button, const char* caption)
+{
+    auto label = std::make_unique<Label>(QRectF(2, 0, button->width() - 4, 12));
+    label->setCenter({button->width() / 2, button->height() * 66.0 / 77.0});
+    label->setFont(WidgetStyle::fontWithName("Roboto-Bold", 8));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextColor(WidgetStyle::colorFromHexString("#282326"));
+    label->setBackgroundColor(Qt::transparent);
+    label->setUserInteractionEnabled(false);
+    label->setText(QString::fromStdString(localized(caption)).toUpper());
+    button->addSubview(std::move(label));
+}
 
 bool anyFavorite()
 {
@@ -77,6 +95,7 @@ void FilmGroupToolbar::createMainFilmGroups()
 
     for (size_t i = 0; i < groups.size(); ++i) {
         auto button = MyButton::initWithImage(groups[i].image);
+        addCaption(button.get(), groups[i].caption);
         button->setMetaData(groups[i].package);
         button->setMethodToRunWhenReleased(&FilmGroupToolbar::groupPressed, this);
         m_buttons[i] = m_mainGroupScroll->addSubview(std::move(button));
