@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
+#include <QUrl>
 
 #include <cstdio>
 #include <functional>
@@ -118,8 +119,12 @@ int main(int argc, char** argv) {
         points = *size;
     }
 
+    // Paths, or file: addresses as some launchers pass them.
     QStringList photoPaths;
-    for (const QString& photo : parser.positionalArguments()) photoPaths.push_back(QFileInfo(photo).absoluteFilePath());
+    for (const QString& photo : parser.positionalArguments()) {
+        const QUrl url(photo);
+        photoPaths.push_back(QFileInfo(url.isLocalFile() ? url.toLocalFile() : photo).absoluteFilePath());
+    }
 
     // One program per user: a later start hands its photographs to the running
     // one and ends. The installation check always runs on its own.
