@@ -115,3 +115,80 @@ void BM_CameraLiveFrame(benchmark::State& state) {
 BENCHMARK(BM_CameraLiveFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+#include "camera/CameraView.h"
+#include "camera/CameraViewController.h"
+#include "darkroom/DarkroomImageView.h"
+#include "foundation/Settings.h"
+#include "layers/DarkroomRenderer.h"
+#include "layers/LayerEngine.h"
+#include "platform/qt/QtDispatch.h"
+#include "platform/views/ManualAnimationClock.h"
+#include "platform/views/Window.h"
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    QTimer tick;
+    tick.start(5);
+    QEventLoop loop;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// From the shutter to the darkroom showing the picture through the camera's
+// film: the virtual camera's 2048 x 1536 still, its JPEG decoded and turned
+// upright, the darkroom opened over the camera, the film layer's first render.
+void BM_StillToDarkroom(benchmark::State& state) {
+    auto previous = Dispatch::backend();
+    QtDispatchBackend::install();
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    Settings::getInstance().saveCameraImageDirectly(false);
+    ManualAnimationClock clock;
+    Window window(Window::defaultSize);
+    CameraViewController::Options options;
+    options.forceVirtualCamera = true;
+    CameraViewController controller(options);
+    window.rootView()->addSubview(controller.loadView());
+    controller.viewDidAppear();
+    clock.advance(CameraViewController::previewSetupDelay + 0.1);
+    controller.filmSelectedToUseInCamera(FilmEngine::getInstance().getFilmWithId(1));
+    CameraView* camera = controller.camera();
+    LayerEngine& engine = LayerEngine::getInstance();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        camera->snapStillImage();
+        // The still arrives on the camera's clock.
+        const bool shown = pumpUntil([&] {
+            clock.advance(1.0 / 60);
+            DarkroomView* darkroom = camera->darkroomView();
+            return darkroom && darkroom->getOriginalImage() && darkroom->imageView() &&
+                   darkroom->imageView()->pictureCount() > 0 && !darkroom->imageView()->isBusy() &&
+                   engine.getNumberOfLayers() == 1;
+        });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!shown) {
+            state.SkipWithError("the darkroom showed no picture");
+            break;
+        }
+        camera->exitDarkroomAndShowCamera();
+        clock.advance(0.5);
+        pumpUntil([&] { return !camera->isDarkroomVisible(); }, 5);
+        pumpUntil([&] { return !engine.getRenderer() || !engine.getRenderer()->isBusy(); }, 10);
+    }
+    engine.resetEverything();
+    Dispatch::setBackend(previous);
+}
+BENCHMARK(BM_StillToDarkroom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
