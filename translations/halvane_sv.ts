@@ -40,7 +40,7 @@
             <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
             <location filename="../src/shell/CameraRollView.cpp" line="411"/>
-            <location filename="../src/shell/MainView.cpp" line="235"/>
+            <location filename="../src/shell/MainView.cpp" line="244"/>
             <source>Settings</source>
             <translation>Inställningar</translation>
         </message>
@@ -522,7 +522,7 @@ Den har flyttats, bytt namn eller kopplats ur.</translation>
         </message>
         <message>
             <location filename="../src/shell/CameraRollView.cpp" line="384"/>
-            <location filename="../src/shell/MainView.cpp" line="229"/>
+            <location filename="../src/shell/MainView.cpp" line="238"/>
             <source>Press Settings below and
 allow Halvane to use
 your photo library.</source>
@@ -568,17 +568,22 @@ ditt fotobibliotek.</translation>
             <translation>Halvane vill använda kameran.</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="189"/>
+            <location filename="../src/shell/MainView.cpp" line="195"/>
             <source>My Photos</source>
             <translation>Mina bilder</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="404"/>
+            <location filename="../src/shell/MainView.cpp" line="203"/>
+            <source>Free photos</source>
+            <translation>Gratis bilder</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="413"/>
             <source>Don't you have any cool photos?</source>
             <translation>Har du inga häftiga bilder?</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="405"/>
+            <location filename="../src/shell/MainView.cpp" line="414"/>
             <source>Swipe to the left and use images from Pixabay, for free</source>
             <translation>Svep åt vänster och använd bilder från Pixabay, gratis</translation>
         </message>

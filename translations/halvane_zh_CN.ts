@@ -40,7 +40,7 @@
             <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
             <location filename="../src/shell/CameraRollView.cpp" line="411"/>
-            <location filename="../src/shell/MainView.cpp" line="235"/>
+            <location filename="../src/shell/MainView.cpp" line="244"/>
             <source>Settings</source>
             <translation>设置</translation>
         </message>
@@ -520,7 +520,7 @@ It was moved, renamed or unplugged.</source>
         </message>
         <message>
             <location filename="../src/shell/CameraRollView.cpp" line="384"/>
-            <location filename="../src/shell/MainView.cpp" line="229"/>
+            <location filename="../src/shell/MainView.cpp" line="238"/>
             <source>Press Settings below and
 allow Halvane to use
 your photo library.</source>
@@ -565,17 +565,22 @@ your photo library.</source>
             <translation>Halvane 想要使用相机。</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="189"/>
+            <location filename="../src/shell/MainView.cpp" line="195"/>
             <source>My Photos</source>
             <translation>我的照片</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="404"/>
+            <location filename="../src/shell/MainView.cpp" line="203"/>
+            <source>Free photos</source>
+            <translation>免费图片</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/MainView.cpp" line="413"/>
             <source>Don't you have any cool photos?</source>
             <translation>没有满意的照片？</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="405"/>
+            <location filename="../src/shell/MainView.cpp" line="414"/>
             <source>Swipe to the left and use images from Pixabay, for free</source>
             <translation>向左滑动，免费使用 Pixabay 上的图片</translation>
         </message>

@@ -51,6 +51,12 @@ double nowSeconds() {
 
 QString localizedString(const char* english) { return QString::fromStdString(localized(english)); }
 
+// The stock-image logo's picture and its word take the same colour.
+void tintLogo(MyButton* logo, const QColor& colour) {
+    logo->setTintColor(colour);
+    if (Label* word = logo->label()) word->setTextColor(colour);
+}
+
 std::unique_ptr<MyButton> topButton(const std::string& image, QPointF centre, const QColor& tint) {
     auto button = MyButton::initWithImage(image);
     button->setTypeOfButton(MyButton::PushButton);
@@ -193,7 +199,10 @@ void MainView::buildPhotoArea() {
     auto logo = MyButton::initWithImage("pixabaylogo");
     logo->setCenter(QPointF(3 * W / 4, captionY));
     logo->setTypeOfButton(MyButton::PushButton);
-    logo->setTintColor(lightGrey());
+    // The word beside the picture, in the language of the texts.
+    logo->setFont(WidgetStyle::fontWithName("Roboto-Medium", 16), localizedString("Free photos"));
+    logo->label()->setFrame(QRectF(34, 0, logo->width() - 34, logo->height()));
+    tintLogo(logo.get(), lightGrey());
     logo->setMethodToRunWhenReleased([this](MyButton*) { pixabayLogoPressed(); }, this);
     logo->setDisabledWithoutAlteringGrahics(true);
     // Our logo drawing, with its word, is wider than the caption's quarter
@@ -301,9 +310,9 @@ void MainView::scrollViewDidScroll(ScrollView& view) {
     if (a > 0 && a < 0.1 && m_pixabayView) m_pixabayView->parseInitialEditorialImages();
     if (a < 0.3) {
         if (m_photoLabel) m_photoLabel->setTextColor(WidgetStyle::almostBlack());
-        if (m_pixabayLogo) m_pixabayLogo->setTintColor(lightGrey());
+        if (m_pixabayLogo) tintLogo(m_pixabayLogo, lightGrey());
     } else if (a > 0.7) {
-        if (m_pixabayLogo) m_pixabayLogo->setTintColor(WidgetStyle::almostBlack());
+        if (m_pixabayLogo) tintLogo(m_pixabayLogo, WidgetStyle::almostBlack());
         if (m_photoLabel) m_photoLabel->setTextColor(lightGrey());
     }
     if (m_pixabayLogo) m_pixabayLogo->setDisabledWithoutAlteringGrahics(a < 0.99);
