@@ -3,6 +3,8 @@
 // translated text may be cut off or run out of its box.
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
 
@@ -142,6 +144,7 @@ private slots:
 
     void screens_data();
     void screens();
+    void chineseTextIsDrawnWithTheSimplifiedChineseFace();
 
 private:
     void check(const View* root, const QString& name);
@@ -330,6 +333,31 @@ void TranslatedScreensTest::screens() {
     }
 
     QVERIFY2(problems_.isEmpty(), qPrintable(problems_.join(QLatin1Char('\n'))));
+}
+
+// The face that actually draws the characters, as Qt lays them out.
+QStringList facesDrawing(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns()) faces << run.rawFont().familyName();
+    return faces;
+}
+
+void TranslatedScreensTest::chineseTextIsDrawnWithTheSimplifiedChineseFace() {
+    const QString chinese = QStringLiteral("设置直");
+    QCOMPARE(QtTranslator::install("sv", HALVANE_RESOURCE_DIR "/translations"), std::string("sv"));
+    QVERIFY(!WidgetStyle::fontWithName("Roboto", 12).families().contains(QLatin1String(WidgetStyle::chineseFamily)));
+    QCOMPARE(QtTranslator::install("zh_CN", HALVANE_RESOURCE_DIR "/translations"), std::string("zh_CN"));
+    for (const char* name : {"Roboto", "HelveticaNeue-Thin", "Arial-BoldMT", "Quicksand-Regular"})
+        QCOMPARE(facesDrawing(chinese, WidgetStyle::fontWithName(name, 12)), QStringList{QLatin1String(WidgetStyle::chineseFamily)});
+    // Latin text keeps its own face.
+    QCOMPARE(facesDrawing(QStringLiteral("Film"), WidgetStyle::fontWithName("Roboto", 12)), QStringList{QStringLiteral("Roboto")});
+    // Dialogs and labels without a font of their own.
+    WidgetStyle::installLanguageFonts();
+    QCOMPARE(facesDrawing(chinese, QFont()), QStringList{QLatin1String(WidgetStyle::chineseFamily)});
 }
 
 QTEST_MAIN(TranslatedScreensTest)
