@@ -212,7 +212,9 @@ struct StreamingDevelopment::Run {
     std::shared_ptr<Work> reading;
     int nextTop = 0;
 
-    bool decoderDone() const { return nextPhoto >= photos.size() && !reading; }
+    // Nothing more to decode: every photograph started (none still being
+    // prepared) and read to its end.
+    bool decoderDone() const { return nextPhoto >= photos.size() && !reading && !decoding; }
 };
 
 namespace {
