@@ -269,6 +269,15 @@ TEST_F(TranslatorTest, DamagedOrMissingTablesLeaveTheTextsEnglish) {
         {"good header, garbage body", good.substr(0, 16) + std::string(good.size() - 16, '\xff')},
     };
     for (size_t cut = 1; cut < good.size(); cut += 1 + cut / 3) cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
+    // Cut exactly where a block ends (after the 16-byte magic: tag, 32-bit
+    // big-endian length, data), which Qt alone would load as a table.
+    int blocks = 0;
+    for (size_t at = 16; at + 5 <= good.size(); ++blocks) {
+        const auto* p = reinterpret_cast<const unsigned char*>(good.data()) + at + 1;
+        at += 5 + (size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | size_t(p[3]));
+        if (at < good.size()) cases.push_back({"cut after block " + std::to_string(blocks), good.substr(0, at)});
+    }
+    EXPECT_GE(blocks, 3);
 
     test::TempDir dir;
     for (const Case& c : cases) {
