@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/filters/CIFilter.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/image/JpegCodec.h"
 #include "platform/image/Resample.h"
 
 namespace halvane {
@@ -59,12 +60,14 @@ struct PictureCache {
 
 // (file, picture width, picture height)
 using TextureKey = std::tuple<std::string, int, int>;
+// (file, turned upright, JPEG scale 1/n)
+using SourceKey = std::tuple<std::string, bool, int>;
 
 // Textures as read and turned for a picture size (a few, at most the size
 // of the stored files), and textures sized to pictures (a full-resolution
 // one is a picture's worth of memory, so only a few).
-PictureCache<TextureKey>& sourceCache() {
-    static PictureCache<TextureKey> cache(size_t(128) << 20);
+PictureCache<SourceKey>& sourceCache() {
+    static PictureCache<SourceKey> cache(size_t(128) << 20);
     return cache;
 }
 PictureCache<TextureKey>& sizedCache() {
@@ -106,18 +109,27 @@ std::string DarkroomTextureLayer::resourceName(const Kind& kind, int number) {
 BitmapRef DarkroomTextureLayer::textureSourceForPicture(const std::string& resourceName, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     const std::string path = textureFile(resourceName);
-    const TextureKey key{path.empty() ? resourceName : path, width, height};
-    if (!path.empty())
-        if (BitmapRef source = sourceCache().find(key)) return source;
     // Textures are stored landscape and turned upright for a portrait
     // picture; a JPEG texture larger than the picture decodes at the smallest
     // 1/n scale that still covers it, so the scaling never enlarges what the
     // full decode would only have shrunk.
+    const bool portrait = width < height;
+    DecodeOptions options;
+    options.minWidth = portrait ? height : width;
+    options.minHeight = portrait ? width : height;
+    int denominator = 1;
+    if (!path.empty())
+        if (auto info = readImageInfoFile(path); info && info->format == ImageFormat::Jpeg)
+            denominator = jpegScaleDenominator(info->width, info->height, info->orientation, options);
+    // Pictures of other sizes that read the file at the same scale share it
+    // (a crop being changed, photographs of several sizes).
+    const SourceKey key{path.empty() ? resourceName : path, portrait, denominator};
+    if (!path.empty())
+        if (BitmapRef source = sourceCache().find(key)) return source;
     BitmapRef source;
     if (!path.empty()) {
-        DecodeOptions options;
-        options.minWidth = width < height ? height : width;
-        options.minHeight = width < height ? width : height;
+        options.minWidth = options.minHeight = 0;
+        options.scaleDenominator = denominator;
         std::string reason;
         source = decodeImageFile(path, options, &reason);
         if (!source) Log::message("Cannot read the picture " + path + ": " + reason);
@@ -125,7 +137,7 @@ BitmapRef DarkroomTextureLayer::textureSourceForPicture(const std::string& resou
         source = Util::imageForDeviceWithName(resourceName);
     }
     gDecodes.fetch_add(1);
-    if (source && width < height) source = imageRotatedByDegrees(source, 90.0);
+    if (source && portrait) source = imageRotatedByDegrees(source, 90.0);
     if (source && !path.empty()) sourceCache().keep(key, source);
     return source;
 }
