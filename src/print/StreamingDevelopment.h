@@ -56,8 +56,8 @@ public:
         // Rows of the developed picture written so far, as a fraction; called
         // on whichever thread encodes, one call at a time.
         std::function<void(size_t photo, double fraction)> progress;
-        int bandRows = 64;
-        int bandsInFlight = 6;
+        int bandRows = 32;
+        int bandsInFlight = 4;
         Split split = Split::Shared;
     };
 
