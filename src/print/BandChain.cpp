@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <thread>
 
 #include "film/FilmEngine.h"
@@ -195,7 +196,14 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
         plan.erase(plan.begin());
     }
     const int width = chain->width(), height = chain->height();
-    const int align = rowAlignment(width);
+    // Bands start on the renderer's tiles and, with a texture, cover whole
+    // chunks of it, so no chunk is sized twice.
+    bool textured = false;
+    for (const LayerInformationRef& record : plan)
+        if (const DarkroomTextureLayer::Kind* kind = textureKind(record->getInt("layertype")))
+            textured = textured || !textureName(*record, *kind).empty();
+    int align = rowAlignment(width);
+    if (textured) align = std::lcm(align, DarkroomTextureLayer::kTextureChunkRows);
     chain->bandRows_ = (bandRows + align - 1) / align * align;
     bandRows = chain->bandRows_;
 

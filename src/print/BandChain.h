@@ -47,7 +47,8 @@ public:
     // band or a layer cannot be made (a film without its lookup).
     static std::unique_ptr<BandChain> make(const Print& print, int photoWidth, int photoHeight, int bandRows,
                                            std::string* why);
-    // The band height to use: `bandRows` rounded up to rowAlignment().
+    // The band height to use: `bandRows` rounded up to rowAlignment() and,
+    // with a texture, to whole chunks of it.
     int bandRows() const { return bandRows_; }
 
     const Area& source() const { return source_; }
