@@ -99,6 +99,8 @@ std::optional<BandChain::Step> filmStep(const LayerInformation& record, int widt
     BitmapRef texture = iso == 0 ? nullptr : Util::imageNamed(name);
     if (iso != 0 && !texture) Log::message("No grain texture " + name + "; the grain is left out");
     return [lut, texture, width, height](const CIImageRef& band, int top, int count) -> CIImageRef {
+        // A look at the graph alone (top < 0) needs no grain pixels.
+        if (top < 0) return FilmLook::applyFilmLook(lut->copy(), band, band);
         // The band's grain lives until this thread develops its next band,
         // by which time the render of this one is over.
         thread_local std::vector<uint8_t> rows;
@@ -128,17 +130,20 @@ std::string textureName(const LayerInformation& record, const DarkroomTextureLay
 // sized band by band from its source rather than held whole.
 BandChain::Step textureStep(BitmapRef turned, double strength, int width, int height) {
     return [turned, strength, width, height](const CIImageRef& picture, int top, int count) -> CIImageRef {
-        constexpr int kRows = DarkroomTextureLayer::kTextureChunkRows;
-        const int first = top / kRows, last = (top + count - 1) / kRows;
-        const int rows = std::min(height, (last + 1) * kRows) - first * kRows;
-        // This band's texture lives until this thread develops its next band.
-        thread_local BitmapRef scratch;
-        if (!scratch || scratch->width() != width || scratch->height() < rows)
-            scratch = Bitmap::createUninitialized(width, std::max(rows, 2 * kRows));
-        if (!scratch || !DarkroomTextureLayer::drawTextureChunks(*turned, width, height, first, last, *scratch, 0))
-            return nullptr;
-        const CIImageRef texture =
-            bandImage(scratch->row(top - first * kRows), scratch->rowBytes(), width, height, top);
+        CIImageRef texture = picture; // a look at the graph alone (top < 0) needs no texture pixels
+        if (top >= 0) {
+            constexpr int kRows = DarkroomTextureLayer::kTextureChunkRows;
+            const int first = top / kRows, last = (top + count - 1) / kRows;
+            const int rows = std::min(height, (last + 1) * kRows) - first * kRows;
+            // This band's texture lives until this thread develops its next band.
+            thread_local BitmapRef scratch;
+            if (!scratch || scratch->width() != width || scratch->height() < rows)
+                scratch = Bitmap::createUninitialized(width, std::max(rows, 2 * kRows));
+            if (!scratch ||
+                !DarkroomTextureLayer::drawTextureChunks(*turned, width, height, first, last, *scratch, 0))
+                return nullptr;
+            texture = bandImage(scratch->row(top - first * kRows), scratch->rowBytes(), width, height, top);
+        }
         CIFilterRef screen = CIFilter::filterWithName("CIScreenBlendMode");
         CIFilterRef constant = CIFilter::filterWithName("CIConstantColorGenerator");
         CIFilterRef blend = CIFilter::filterWithName("CIBlendWithMask");
@@ -261,7 +266,7 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
             step = [recipe](const CIImageRef& band, int, int) { return recipe(band); };
         }
         // A layer must keep the picture's size and read no neighbours.
-        const CIImageRef probe = step(standIn, 0, 1);
+        const CIImageRef probe = step(standIn, -1, 0);
         if (!probe) {
             *why = "a layer made no picture";
             return nullptr;

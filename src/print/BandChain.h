@@ -64,7 +64,8 @@ public:
     std::optional<Rows> develop(const uint8_t* in, size_t inRowBytes, int top, int count, Bitmap& a, Bitmap& b,
                                 CIContext& context, const RenderControl* control = nullptr) const;
 
-    // One layer's work on a band image (full extent, pixels only in the band).
+    // One layer's work on a band image (full extent, pixels only in the
+    // band); top < 0 asks for the graph alone, never rendered.
     using Step = std::function<CIImageRef(const CIImageRef& band, int top, int count)>;
 
 private:
