@@ -34,8 +34,9 @@ if [[ ! -e "$DEMO/.library-made" ]]; then
     fi
     for album in nature abstract; do
         mkdir -p "$PICTURES/$album"
-        # Each picture once, without its extra large copies.
-        find "$SAMPLES/$album" -maxdepth 1 \( -name '*.jpg' -o -name '*.png' \) ! -name '*_[0-9]*x[0-9]*.*' \
+        # Each photograph once, without its extra large copies; the PNGs
+        # there are transparent overlays, not photographs.
+        find "$SAMPLES/$album" -maxdepth 1 -name '*.jpg' ! -name '*_[0-9]*x[0-9]*.*' \
             -exec cp -n {} "$PICTURES/$album/" \;
     done
     touch "$DEMO/.library-made"
