@@ -1,5 +1,6 @@
 // Development band by band against the layer-by-layer development, on the
 // shipped films and textures.
+#include <filesystem>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -303,12 +304,16 @@ TEST_F(StreamingDevelopmentTest, ABatchDecodesEachTextureOnceAndGoesOnPastAFailu
     test::writeFile(work_.file("broken.jpg"), "\xFF\xD8\xFF\xE0 not really a picture");
     photos.insert(photos.begin() + 1, {work_.file("broken.jpg"), work_.file("broken-out.jpg"), ImageFormat::Jpeg, 0.9});
     photos.push_back({writePhoto("p3.png", 160, 120), work_.file("o3.png"), ImageFormat::Png, 0.9});
+    // Cut off halfway: it fails once its bands run out, and leaves no file.
+    const std::string whole = test::readFile(photos[0].input);
+    test::writeFile(work_.file("cut.jpg"), whole.substr(0, whole.size() / 2));
+    photos.insert(photos.begin() + 3, {work_.file("cut.jpg"), work_.file("cut-out.jpg"), ImageFormat::Jpeg, 0.9});
 
     auto outcomes = run(print, photos, options(print));
     EXPECT_EQ(DarkroomTextureLayer::textureDecodeCount() - before, 1);
     for (size_t i = 0; i < photos.size(); ++i) {
         SCOPED_TRACE(photos[i].input);
-        const bool broken = i == 1;
+        const bool broken = i == 1 || i == 3;
         EXPECT_EQ(outcomes[i].ok, !broken) << outcomes[i].error;
         EXPECT_EQ(test::readFile(photos[i].output).empty(), broken);
         if (broken) continue;
@@ -317,9 +322,12 @@ TEST_F(StreamingDevelopmentTest, ABatchDecodesEachTextureOnceAndGoesOnPastAFailu
         EXPECT_EQ(written->width(), 160);
     }
     EXPECT_FALSE(outcomes[1].error.empty());
+    EXPECT_NE(outcomes[3].error.find("truncated"), std::string::npos) << outcomes[3].error;
+    for (const auto& entry : std::filesystem::directory_iterator(work_.path()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "a temporary file was left";
     // The lossless one is exactly the whole development.
-    BitmapRef expected = developWhole(print, decodeImageFile(photos[4].input));
-    EXPECT_TRUE(samePixels(*decodeImageFile(photos[4].output), *expected));
+    BitmapRef expected = developWhole(print, decodeImageFile(photos[5].input));
+    EXPECT_TRUE(samePixels(*decodeImageFile(photos[5].output), *expected));
 }
 
 TEST_F(StreamingDevelopmentTest, SplitsAndBandHeightsGiveTheSamePicture) {
