@@ -24,6 +24,10 @@ struct CameraPreviewRenderer::Core {
     FilmRef film;
     std::string lutName = kNoFilmLUT;
     CIFilterRef cube;
+    // The grain's ISO, read from the film on the thread that hands frames
+    // over: the drawing thread never reads the film, which the film
+    // controls change on the main thread.
+    int iso = 0;
     uint64_t generation = 0;  // counts film choices and forced rebuilds
 
     // Touched by the thread drawing (one at a time).
@@ -44,8 +48,10 @@ CameraPreviewRenderer::~CameraPreviewRenderer() { *alive_ = false; }
 void CameraPreviewRenderer::setFilm(FilmRef film) {
     const std::string name = film ? film->getLUTImageName() : std::string(kNoFilmLUT);
     CIFilterRef cube = FilmLook::filterWithLUT(name, kCubeDimension);
+    const int iso = film ? film->getEffectiveIso() : 0;
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->film = std::move(film);
+    core_->iso = iso;
     core_->lutName = name;
     core_->cube = std::move(cube);
     ++core_->generation;
@@ -63,12 +69,21 @@ std::string CameraPreviewRenderer::lutName() const {
 
 void CameraPreviewRenderer::forceRebuildGrain() {
     std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->film) core_->iso = core_->film->getEffectiveIso();
     ++core_->generation;
 }
 
 int CameraPreviewRenderer::grainBuilds() const { return core_->grainBuilds.load(); }
 
-bool CameraPreviewRenderer::renderFrame(const CameraFrame& frame, Bitmap& out) { return renderWith(*core_, frame, out); }
+void CameraPreviewRenderer::takeIsoFromFilm() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->film) core_->iso = core_->film->getEffectiveIso();
+}
+
+bool CameraPreviewRenderer::renderFrame(const CameraFrame& frame, Bitmap& out) {
+    takeIsoFromFilm();
+    return renderWith(*core_, frame, out);
+}
 
 bool CameraPreviewRenderer::renderWith(Core& core, const CameraFrame& frame, Bitmap& out) {
     if (!frame.data || frame.width <= 0 || frame.height <= 0 || out.width() != frame.width ||
@@ -77,11 +92,13 @@ bool CameraPreviewRenderer::renderWith(Core& core, const CameraFrame& frame, Bit
     FilmRef film;
     CIFilterRef cube;
     uint64_t generation;
+    int iso;
     {
         std::lock_guard<std::mutex> lock(core.mutex);
         film = core.film;
         cube = core.cube;
         generation = core.generation;
+        iso = core.iso;
     }
     if (!cube) return false;
 
@@ -89,7 +106,6 @@ bool CameraPreviewRenderer::renderWith(Core& core, const CameraFrame& frame, Bit
     if (!film) {
         core.grain = nullptr;
     } else {
-        const int iso = film->getEffectiveIso();
         if (!core.grain || core.grainGeneration != generation || core.grainIso != iso ||
             core.grainWidth != frame.width || core.grainHeight != frame.height) {
             core.grain = CIImage::imageWithCGImage(Util::createGrainImageWithSize(frame.width, frame.height, iso, 1.0));
@@ -118,6 +134,7 @@ bool CameraPreviewRenderer::renderWith(Core& core, const CameraFrame& frame, Bit
 
 void CameraPreviewRenderer::submit(const CameraFrame& frame) {
     if (!frame.data) return;
+    takeIsoFromFilm();
     if (inFlight_) {
         // The newest frame waits; the one it replaces is never drawn.
         if (pending_) ++dropped_;

@@ -56,6 +56,7 @@ public:
 private:
     struct Core;
     void start(const CameraFrame& frame);
+    void takeIsoFromFilm();
     static bool renderWith(Core& core, const CameraFrame& frame, Bitmap& out);
 
     std::shared_ptr<Core> core_;
