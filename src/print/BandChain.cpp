@@ -128,10 +128,16 @@ std::string textureName(const LayerInformation& record, const DarkroomTextureLay
 // A texture layer's look (DarkroomTextureLayer's recipe: the texture screened
 // over the picture, blended in at the layer's strength) with the texture
 // sized band by band from its source rather than held whole.
-BandChain::Step textureStep(BitmapRef turned, double strength, int width, int height) {
-    return [turned, strength, width, height](const CIImageRef& picture, int top, int count) -> CIImageRef {
-        CIImageRef texture = picture; // a look at the graph alone (top < 0) needs no texture pixels
-        if (top >= 0) {
+// `texture` is the texture's source (textureSourceForPicture), or with
+// `sized` the texture already sized to the picture.
+BandChain::Step textureStep(BitmapRef texture, bool sized, double strength, int width, int height) {
+    const CIImageRef whole = sized ? CIImage::imageWithCGImage(texture) : nullptr;
+    return [source = std::move(texture), whole, strength, width, height](const CIImageRef& picture, int top,
+                                                                         int count) -> CIImageRef {
+        const Bitmap* turned = source.get();
+        // A look at the graph alone (top < 0) needs no texture pixels.
+        CIImageRef texture = whole ? whole : picture;
+        if (top >= 0 && !whole) {
             constexpr int kRows = DarkroomTextureLayer::kTextureChunkRows;
             const int first = top / kRows, last = (top + count - 1) / kRows;
             const int rows = std::min(height, (last + 1) * kRows) - first * kRows;
@@ -177,7 +183,7 @@ std::string BandChain::whyNotByBands(const Print& print) {
 }
 
 std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, int photoHeight, int bandRows,
-                                           std::string* why) {
+                                           std::string* why, bool wholeTextures) {
     std::string unused;
     if (!why) why = &unused;
     if (photoWidth <= 0 || photoHeight <= 0 || bandRows <= 0) {
@@ -250,12 +256,13 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
             const std::string name = textureName(*record, *kind);
             // "Original": the picture passes through.
             if (name.empty()) continue;
-            BitmapRef turned = DarkroomTextureLayer::textureSourceForPicture(name, width, height);
-            if (!turned) {
+            BitmapRef texture = wholeTextures ? DarkroomTextureLayer::textureForPicture(name, width, height)
+                                              : DarkroomTextureLayer::textureSourceForPicture(name, width, height);
+            if (!texture) {
                 *why = "the texture " + name + " cannot be read";
                 return nullptr;
             }
-            step = textureStep(turned, record->getDouble("filtervalue", 1.0), width, height);
+            step = textureStep(texture, wholeTextures, record->getDouble("filtervalue", 1.0), width, height);
         } else {
             DarkroomLayerRef layer = engine.createLayerOfType(type);
             // Unknown kinds are skipped by the whole development too.

@@ -45,8 +45,12 @@ public:
     // The chain for a photograph of this upright size, for bands of about
     // `bandRows` rows; nothing, with why, when the print cannot go band by
     // band or a layer cannot be made (a film without its lookup).
+    // With `wholeTextures` the textures are sized whole once and shared (from
+    // DarkroomTextureLayer's cache) by every photograph of the size: for a
+    // batch; without, each band sizes its part and nothing of the texture's
+    // size is held: for one photograph. The pixels are the same.
     static std::unique_ptr<BandChain> make(const Print& print, int photoWidth, int photoHeight, int bandRows,
-                                           std::string* why);
+                                           std::string* why, bool wholeTextures = false);
     // The band height to use: `bandRows` rounded up to rowAlignment() and,
     // with a texture, to whole chunks of it.
     int bandRows() const { return bandRows_; }

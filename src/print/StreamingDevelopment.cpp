@@ -362,7 +362,8 @@ std::shared_ptr<StreamingDevelopment::Work> StreamingDevelopment::prepare(size_t
         if (!memo.chain || memo.width != photoWidth || memo.height != photoHeight) {
             memo.chain.reset();
             std::string why;
-            memo.chain = BandChain::make(*print_, photoWidth, photoHeight, options_.bandRows, &why);
+            // A batch shares whole textures; one photograph sizes them band by band.
+            memo.chain = BandChain::make(*print_, photoWidth, photoHeight, options_.bandRows, &why, batch_);
             memo.width = photoWidth;
             memo.height = photoHeight;
         }
@@ -550,6 +551,7 @@ void StreamingDevelopment::run(const std::vector<Photo>& photos,
                                const std::function<void(size_t index, const Outcome&)>& finished) {
     Run run(photos, finished);
     run.threads = omp_get_max_threads();
+    batch_ = photos.size() > 1;
     for (int i = 0; i < options_.bandsInFlight; ++i) {
         run.slots.push_back(std::make_unique<Slot>());
         run.free.push_back(run.slots.back().get());

@@ -84,6 +84,7 @@ private:
     Options options_;
     bool byBands_ = false;
     bool stamps_ = false;
+    bool batch_ = false;
     struct ChainMemo;
     std::unique_ptr<ChainMemo> chains_;
 };
