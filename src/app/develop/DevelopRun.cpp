@@ -18,12 +18,17 @@
 #include "foundation/DarkroomGeometry.h"
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
+#include "layers/DarkroomBokehLayer.h"
 #include "layers/DarkroomCropLayer.h"
+#include "layers/DarkroomDustLayer.h"
+#include "layers/DarkroomLightLeakLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/NumberText.h"
 #include "platform/image/ImageMetadata.h"
+#include "platform/image/JpegCodec.h"
 #include "platform/image/PngCodec.h"
 #include "print/DateStamp.h"
 #include "print/Development.h"
@@ -227,13 +232,40 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         layer.filterData = std::to_string(film->getFilmId());
         chosenFilm = film;
     }
-    if (chosenFilm) {
-        // Planning the edit reads the film's lookup and then its grain; both
-        // take a while and are kept once read, so they are read side by side.
-        const int iso = chosenFilm->getEffectiveIso();
-        std::thread grain([iso] { Util::createGrainImageWithSize(1, 1, iso, 1.0); });
-        FilmLook::filterWithLUT(chosenFilm->getLUTImageName(), 64);
-        grain.join();
+    {
+        // Planning the edit and developing read the film's lookup and grain
+        // and the textures' files; each takes a while and is kept once read,
+        // so they are read side by side first.
+        std::vector<std::thread> readers;
+        if (chosenFilm) {
+            const int iso = chosenFilm->getEffectiveIso();
+            readers.emplace_back([iso] { Util::createGrainImageWithSize(1, 1, iso, 1.0); });
+            readers.emplace_back([name = chosenFilm->getLUTImageName()] { FilmLook::filterWithLUT(name, 64); });
+        }
+        // Textures as the first photograph will want them: known from its
+        // header when nothing crops it.
+        const bool crops = !o.printFile.empty() || std::any_of(layers.begin(), layers.end(), [](const auto& r) {
+                               return r.layerType == kLayerCrop;
+                           });
+        JpegRowReader first;
+        std::string ignored;
+        if (!crops && !o.inputs.empty() && first.openFile(o.inputs.front(), 0, &ignored)) {
+            const bool turned = first.metadata() && first.metadata()->orientation >= 5;
+            const int width = turned ? first.height() : first.width();
+            const int height = turned ? first.width() : first.height();
+            for (const auto& request : layers) {
+                const DarkroomTextureLayer::Kind* kind = request.layerType == kLayerLightLeak ? &DarkroomLightLeakLayer::kKind
+                                                         : request.layerType == kLayerDust    ? &DarkroomDustLayer::kKind
+                                                         : request.layerType == kLayerBokeh   ? &DarkroomBokehLayer::kKind
+                                                                                              : nullptr;
+                const int number = kind ? leadingInt(request.filterData) : 0;
+                if (number == 0) continue;
+                readers.emplace_back([name = DarkroomTextureLayer::resourceName(*kind, number), width, height] {
+                    DarkroomTextureLayer::textureSourceForPicture(name, width, height);
+                });
+            }
+        }
+        for (std::thread& reader : readers) reader.join();
     }
     PrintRef stored;
     if (!o.printFile.empty()) {
