@@ -290,13 +290,14 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     const double quality =
         o.jpegQuality.value_or(Settings::getInstance().getJpegCompressionWhenSavingImages());
 
-    // The edit is the same for every photograph: plan it once on a small
-    // stand-in picture (records hold no sizes), with the engine's rules.
+    // The edit is the same for every photograph: plan it once on a tiny
+    // stand-in picture (records hold no sizes, and the layers' grain and
+    // textures made for it then cost next to nothing), with the engine's rules.
     PrintRef print;
     {
         LayerEngine planner;
         planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
-        planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
+        planner.addNegativeWithoutFitting(Bitmap::create(4, 4));
         if (stored) planner.createLayersFromPrint(stored->getLayerInformationArray());
         for (const auto& request : layers) {
             DarkroomLayerRef layer = planner.createOrReuseLayerOfType(request.layerType, request.filterData);
