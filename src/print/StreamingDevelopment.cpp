@@ -151,7 +151,6 @@ struct StreamingDevelopment::Work {
     OutputFile file;
     BitmapRef collected;
     std::string error;
-    int written = 0;
 };
 
 // The chain of the last photograph's size: a batch is mostly of one size, and
@@ -219,7 +218,7 @@ struct StreamingDevelopment::Run {
 
 namespace {
 
-void decode(StreamingDevelopment::Work& work, Slot& slot, int, std::string* error) {
+void decode(StreamingDevelopment::Work& work, Slot& slot, std::string* error) {
     slot.fit(work.width, slot.count);
     if (!slot.a || !slot.b) {
         *error = "out of memory for the picture";
@@ -417,7 +416,6 @@ std::shared_ptr<StreamingDevelopment::Work> StreamingDevelopment::prepare(size_t
 void StreamingDevelopment::work(Run& run) {
     using Item = Run::Item;
     auto context = CIContext::context();
-    std::shared_ptr<Work> encoding; // the photograph this thread is encoding, between its items
     auto report = [&](size_t index, const Outcome& outcome) {
         try {
             if (run.finished) run.finished(index, outcome);
@@ -486,7 +484,7 @@ void StreamingDevelopment::work(Run& run) {
                 lock.unlock();
                 std::string error;
                 try {
-                    decode(*work, *slot, options_.bandRows, &error);
+                    decode(*work, *slot, &error);
                     if (error.empty() && options_.split == Split::WithDecode && !developSlot(*work, *slot, *context))
                         slot->failed = true;
                 } catch (const std::exception& e) {
