@@ -15,6 +15,7 @@
 #include "film/FilmEngine.h"
 #include "film/FilmLook.h"
 #include "foundation/DarkroomGeometry.h"
+#include "foundation/ImageExtensions.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/DarkroomTextureLayer.h"
 #include "layers/LayerEngine.h"
@@ -177,5 +178,23 @@ void BM_TextureForPicture17MP(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextureForPicture17MP)->Arg(0)->Arg(1)->ArgName("cached")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sizing a decoded texture to the photograph: in one piece, as the darkroom
+// did before, and in the fixed chunks of rows that bands share now.
+void BM_SizeTexture17MP(benchmark::State& state) {
+    if (!setUp(state)) return;
+    const BitmapRef source = decodeImageFile(Paths::resourcePath("dust_2.jpg"));
+    if (!source) {
+        state.SkipWithError("no texture");
+        return;
+    }
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(imageByScalingProportionallyToMinimumSize(source, PixelSize{kWidth, kHeight}));
+        else
+            benchmark::DoNotOptimize(DarkroomTextureLayer::makeTextureImage(source, kWidth, kHeight));
+    }
+}
+BENCHMARK(BM_SizeTexture17MP)->Arg(0)->Arg(1)->ArgName("chunks")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
