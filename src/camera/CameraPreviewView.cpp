@@ -11,8 +11,9 @@ CameraPreviewView::CameraPreviewView(const QRectF& frame) : View(frame) {
 
 void CameraPreviewView::showFrame(const BitmapRef& frame) {
     m_frame = frame;
+    // Camera frames are opaque: saying so lets the window copy them instead of blending.
     m_image = frame ? QImage(frame->data(), frame->width(), frame->height(), qsizetype(frame->width()) * 4,
-                             QImage::Format_RGBA8888_Premultiplied)
+                             QImage::Format_RGBX8888)
                     : QImage();
     ++m_shown;
     update();

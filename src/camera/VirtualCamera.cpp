@@ -329,16 +329,31 @@ void VirtualCamera::renderInto(uint8_t* dst, int width, int height, size_t bytes
         if (scene.mirrored) painter.setTransform(QTransform(-1, 0, 0, 1, width, 0));
         painter.drawImage(QRectF(0, 0, width, height), src, QRectF(left, top, cropW, cropH));
     }
+    // The noise as shifts of this ISO, remade only when the ISO moves it.
+    if (shiftsNoise_ != noise) {
+        shifts_.resize(kNoiseTableSize);
+        for (size_t i = 0; i < shifts_.size(); ++i)
+            shifts_[i] = int8_t(int((uint32_t(noiseTable_[i]) * uint32_t(noiseSpan)) >> 16) - noise);
+        shiftsNoise_ = noise;
+    }
+    // A toned value plus its shift, limited to a byte, by one lookup.
+    constexpr int kShiftRoom = 32;
+    std::array<uint8_t, 256 + 2 * kShiftRoom> limited;
+    for (int i = 0; i < int(limited.size()); ++i) limited[size_t(i)] = uint8_t(std::clamp(i - kShiftRoom, 0, 255));
+    const uint8_t* limit = limited.data() + kShiftRoom;
+
     // Tone, light and sensor noise in one pass.
-    const uint16_t* grain = noiseTable_.data();
+    const int8_t* shifts = shifts_.data();
     for (int y = 0; y < height; ++y) {
         uint8_t* out = dst + bytesPerRow * size_t(y);
         uint32_t at = (uint32_t(y) * 7919U + noiseSeed * 104729U) % kNoiseTableSize;
-        for (int x = 0; x < width; ++x) {
-            const int shift = int((uint32_t(grain[at]) * uint32_t(noiseSpan)) >> 16) - noise;
+        for (int x = 0; x < width; ++x, out += 4) {
+            const int shift = shifts[at];
             if (++at == kNoiseTableSize) at = 0;
-            for (int c = 0; c < 3; ++c) out[x * 4 + c] = uint8_t(std::clamp(int(curve[c][out[x * 4 + c]]) + shift, 0, 255));
-            out[x * 4 + 3] = 255;
+            out[0] = limit[curve[0][out[0]] + shift];
+            out[1] = limit[curve[1][out[1]] + shift];
+            out[2] = limit[curve[2][out[2]] + shift];
+            out[3] = 255;
         }
     }
 

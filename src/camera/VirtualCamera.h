@@ -129,6 +129,8 @@ private:
     mutable std::vector<int> columns_, blurRow_;
     mutable std::vector<int16_t> weights_;
     mutable std::vector<uint16_t> noiseTable_;
+    mutable std::vector<int8_t> shifts_;
+    mutable int shiftsNoise_ = -1;
 };
 
 } // namespace halvane
