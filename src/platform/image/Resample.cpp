@@ -110,7 +110,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
     {
         std::vector<float> ring(size_t(ringRows) * rowFloats);
         std::vector<float> sourceRow(size_t(src.width()) * 4);
-        std::vector<float> acc(rowFloats);
+        std::vector<const float*> rows(static_cast<size_t>(ringRows));
         auto filterRow = [&](int sy, float* out) {
             const uint8_t* in = src.row(sy);
             // Each source pixel is converted once, not once per tap.
@@ -142,19 +142,24 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
                 for (; next < first + count; ++next) filterRow(next, ring.data() + size_t(next % ringRows) * rowFloats);
 
                 const float* w = vertical.weights.data() + vertical.offset[size_t(y)];
-                std::fill(acc.begin(), acc.end(), 0.0f);
-                for (int k = 0; k < count; ++k) {
-                    const float* in = ring.data() + size_t((first + k) % ringRows) * rowFloats;
-                    const float weight = w[k];
-                    for (size_t i = 0; i < rowFloats; ++i) acc[i] += weight * in[i];
-                }
+                const int taps = count;
+                for (int k = 0; k < taps; ++k) rows[size_t(k)] = ring.data() + size_t((first + k) % ringRows) * rowFloats;
                 uint8_t* out = dst.pixel(dstX, dstY + y);
+                // The taps of one pixel summed in registers, in the same order
+                // as row by row, then straight to bytes: no row of sums to
+                // write and read again.
                 for (int x = 0; x < dstWidth; ++x) {
+                    Pixel4 sum = {0, 0, 0, 0};
+                    for (int k = 0; k < taps; ++k) {
+                        Pixel4 v;
+                        std::memcpy(&v, rows[size_t(k)] + size_t(x) * 4, sizeof v);
+                        sum += w[k] * v;
+                    }
                     // Overshoot is clamped, and colour never exceeds alpha.
-                    const uint8_t alpha = toByte(acc[size_t(x) * 4 + 3], 255.0f);
-                    out[x * 4 + 0] = toByte(acc[size_t(x) * 4 + 0], alpha);
-                    out[x * 4 + 1] = toByte(acc[size_t(x) * 4 + 1], alpha);
-                    out[x * 4 + 2] = toByte(acc[size_t(x) * 4 + 2], alpha);
+                    const uint8_t alpha = toByte(sum[3], 255.0f);
+                    out[x * 4 + 0] = toByte(sum[0], alpha);
+                    out[x * 4 + 1] = toByte(sum[1], alpha);
+                    out[x * 4 + 2] = toByte(sum[2], alpha);
                     out[x * 4 + 3] = alpha;
                 }
             }
