@@ -122,6 +122,7 @@ BENCHMARK(BM_CameraLiveFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 #include <chrono>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "camera/CameraView.h"
 #include "camera/CameraViewController.h"
 #include "darkroom/DarkroomImageView.h"
@@ -134,17 +135,6 @@ BENCHMARK(BM_CameraLiveFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    QTimer tick;
-    tick.start(5);
-    QEventLoop loop;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // From the shutter to the darkroom showing the picture through the camera's
 // film: the virtual camera's 2048 x 1536 still, its JPEG decoded and turned
@@ -169,13 +159,13 @@ void BM_StillToDarkroom(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         camera->snapStillImage();
         // The still arrives on the camera's clock.
-        const bool shown = pumpUntil([&] {
+        const bool shown = bench::pumpEventsUntil([&] {
             clock.advance(1.0 / 60);
             DarkroomView* darkroom = camera->darkroomView();
             return darkroom && darkroom->getOriginalImage() && darkroom->imageView() &&
                    darkroom->imageView()->pictureCount() > 0 && !darkroom->imageView()->isBusy() &&
                    engine.getNumberOfLayers() == 1;
-        });
+        }, 60.0, 0.005);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!shown) {
             state.SkipWithError("the darkroom showed no picture");
@@ -183,8 +173,8 @@ void BM_StillToDarkroom(benchmark::State& state) {
         }
         camera->exitDarkroomAndShowCamera();
         clock.advance(0.5);
-        pumpUntil([&] { return !camera->isDarkroomVisible(); }, 5);
-        pumpUntil([&] { return !engine.getRenderer() || !engine.getRenderer()->isBusy(); }, 10);
+        bench::pumpEventsUntil([&] { return !camera->isDarkroomVisible(); }, 5);
+        bench::pumpEventsUntil([&] { return !engine.getRenderer() || !engine.getRenderer()->isBusy(); }, 10);
     }
     engine.resetEverything();
     Dispatch::setBackend(previous);

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "darkroom/DarkroomImageView.h"
 #include "darkroom/DarkroomView.h"
 #include "film/FilmEngine.h"
@@ -40,19 +41,6 @@ using namespace halvane;
 
 namespace {
 
-// Runs the event loop until the condition holds, sleeping while nothing
-// happens (a spinning loop would take a core from the work being measured).
-bool pump(const std::function<bool()>& done, double seconds = 120.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    QTimer tick;
-    tick.start(20);
-    QEventLoop loop;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 BitmapRef scene(int width, int height) {
     auto bitmap = Bitmap::createUninitialized(width, height);
@@ -83,7 +71,7 @@ public:
     ~DarkroomServices() {
         LayerEngine& engine = LayerEngine::getInstance();
         engine.resetEverything();
-        pump([&] { return !engine.getRenderer() || !engine.getRenderer()->isBusy(); }, 10.0);
+        bench::pumpEventsUntil([&] { return !engine.getRenderer() || !engine.getRenderer()->isBusy(); }, 10.0);
         engine.setRenderer(nullptr);
         Dispatch::setBackend(previous_);
     }
@@ -126,7 +114,7 @@ void BM_OpenInDarkroom24MP(benchmark::State& state) {
             engine.remakeTargetChain();
         });
         LayerEngine& engine = LayerEngine::getInstance();
-        const bool shown = pump([&] {
+        const bool shown = bench::pumpEventsUntil([&] {
             return darkroom && darkroom->imageView() && darkroom->imageView()->pictureCount() > 0 &&
                    !darkroom->imageView()->isBusy() && engine.getNumberOfLayers() == 1;
         });
@@ -139,8 +127,8 @@ void BM_OpenInDarkroom24MP(benchmark::State& state) {
             break;
         }
         // The full-size decode finishes before the next round.
-        pump([&] { return !darkroom->isLoadingFullSize(); });
-        pump([&] { return !engine.getRenderer()->isBusy(); });
+        bench::pumpEventsUntil([&] { return !darkroom->isLoadingFullSize(); });
+        bench::pumpEventsUntil([&] { return !engine.getRenderer()->isBusy(); });
         engine.resetEverything();
     }
     // Of that, the decode for the screen and the opening of the darkroom.
@@ -176,7 +164,7 @@ void BM_SaveCopy18MP(benchmark::State& state) {
             [root](auto reply) { reply({LibraryAccessAnswer::Choice::ChooseFolder, root}); });
         bool granted = false;
         LibraryAuthorization::requestAuthorization([&](AuthorizationStatus) { granted = true; });
-        pump([&] { return granted; }, 10.0);
+        bench::pumpEventsUntil([&] { return granted; }, 10.0);
         PhotoLibrary library(root);
         PhotoAlbumSaver::installLibraryAlbum(library);
 
@@ -195,7 +183,7 @@ void BM_SaveCopy18MP(benchmark::State& state) {
             engine.useAnyChangesInCurrentEditingLayer();
         }
         engine.remakeTargetChain();
-        pump([&] { return !engine.getRenderer()->isBusy(); });
+        bench::pumpEventsUntil([&] { return !engine.getRenderer()->isBusy(); });
 
         double developSeconds = 0.0;
         double encodeSeconds = 0.0;
@@ -207,7 +195,7 @@ void BM_SaveCopy18MP(benchmark::State& state) {
                 stepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             });
             darkroom->saveImageToDestination(kSaveCopy);
-            pump([&] { return !darkroom->isSaving(); }, 600.0);
+            bench::pumpEventsUntil([&] { return !darkroom->isSaving(); }, 600.0);
             library.waitForWorker();
             NotificationCenter::defaultCenter().removeObserver(&stepSeconds);
             lastStepSeconds += stepSeconds;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "film/FilmEngine.h"
 #include "film/FilmLook.h"
 #include "foundation/DarkroomGeometry.h"
@@ -32,28 +33,6 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 5640;
 constexpr int kHeight = 3172;
 
-// Gradients, broad shapes, fine texture and noise, as a camera's picture.
-BitmapRef makePhoto() {
-    BitmapRef b = Bitmap::createUninitialized(kWidth, kHeight);
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* p = b->row(y);
-        uint32_t seed = uint32_t(y) * 2654435761u + 12345u;
-        for (int x = 0; x < kWidth; ++x, p += 4) {
-            seed = seed * 1664525u + 1013904223u;
-            const double noise = double(seed >> 24) / 255.0 * 10.0 - 5.0;
-            const double u = x / double(kWidth), v = y / double(kHeight);
-            const double shape = 40.0 * std::sin(u * 7.0 + std::cos(v * 5.0) * 2.0) * std::cos(v * 4.0);
-            const double texture = 12.0 * std::sin(x * 0.9) * std::sin(y * 0.7) * (u > 0.5 ? 1.0 : 0.2);
-            auto clamp = [](double c) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, c)))); };
-            p[0] = clamp(90 + 120 * u + shape + texture + noise);
-            p[1] = clamp(70 + 100 * v + shape * 0.5 + texture + noise);
-            p[2] = clamp(160 - 90 * v + texture * 0.5 + noise);
-            p[3] = 255;
-        }
-    }
-    return b;
-}
 
 std::string workFolder() {
     static const std::string dir = [] {
@@ -68,7 +47,7 @@ std::string workFolder() {
 const std::string& photoFile() {
     static const std::string path = [] {
         const std::string p = workFolder() + "/photo.jpg";
-        if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << *encodeJpeg(*makePhoto(), 0.92);
+        if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << *encodeJpeg(*bench::cameraLikePhoto(kWidth, kHeight), 0.92);
         return p;
     }();
     return path;
