@@ -222,6 +222,11 @@ private:
     // The photograph on screen is what the model renders, and the screenshot
     // shows it where the image view is.
     void checkShownPicture(const QImage& screenshot, QString* problem);
+    // The step's screenshot, checked to show the model's picture.
+    void shotOfPicture(const char* name, QImage* screen);
+    // The picture on screen moved away from the last step's by more than
+    // `atLeast` on average; it becomes the last step's picture.
+    void expectPictureChanged(const char* what, double atLeast);
     void tap(const View* view);
     void openFromGrid(const std::string& identifier);
     void pickFilm(MyButton* group, int filmId);
@@ -401,6 +406,23 @@ bool JourneyTest::waitForPicture()
         m_clock->advance(1.0 / 30.0);
         return pictureSettled();
     });
+}
+
+void JourneyTest::shotOfPicture(const char* name, QImage* screen)
+{
+    *screen = shot(name);
+    QVERIFY(!screen->isNull());
+    QString problem;
+    checkShownPicture(*screen, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void JourneyTest::expectPictureChanged(const char* what, double atLeast)
+{
+    const BitmapRef shown = darkroom()->imageView()->shownBitmap();
+    const double change = difference(toImage(shown), toImage(m_lastShown));
+    QVERIFY2(change > atLeast, qPrintable(QString::fromUtf8(what) + " changed the photograph by only " + describe(change)));
+    m_lastShown = shown;
 }
 
 void JourneyTest::checkShownPicture(const QImage& screenshot, QString* problem)
@@ -628,11 +650,8 @@ void JourneyTest::step04_aTappedPhotographOpensInTheDarkroom()
     QVERIFY(reachable(*m_window, d->backButton()));
     QVERIFY(reachable(*m_window, d->exportButton()));
 
-    const QImage screen = shot("darkroom");
-    QVERIFY(!screen.isNull());
-    QString problem;
-    checkShownPicture(screen, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QImage screen;
+    CHECKED(shotOfPicture("darkroom", &screen));
     // With no layer the photograph is itself.
     const double toPhoto = coarseDifference(part(screen, rectInWindow(d->imageView())), toImage(m_original));
     QVERIFY2(toPhoto < 2.5, qPrintable("the photograph differs from the file by " + describe(toPhoto)));
@@ -648,15 +667,9 @@ void JourneyTest::step05_aFilmFromThePicker()
     QCOMPARE(film->getFilm()->getFilmId(), kPortra400);
     QCOMPARE(host()->filmToolbar()->filmToolbar()->markedTag(), std::optional<int>(kPortra400));
 
-    const QImage screen = shot("film-portra-400");
-    QVERIFY(!screen.isNull());
-    QString problem;
-    checkShownPicture(screen, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const BitmapRef shown = darkroom()->imageView()->shownBitmap();
-    const double change = difference(toImage(shown), toImage(m_lastShown));
-    QVERIFY2(change > 2, qPrintable("the film changed the photograph by only " + describe(change)));
-    m_lastShown = shown;
+    QImage screen;
+    CHECKED(shotOfPicture("film-portra-400", &screen));
+    CHECKED(expectPictureChanged("the film", 2));
 }
 
 void JourneyTest::step06_aLightLeak()
@@ -667,15 +680,9 @@ void JourneyTest::step06_aLightLeak()
     QCOMPARE(host()->lightLeakToolbar()->markedTag(), 2);
     QCOMPARE(host()->currentToolbar(), DarkroomToolbarView::Bar::LightLeak);
 
-    const QImage screen = shot("light-leak");
-    QVERIFY(!screen.isNull());
-    QString problem;
-    checkShownPicture(screen, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const BitmapRef shown = darkroom()->imageView()->shownBitmap();
-    const double change = difference(toImage(shown), toImage(m_lastShown));
-    QVERIFY2(change > 2, qPrintable("the light leak changed the photograph by only " + describe(change)));
-    m_lastShown = shown;
+    QImage screen;
+    CHECKED(shotOfPicture("light-leak", &screen));
+    CHECKED(expectPictureChanged("the light leak", 2));
 }
 
 void JourneyTest::step07_dust()
@@ -685,11 +692,8 @@ void JourneyTest::step07_dust()
     QCOMPARE(layerOfType<DarkroomTextureLayer>(kLayerDust)->getTextureId(), 4);
     QCOMPARE(host()->dustToolbar()->markedTag(), 4);
 
-    const QImage screen = shot("dust");
-    QVERIFY(!screen.isNull());
-    QString problem;
-    checkShownPicture(screen, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QImage screen;
+    CHECKED(shotOfPicture("dust", &screen));
     const BitmapRef shown = darkroom()->imageView()->shownBitmap();
     // Dust is specks and hairs: few pixels, but clearly changed.
     const int specks = changedPixels(shown, m_lastShown, 20);
@@ -916,11 +920,8 @@ void JourneyTest::step12_theOriginalReopensUntouched()
     QVERIFY(!LayerEngine::getInstance().doesDateLayerExist());
     QCOMPARE(d->dateLabel()->alpha(), 0.0);
 
-    const QImage screen = shot("original-reopened");
-    QVERIFY(!screen.isNull());
-    QString problem;
-    checkShownPicture(screen, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QImage screen;
+    CHECKED(shotOfPicture("original-reopened", &screen));
     const double toPhoto = coarseDifference(part(screen, rectInWindow(d->imageView())), toImage(m_original));
     QVERIFY2(toPhoto < 2.5, qPrintable("the photograph differs from the file by " + describe(toPhoto)));
 }
@@ -930,11 +931,8 @@ void JourneyTest::step13_anotherFilmSavedAsAModification()
     CHECKED(pickFilm(host()->filmToolbar()->bwButton(), kTriX));
     QCOMPARE(layerTypes(), std::vector<int>{kLayerFilm});
     QCOMPARE(layerOfType<DarkroomFilmLayer>(kLayerFilm)->getFilm()->getFilmId(), kTriX);
-    const QImage screen = shot("film-tri-x");
-    QVERIFY(!screen.isNull());
-    QString problem;
-    checkShownPicture(screen, &problem);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QImage screen;
+    CHECKED(shotOfPicture("film-tri-x", &screen));
     // Black and white film: the photograph on screen has no colour left.
     const double grey = chroma(part(screen, rectInWindow(darkroom()->imageView()).adjusted(2, 2, -2, -2)));
     QVERIFY2(grey < 3, qPrintable("colour left under Tri-X: " + describe(grey)));
