@@ -13,10 +13,10 @@ CameraRollCell::CameraRollCell(const QRectF& frame) : CollectionViewCell(frame) 
     image->setClipsToBounds(true);
     image->setUserInteractionEnabled(false);
     m_imageView = addSubview(std::move(image));
-    m_imageView->setBackgroundColor(placeholderColor());
+    m_imageView->setBackgroundColor(emptyTileColor());
 }
 
-QColor CameraRollCell::placeholderColor() {
+QColor CameraRollCell::emptyTileColor() {
     return Util::useDarkMode() ? QColor(0x3a, 0x36, 0x38) : QColor(0xd6, 0xd4, 0xd5);
 }
 
@@ -26,7 +26,7 @@ void CameraRollCell::layoutSubviews() { m_imageView->setFrame(getImageFrame()); 
 
 void CameraRollCell::setImage(const QImage& image) {
     if (image.isNull()) return;
-    m_placeholder = false;
+    m_emptyTile = false;
     m_imageView->setBackgroundColor(Qt::transparent);
     m_imageView->setImage(image);
     m_imageView->setFrame(getImageFrame());
@@ -44,18 +44,18 @@ QRectF CameraRollCell::getImageFrame() const {
     return QRectF((width() - fitted.width) / 2, (height() - fitted.height) / 2, fitted.width, fitted.height);
 }
 
-void CameraRollCell::showPlaceholder() {
-    m_placeholder = true;
+void CameraRollCell::showEmptyTile() {
+    m_emptyTile = true;
     m_imageView->setImage(QImage());
-    m_imageView->setBackgroundColor(placeholderColor());
+    m_imageView->setBackgroundColor(emptyTileColor());
     m_imageView->setFrame(getImageFrame());
 }
 
 void CameraRollCell::prepareForReuse() {
     // Never the previous item's picture; a quiet tile until the new one comes.
-    m_placeholder = false;
+    m_emptyTile = false;
     m_imageView->setImage(QImage());
-    m_imageView->setBackgroundColor(placeholderColor());
+    m_imageView->setBackgroundColor(emptyTileColor());
     m_imageView->setFrame(getImageFrame());
 }
 

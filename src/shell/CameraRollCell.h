@@ -9,8 +9,8 @@ namespace halvane {
 class ImageView;
 
 // One thumbnail of the photo grid: the picture inset by 5 points, fitted,
-// with rounded corners. A picture that cannot be read shows a neutral
-// placeholder of the cell's shape instead.
+// with rounded corners. A picture that cannot be read leaves the cell a
+// plain neutral tile.
 class CameraRollCell : public CollectionViewCell {
     Q_OBJECT
 public:
@@ -27,20 +27,20 @@ public:
     QRectF getImageFrame() const;
 
     // The picture could not be had: a neutral grey tile in its place.
-    void showPlaceholder();
-    bool isShowingPlaceholder() const { return m_placeholder; }
+    void showEmptyTile();
+    bool isShowingEmptyTile() const { return m_emptyTile; }
 
     ImageView* imageView() const { return m_imageView; }
     void prepareForReuse() override;
 
-    static QColor placeholderColor();
+    static QColor emptyTileColor();
 
 protected:
     void layoutSubviews() override;
 
 private:
     ImageView* m_imageView = nullptr;
-    bool m_placeholder = false;
+    bool m_emptyTile = false;
 };
 
 } // namespace halvane

@@ -240,7 +240,7 @@ void CameraRollView::requestThumbnail(CameraRollCell* cell, int index) {
             if (!info.degraded) target->setTag(0);
             if (!image) {
                 if (info.degraded) return;
-                target->showPlaceholder();
+                target->showEmptyTile();
                 // Gone before the library said so: list the album again.
                 std::error_code error;
                 if (!std::filesystem::exists(path, error)) refetchSoon();

@@ -28,16 +28,16 @@ using namespace halvane;
 namespace {
 
 // One layer of an edit: kind, film or texture number, value.
-struct LayerSpec {
+struct LayerRequest {
     int type;
     std::string data;
     std::optional<double> value;
 };
-struct CropSpec {
+struct CropRequest {
     double x, y, width, height, angle;
 };
 
-PrintRef makePrint(const std::vector<LayerSpec>& layers, std::optional<CropSpec> crop = {}) {
+PrintRef makePrint(const std::vector<LayerRequest>& layers, std::optional<CropRequest> crop = {}) {
     LayerEngine planner;
     planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
     planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
@@ -47,9 +47,9 @@ PrintRef makePrint(const std::vector<LayerSpec>& layers, std::optional<CropSpec>
         layer->setAngle(crop->angle);
         layer->resetEveryTempVariable();
     }
-    for (const LayerSpec& spec : layers) {
-        DarkroomLayerRef layer = planner.createOrReuseLayerOfType(spec.type, spec.data);
-        if (spec.value) layer->setFilterValue(*spec.value);
+    for (const LayerRequest& request : layers) {
+        DarkroomLayerRef layer = planner.createOrReuseLayerOfType(request.type, request.data);
+        if (request.value) layer->setFilterValue(*request.value);
         layer->resetEveryTempVariable();
     }
     auto print = std::make_shared<Print>();
@@ -165,8 +165,8 @@ protected:
 
 struct Case {
     const char* name;
-    std::vector<LayerSpec> layers;
-    std::optional<CropSpec> crop;
+    std::vector<LayerRequest> layers;
+    std::optional<CropRequest> crop;
 };
 
 // Every layer kind alone, then together with a crop and the date.
@@ -186,7 +186,7 @@ const std::vector<Case> kCases = {
     {"dust", {{kLayerDust, "2", 0.8}}, {}},
     {"bokeh", {{kLayerBokeh, "5", 0.6}}, {}},
     {"date", {{kLayerDate, "", {}}}, {}},
-    {"crop", {}, CropSpec{0.13, 0.21, 0.61, 0.55, 0.0}},
+    {"crop", {}, CropRequest{0.13, 0.21, 0.61, 0.55, 0.0}},
     {"everything",
      {{kLayerFilm, "1", {}},
       {kLayerLightLeak, "3", 0.7},
@@ -195,7 +195,7 @@ const std::vector<Case> kCases = {
       {kLayerContrast, "", 1.2},
       {kLayerVignette, "", 1.0},
       {kLayerDate, "", {}}},
-     CropSpec{0.05, 0.1, 0.9, 0.8, 0.0}},
+     CropRequest{0.05, 0.1, 0.9, 0.8, 0.0}},
 };
 
 } // namespace
@@ -224,15 +224,15 @@ TEST_F(StreamingDevelopmentTest, BandsGiveTheWholeDevelopmentsPixelsForEveryLaye
 TEST_F(StreamingDevelopmentTest, NeighbourhoodLayersAndTurnedPhotographsStillGiveTheWholeDevelopmentsPixels) {
     struct Other {
         const char* name;
-        std::vector<LayerSpec> layers;
-        std::optional<CropSpec> crop;
+        std::vector<LayerRequest> layers;
+        std::optional<CropRequest> crop;
         int orientation;
         bool byBands;
     };
     const std::vector<Other> others = {
         {"sharpen", {{kLayerFilm, "1", {}}, {kLayerSharpen, "", 0.8}}, {}, 1, false},
-        {"straightened crop", {{kLayerFilm, "1", {}}}, CropSpec{0.1, 0.1, 0.8, 0.8, 0.05}, 1, false},
-        {"turned photograph", {{kLayerFilm, "1", {}}, {kLayerDate, "", {}}}, CropSpec{0.1, 0.2, 0.5, 0.6, 0.0}, 6,
+        {"straightened crop", {{kLayerFilm, "1", {}}}, CropRequest{0.1, 0.1, 0.8, 0.8, 0.05}, 1, false},
+        {"turned photograph", {{kLayerFilm, "1", {}}, {kLayerDate, "", {}}}, CropRequest{0.1, 0.2, 0.5, 0.6, 0.0}, 6,
          true},
     };
     for (const Other& o : others) {
@@ -252,7 +252,7 @@ TEST_F(StreamingDevelopmentTest, NeighbourhoodLayersAndTurnedPhotographsStillGiv
 }
 
 TEST_F(StreamingDevelopmentTest, JpegFilesCarryTheMetadataAndTheDateAndEqualAWholeEncode) {
-    PrintRef print = makePrint({{kLayerFilm, "1", {}}, {kLayerDate, "", {}}}, CropSpec{0.2, 0.1, 0.7, 0.6, 0.0});
+    PrintRef print = makePrint({{kLayerFilm, "1", {}}, {kLayerDate, "", {}}}, CropRequest{0.2, 0.1, 0.7, 0.6, 0.0});
     const std::string input = writePhoto("dated.jpg", 300, 200);
     const std::string output = work_.file("out.jpg");
     auto outcomes = run(print, {{input, output, ImageFormat::Jpeg, 0.85}}, options(print, 64));

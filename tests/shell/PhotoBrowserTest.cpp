@@ -77,7 +77,7 @@ private slots:
     void aTapHandsThePhotographToTheParentForTheDarkroom();
     void arrowsMoveTheFocusRingAndEnterOpens();
     void wheelAndPageKeysScroll();
-    void brokenFilesShowPlaceholdersAndTheGridGoesOn();
+    void brokenFilesShowEmptyTilesAndTheGridGoesOn();
     void aVanishedLibraryFolderGivesTheDeclinedState();
     void declinedAccessShowsTheTextAndTheButton();
     void grabsTheGridAndTheAlbumList();
@@ -424,7 +424,7 @@ void PhotoBrowserTest::wheelAndPageKeysScroll() {
     QVERIFY(c->bounds().contains(focused));
 }
 
-void PhotoBrowserTest::brokenFilesShowPlaceholdersAndTheGridGoesOn() {
+void PhotoBrowserTest::brokenFilesShowEmptyTilesAndTheGridGoesOn() {
     lib_->addPhoto("p1.jpg", 1, 300, 200, 10);
     lib_->addBytes("empty.jpg", "", 20);
     lib_->addBytes("garbage.jpg", std::string(3000, '\x5a'), 30);
@@ -475,11 +475,11 @@ void PhotoBrowserTest::brokenFilesShowPlaceholdersAndTheGridGoesOn() {
     QCOMPARE(grid_->allPhotos()[0].localIdentifier(), std::string("damaged.jpg"));
     QVERIFY(waitUntil([&] {
         auto* cell = static_cast<CameraRollCell*>(c->cellForItem(0));
-        return cell && cell->isShowingPlaceholder();
+        return cell && cell->isShowingEmptyTile();
     }));
     auto* damaged = static_cast<CameraRollCell*>(c->cellForItem(0));
     QVERIFY(damaged->getImage().isNull());
-    QCOMPARE(damaged->imageView()->backgroundColor(), CameraRollCell::placeholderColor());
+    QCOMPARE(damaged->imageView()->backgroundColor(), CameraRollCell::emptyTileColor());
     QCOMPARE(damaged->getImageFrame(), QRectF(damaged->bounds()).adjusted(5, 5, -5, -5));
     QVERIFY(!grid_->isShowingDeclinedAccess());
 }
