@@ -125,7 +125,7 @@ struct GridScreen {
         if (visible.empty()) return false;
         for (int index : visible) {
             auto* cell = static_cast<CameraRollCell*>(c->cellForItem(index));
-            if (!cell || (cell->getImage().isNull() && !cell->isShowingPlaceholder())) return false;
+            if (!cell || (cell->getImage().isNull() && !cell->isShowingEmptyTile())) return false;
         }
         return true;
     }
