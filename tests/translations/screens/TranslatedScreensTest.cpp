@@ -16,7 +16,10 @@
 #include "content/EditorialManager.h"
 #include "content/UrlFetcher.h"
 #include "content/UrlResponseCache.h"
+#include "darkroom/CropToolbarButtons.h"
 #include "darkroom/DarkroomToolbarView.h"
+#include "darkroom/FilmGroupToolbar.h"
+#include "darkroom/FilmToolbar.h"
 #include "darkroom/SavedPopupView.h"
 #include "darkroom/ToolsToolbar.h"
 #include "film/FilmEngine.h"
@@ -36,6 +39,7 @@
 #include "shell/MainEditorialView.h"
 #include "shell/MainView.h"
 #include "shell/SettingsView.h"
+#include "widgets/MyButton.h"
 #include "widgets/WidgetStyle.h"
 
 using namespace halvane;
@@ -305,7 +309,8 @@ void TranslatedScreensTest::screens() {
         s.key(Qt::Key_Return);
         host->showCropView();
         grab("crop");
-        s.key(Qt::Key_Escape);
+        // Without the darkroom's overlay here, the crop bar's own cancel closes it.
+        s.tap(host->cropToolbarButtons()->cancelButton());
         s.settle();
         host->lightLeakButtonPressed();
         grab("lightleak");
@@ -313,13 +318,22 @@ void TranslatedScreensTest::screens() {
         grab("dust");
         host->bokehButtonPressed();
         grab("bokeh");
+        // The film controls as the hand opens them: a film from the picker,
+        // then the controls button over it.
         s.tap(host->filmButton());
-        LayerEngine& engine = LayerEngine::getInstance();
-        engine.createOrReuseLayerOfType(kLayerFilm, std::to_string(FilmEngine::getInstance().getAllFilms().back()->getFilmId()));
-        engine.useAnyChangesInCurrentEditingLayer();
-        engine.setFilmAsCurrentLayer();
-        engine.getCurrentWorkingLayer()->enterEditMode();
-        host->showFilmControls();
+        s.settle();
+        host->filmToolbar()->createPackage("Color", false);
+        s.settle();
+        FilmToolbar* strip = host->filmToolbar()->filmToolbar();
+        QVERIFY(strip);
+        MyButton* portra = strip->buttonWithTag(1);
+        QVERIFY(portra);
+        strip->adjustToolbarContentOffset(portra->center().x() - strip->width() / 2);
+        s.settle();
+        s.tap(portra);
+        s.settle();
+        QVERIFY(strip->buttonWithTag(FilmToolbar::controlsButtonTag));
+        s.tap(strip->buttonWithTag(FilmToolbar::controlsButtonTag));
         grab("film-controls");
         s.key(Qt::Key_Escape);
         host->showSavingDialog();
