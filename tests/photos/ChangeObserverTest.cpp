@@ -108,5 +108,23 @@ TEST_F(ChangeObserverTest, UnregisteredObserversHearNothing) {
     library_->unregisterChangeObserver(&control);
 }
 
+class ChangeObserverStartTest : public PhotoLibraryTest {};
+
+TEST_F(ChangeObserverStartTest, APictureRemovedJustAfterTheListingIsReported) {
+    // The grid lists the library, starts observing, and a picture goes at
+    // once: the observer must still hear of it.
+    putFile(at("a.jpg"), makeJpeg(10, 10, 1));
+    putFile(at("b.jpg"), makeJpeg(10, 10, 2));
+    PhotoLibrary library(root());
+    library.setCoalescingInterval(20);
+    Recorder recorder;
+    ASSERT_EQ(library.fetchAssets(library.fetchSmartAlbums().front()).size(), 2u);
+    library.registerChangeObserver(&recorder);
+    fs::remove(at("b.jpg"));
+    ASSERT_TRUE(runEventsUntil([&] { return !recorder.changes.empty(); }, 5.0));
+    EXPECT_EQ(recorder.changes.front().removed, (std::vector<std::string>{"b.jpg"}));
+    library.unregisterChangeObserver(&recorder);
+}
+
 } // namespace
 } // namespace halvane::test

@@ -38,10 +38,14 @@ void LibraryWatcher::setCoalescingInterval(int milliseconds) { timer_.setInterva
 void LibraryWatcher::start() {
     if (running_) return;
     running_ = true;
-    // The first listing is the baseline, taken off the main thread (a large
-    // library takes a while the first time); it reports nothing.
-    baseline_ = true;
-    rescan();
+    // The baseline is taken now, on the caller's thread: an observer has just
+    // listed the library, and a picture removed or added between that listing
+    // and a later baseline would never be reported. Headers are cached by the
+    // scanner, so after a listing this costs one stat per file. One more look
+    // once the folders are watched catches what changed in between.
+    last_ = scan_();
+    watchFolders(last_.folders);
+    rescanSoon();
 }
 
 void LibraryWatcher::stop() {
@@ -80,15 +84,11 @@ void LibraryWatcher::rescan() {
 void LibraryWatcher::finishRescan(Snapshot snapshot) {
     scanning_ = false;
     if (!running_) return;
-    const bool baseline = baseline_;
-    baseline_ = false;
-    PhotoLibraryChange change = baseline ? PhotoLibraryChange{} : difference(last_, snapshot);
+    PhotoLibraryChange change = difference(last_, snapshot);
     watchFolders(snapshot.folders);
     last_ = std::move(snapshot);
     if (!change.empty() && report_) report_(change);
-    // Whatever changed while the baseline was taken, before the folders were
-    // watched, is caught by one more look.
-    if (pending_ || baseline) {
+    if (pending_) {
         pending_ = false;
         rescanSoon();
     }

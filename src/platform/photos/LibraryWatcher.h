@@ -21,8 +21,8 @@ namespace halvane {
 // it are watched (QFileSystemWatcher), and a burst of events is coalesced into
 // one rescan after a short quiet interval (200 ms by default); the rescan is
 // compared with the last one and the difference (added, removed and modified
-// pictures) is reported. Lives on the main thread; the rescans run on the
-// given pool.
+// pictures) is reported. Lives on the main thread; the rescans after the
+// first run on the given pool.
 class LibraryWatcher : public QObject {
 public:
     struct Snapshot {
@@ -34,7 +34,7 @@ public:
     LibraryWatcher(QThreadPool* pool, Scan scan, std::function<void(const PhotoLibraryChange&)> report);
     ~LibraryWatcher() override;
 
-    // Starts watching: the first listing (on the pool) is the baseline.
+    // Starts watching: a listing taken now is the baseline.
     void start();
     void stop();
     bool isRunning() const { return running_; }
@@ -59,7 +59,6 @@ private:
     bool running_ = false;
     bool scanning_ = false;
     bool pending_ = false;
-    bool baseline_ = false;
     std::shared_ptr<bool> alive_;
 };
 
