@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/CancelScope.h"
 
 namespace halvane {
@@ -29,7 +33,27 @@ struct Axis {
     std::vector<int> count;
     std::vector<int> offset; // into weights
     std::vector<float> weights;
+    int maxCount = 1;
 };
+
+// The same taps with every position padded with zero weights to one count,
+// so the horizontal pass runs one fixed-length loop per pixel. A zero tap
+// adds exactly nothing, so the sums are those of the unpadded taps.
+struct PaddedTaps {
+    std::vector<int> first;
+    std::vector<float> weights; // `stride` per position
+    int stride = 1;
+};
+
+PaddedTaps padded(const Axis& axis) {
+    PaddedTaps out;
+    out.stride = axis.maxCount;
+    out.first = axis.first;
+    out.weights.assign(axis.first.size() * size_t(out.stride), 0.0f);
+    for (size_t i = 0; i < axis.first.size(); ++i)
+        std::copy_n(axis.weights.data() + axis.offset[i], axis.count[i], out.weights.data() + i * size_t(out.stride));
+    return out;
+}
 
 Axis makeAxis(double srcStart, double srcLength, int dstLength, int srcImageLength) {
     Axis axis;
@@ -68,14 +92,75 @@ Axis makeAxis(double srcStart, double srcLength, int dstLength, int srcImageLeng
         axis.first[size_t(i)] = lo + a;
         axis.count[size_t(i)] = b - a;
         axis.offset[size_t(i)] = int(axis.weights.size());
+        axis.maxCount = std::max(axis.maxCount, b - a);
         for (int k = a; k < b; ++k) axis.weights.push_back(float(taps[size_t(k)] / sum));
     }
     return axis;
 }
 
-inline uint8_t toByte(float v, float max) {
-    v = std::clamp(v, 0.0f, max);
-    return uint8_t(int(v + 0.5f));
+// The taps of one pixel, summed in tap order. N > 0 fixes the count at
+// compile time (the common small kernels, fully unrolled).
+template <int N>
+inline Pixel4 sumTaps(const float* const* rows, size_t at, const float* w, int count) {
+    Pixel4 sum = {0, 0, 0, 0};
+    const int n = N > 0 ? N : count;
+    for (int k = 0; k < n; ++k) {
+        Pixel4 v;
+        std::memcpy(&v, rows[k] + at, sizeof v);
+        sum += w[k] * v;
+    }
+    return sum;
+}
+
+template <int N>
+inline Pixel4 sumRun(const float* p, const float* w, int count) {
+    Pixel4 sum = {0, 0, 0, 0};
+    const int n = N > 0 ? N : count;
+    for (int k = 0; k < n; ++k, p += 4) {
+        Pixel4 v;
+        std::memcpy(&v, p, sizeof v);
+        sum += w[k] * v;
+    }
+    return sum;
+}
+
+// A premultiplied pixel to bytes: overshoot clamped, colour never above the
+// alpha byte, rounded half up; branch-free on the four lanes.
+inline void storePixel(Pixel4 sum, uint8_t* out) {
+    typedef int Int4 __attribute__((vector_size(16)));
+    const Pixel4 zero = {0, 0, 0, 0};
+    Pixel4 v = sum > zero ? sum : zero;
+    const float alpha = float(int(std::min(v[3], 255.0f) + 0.5f));
+    const Pixel4 limit = {alpha, alpha, alpha, 255.0f};
+    v = v < limit ? v : limit;
+    const Int4 ints = __builtin_convertvector(v + 0.5f, Int4);
+#if defined(__SSE2__)
+    // Two saturating packs: the values are 0..255 already, so exact.
+    __m128i packed;
+    std::memcpy(&packed, &ints, sizeof packed);
+    packed = _mm_packs_epi32(packed, packed);
+    packed = _mm_packus_epi16(packed, packed);
+    const int bytes = _mm_cvtsi128_si32(packed);
+#else
+    typedef uint8_t Byte4 __attribute__((vector_size(4)));
+    const Byte4 bytes = __builtin_convertvector(ints, Byte4);
+#endif
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+template <int N>
+void filterRowWith(const PaddedTaps& taps, const float* source, int dstWidth, float* out) {
+    const int stride = taps.stride;
+    for (int x = 0; x < dstWidth; ++x) {
+        const Pixel4 sum = sumRun<N>(source + size_t(taps.first[size_t(x)]) * 4,
+                                     taps.weights.data() + size_t(x) * size_t(stride), stride);
+        std::memcpy(out + size_t(x) * 4, &sum, sizeof sum);
+    }
+}
+
+template <int N>
+void verticalRowWith(const float* const* rows, const float* w, int count, int dstWidth, uint8_t* out) {
+    for (int x = 0; x < dstWidth; ++x) storePixel(sumTaps<N>(rows, size_t(x) * 4, w, count), out + x * 4);
 }
 
 } // namespace
@@ -90,6 +175,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
 
     const Axis horizontal = makeAxis(srcX, srcWidth, dstWidth, src.width());
     const Axis vertical = makeAxis(srcY, srcHeight, dstHeight, src.height());
+    const PaddedTaps hTaps = padded(horizontal);
 
     // Output rows go in chunks of consecutive rows. Within a chunk the
     // source rows are filtered horizontally once each, into a small ring of
@@ -109,24 +195,17 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
 #pragma omp parallel if (parallel)
     {
         std::vector<float> ring(size_t(ringRows) * rowFloats);
-        std::vector<float> sourceRow(size_t(src.width()) * 4);
+        // Room past the last pixel for the padded taps' zero-weighted reads.
+        std::vector<float> sourceRow((size_t(src.width()) + size_t(hTaps.stride)) * 4, 0.0f);
         std::vector<const float*> rows(static_cast<size_t>(ringRows));
         auto filterRow = [&](int sy, float* out) {
             const uint8_t* in = src.row(sy);
             // Each source pixel is converted once, not once per tap.
             for (int i = srcX0 * 4; i < srcX1 * 4; ++i) sourceRow[size_t(i)] = in[i];
-            for (int x = 0; x < dstWidth; ++x) {
-                const int count = horizontal.count[size_t(x)];
-                const float* w = horizontal.weights.data() + horizontal.offset[size_t(x)];
-                const float* p = sourceRow.data() + size_t(horizontal.first[size_t(x)]) * 4;
-                // One pixel is one 4-lane vector: a multiply-add per tap.
-                Pixel4 sum = {0, 0, 0, 0};
-                for (int k = 0; k < count; ++k, p += 4) {
-                    Pixel4 v;
-                    std::memcpy(&v, p, sizeof v);
-                    sum += w[k] * v;
-                }
-                std::memcpy(out + x * 4, &sum, sizeof sum);
+            switch (hTaps.stride) {
+            case 4: filterRowWith<4>(hTaps, sourceRow.data(), dstWidth, out); break;
+            case 5: filterRowWith<5>(hTaps, sourceRow.data(), dstWidth, out); break;
+            default: filterRowWith<0>(hTaps, sourceRow.data(), dstWidth, out); break;
             }
         };
 #pragma omp for schedule(dynamic, 1)
@@ -145,22 +224,12 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
                 const int taps = count;
                 for (int k = 0; k < taps; ++k) rows[size_t(k)] = ring.data() + size_t((first + k) % ringRows) * rowFloats;
                 uint8_t* out = dst.pixel(dstX, dstY + y);
-                // The taps of one pixel summed in registers, in the same order
-                // as row by row, then straight to bytes: no row of sums to
-                // write and read again.
-                for (int x = 0; x < dstWidth; ++x) {
-                    Pixel4 sum = {0, 0, 0, 0};
-                    for (int k = 0; k < taps; ++k) {
-                        Pixel4 v;
-                        std::memcpy(&v, rows[size_t(k)] + size_t(x) * 4, sizeof v);
-                        sum += w[k] * v;
-                    }
-                    // Overshoot is clamped, and colour never exceeds alpha.
-                    const uint8_t alpha = toByte(sum[3], 255.0f);
-                    out[x * 4 + 0] = toByte(sum[0], alpha);
-                    out[x * 4 + 1] = toByte(sum[1], alpha);
-                    out[x * 4 + 2] = toByte(sum[2], alpha);
-                    out[x * 4 + 3] = alpha;
+                // The taps of one pixel summed in registers, then straight to
+                // bytes: no row of sums to write and read again.
+                switch (taps) {
+                case 4: verticalRowWith<4>(rows.data(), w, taps, dstWidth, out); break;
+                case 5: verticalRowWith<5>(rows.data(), w, taps, dstWidth, out); break;
+                default: verticalRowWith<0>(rows.data(), w, taps, dstWidth, out); break;
                 }
             }
         }
