@@ -158,10 +158,71 @@ void filterRowWith(const PaddedTaps& taps, const float* source, int dstWidth, fl
     }
 }
 
+// The vertical pass of one output row, two pixels to a vector: on AVX
+// machines one 8-lane operation, elsewhere two 4-lane ones. The arithmetic
+// per lane is that of storePixel (no contraction into fused multiply-adds:
+// this file is built without), so every machine gives the same bytes.
 template <int N>
-void verticalRowWith(const float* const* rows, const float* w, int count, int dstWidth, uint8_t* out) {
-    for (int x = 0; x < dstWidth; ++x) storePixel(sumTaps<N>(rows, size_t(x) * 4, w, count), out + x * 4);
+inline __attribute__((always_inline)) void verticalRowBody(const float* const* rows, const float* w, int count,
+                                                           int dstWidth, uint8_t* out) {
+    typedef float Pixel8 __attribute__((vector_size(32)));
+    typedef int Int8 __attribute__((vector_size(32)));
+#if !defined(__SSE2__)
+    typedef uint8_t Byte8 __attribute__((vector_size(8)));
+#endif
+    const int n = N > 0 ? N : count;
+    const Pixel8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+    const Pixel8 top = {255, 255, 255, 255, 255, 255, 255, 255};
+    int x = 0;
+    for (; x + 2 <= dstWidth; x += 2) {
+        Pixel8 sum = zero;
+        for (int k = 0; k < n; ++k) {
+            Pixel8 v;
+            std::memcpy(&v, rows[k] + size_t(x) * 4, sizeof v);
+            sum += w[k] * v;
+        }
+        Pixel8 v = sum > zero ? sum : zero;
+        const Pixel8 capped = v < top ? v : top;
+        const Pixel8 alpha = __builtin_convertvector(__builtin_convertvector(capped + 0.5f, Int8), Pixel8);
+        const Int8 pick = {3, 3, 3, 8, 7, 7, 7, 8};
+        const Pixel8 limit = __builtin_shuffle(alpha, top, pick);
+        v = v < limit ? v : limit;
+        const Int8 ints = __builtin_convertvector(v + 0.5f, Int8);
+#if defined(__SSE2__)
+        __m128i halves[2];
+        std::memcpy(halves, &ints, sizeof halves);
+        const __m128i words = _mm_packs_epi32(halves[0], halves[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(words, words));
+#else
+        const Byte8 bytes = __builtin_convertvector(ints, Byte8);
+        std::memcpy(out + x * 4, &bytes, sizeof bytes);
+#endif
+    }
+    for (; x < dstWidth; ++x) storePixel(sumTaps<N>(rows, size_t(x) * 4, w, count), out + x * 4);
 }
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define HV_RESAMPLE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define HV_RESAMPLE_CLONES
+#endif
+
+HV_RESAMPLE_CLONES void verticalRow4(const float* const* rows, const float* w, int dstWidth, uint8_t* out) {
+    verticalRowBody<4>(rows, w, 4, dstWidth, out);
+}
+HV_RESAMPLE_CLONES void verticalRow5(const float* const* rows, const float* w, int dstWidth, uint8_t* out) {
+    verticalRowBody<5>(rows, w, 5, dstWidth, out);
+}
+HV_RESAMPLE_CLONES void verticalRowAny(const float* const* rows, const float* w, int count, int dstWidth,
+                                       uint8_t* out) {
+    verticalRowBody<0>(rows, w, count, dstWidth, out);
+}
+
+struct Scratch {
+    std::vector<float> ring;
+    std::vector<float> sourceRow;
+    std::vector<const float*> rows;
+};
 
 } // namespace
 
@@ -173,9 +234,23 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
     if (dstX < 0 || dstY < 0 || dstX + int64_t(dstWidth) > dst.width() || dstY + int64_t(dstHeight) > dst.height())
         return false;
 
-    const Axis horizontal = makeAxis(srcX, srcWidth, dstWidth, src.width());
+    // A picture sized in bands of rows asks for the same columns every time:
+    // the horizontal taps are kept per thread for the last columns asked.
+    thread_local struct {
+        double start = 0, length = 0;
+        int dstLength = 0, srcLength = 0;
+        Axis axis;
+        PaddedTaps taps;
+    } columns;
+    if (columns.dstLength != dstWidth || columns.srcLength != src.width() || columns.start != srcX ||
+        columns.length != srcWidth) {
+        columns.axis = makeAxis(srcX, srcWidth, dstWidth, src.width());
+        columns.taps = padded(columns.axis);
+        columns.start = srcX, columns.length = srcWidth, columns.dstLength = dstWidth, columns.srcLength = src.width();
+    }
+    const Axis& horizontal = columns.axis;
+    const PaddedTaps& hTaps = columns.taps;
     const Axis vertical = makeAxis(srcY, srcHeight, dstHeight, src.height());
-    const PaddedTaps hTaps = padded(horizontal);
 
     // Output rows go in chunks of consecutive rows. Within a chunk the
     // source rows are filtered horizontally once each, into a small ring of
@@ -194,10 +269,19 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
     const std::atomic<bool>* cancel = CancelScope::current();
 #pragma omp parallel if (parallel)
     {
-        std::vector<float> ring(size_t(ringRows) * rowFloats);
-        // Room past the last pixel for the padded taps' zero-weighted reads.
-        std::vector<float> sourceRow((size_t(src.width()) + size_t(hTaps.stride)) * 4, 0.0f);
-        std::vector<const float*> rows(static_cast<size_t>(ringRows));
+        // Kept per thread from call to call: a texture is sized in many small
+        // calls, and fresh buffers each time cost more in page faults than
+        // the filtering. Every ring row is written before it is read; the
+        // source row's floats are always finite, so the padded taps' zero
+        // weights add exactly nothing whatever they read past the picture.
+        thread_local Scratch scratch;
+        std::vector<float>& ring = scratch.ring;
+        std::vector<float>& sourceRow = scratch.sourceRow;
+        std::vector<const float*>& rows = scratch.rows;
+        if (ring.size() < size_t(ringRows) * rowFloats) ring.resize(size_t(ringRows) * rowFloats);
+        if (sourceRow.size() < (size_t(src.width()) + size_t(hTaps.stride)) * 4)
+            sourceRow.resize((size_t(src.width()) + size_t(hTaps.stride)) * 4, 0.0f);
+        if (rows.size() < size_t(ringRows)) rows.resize(size_t(ringRows));
         auto filterRow = [&](int sy, float* out) {
             const uint8_t* in = src.row(sy);
             // Each source pixel is converted once, not once per tap.
@@ -227,9 +311,9 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
                 // The taps of one pixel summed in registers, then straight to
                 // bytes: no row of sums to write and read again.
                 switch (taps) {
-                case 4: verticalRowWith<4>(rows.data(), w, taps, dstWidth, out); break;
-                case 5: verticalRowWith<5>(rows.data(), w, taps, dstWidth, out); break;
-                default: verticalRowWith<0>(rows.data(), w, taps, dstWidth, out); break;
+                case 4: verticalRow4(rows.data(), w, dstWidth, out); break;
+                case 5: verticalRow5(rows.data(), w, dstWidth, out); break;
+                default: verticalRowAny(rows.data(), w, taps, dstWidth, out); break;
                 }
             }
         }
