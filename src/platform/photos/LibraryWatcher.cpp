@@ -35,15 +35,15 @@ LibraryWatcher::~LibraryWatcher() {
 
 void LibraryWatcher::setCoalescingInterval(int milliseconds) { timer_.setInterval(std::max(0, milliseconds)); }
 
-void LibraryWatcher::start() {
+void LibraryWatcher::start(std::optional<Snapshot> baseline) {
     if (running_) return;
     running_ = true;
-    // The baseline is taken now, on the caller's thread: an observer has just
-    // listed the library, and a picture removed or added between that listing
-    // and a later baseline would never be reported. Headers are cached by the
-    // scanner, so after a listing this costs one stat per file. One more look
-    // once the folders are watched catches what changed in between.
-    last_ = scan_();
+    // The baseline is never taken later on the pool: a picture removed or
+    // added between the observers' listing and that baseline would never be
+    // reported. Without the observers' listing one is taken now (headers are
+    // cached by the scanner, so after a listing this costs a stat per file).
+    // One more look once the folders are watched catches what changed since.
+    last_ = baseline ? std::move(*baseline) : scan_();
     watchFolders(last_.folders);
     rescanSoon();
 }

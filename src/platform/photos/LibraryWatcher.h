@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ public:
     LibraryWatcher(QThreadPool* pool, Scan scan, std::function<void(const PhotoLibraryChange&)> report);
     ~LibraryWatcher() override;
 
-    // Starts watching: a listing taken now is the baseline.
-    void start();
+    // Starts watching from a baseline: the listing the observers last saw
+    // when there is one, so whatever changed since is reported; otherwise a
+    // listing taken now.
+    void start(std::optional<Snapshot> baseline = std::nullopt);
     void stop();
     bool isRunning() const { return running_; }
 

@@ -73,6 +73,15 @@ FolderEntries listFolder(const std::string& path) {
     return out;
 }
 
+// A listing of the whole library as the watcher compares them.
+LibraryWatcher::Snapshot snapshotOf(const LibraryScanner& scanner, const std::vector<PhotoAsset>& assets,
+                                    const std::vector<std::string>& folders) {
+    LibraryWatcher::Snapshot snapshot;
+    for (const PhotoAsset& asset : assets) snapshot.assets.emplace(asset.localIdentifier(), asset);
+    for (const auto& f : folders) snapshot.folders.push_back(f.empty() ? scanner.root() : scanner.root() + "/" + f);
+    return snapshot;
+}
+
 } // namespace
 
 struct PhotoLibrary::State {
@@ -85,6 +94,11 @@ struct PhotoLibrary::State {
     std::vector<PhotoLibraryChangeObserver*> observers;
     int coalescingMs = 200;
     std::unique_ptr<LibraryWatcher> watcher;
+    // The last listing of the whole library made while not watching: what
+    // the observers saw, the watcher's baseline when it starts.
+    std::optional<LibraryWatcher::Snapshot> lastListing;
+    // Whether the watcher runs, for fetches on any thread.
+    std::atomic<bool> watching{false};
     std::unique_ptr<QThreadPool> worker;
 
     std::atomic<int> nextRequest{1};
@@ -101,6 +115,7 @@ struct PhotoLibrary::State {
         root = path;
         this->store = std::move(store);
         this->scanner = std::move(scanner);
+        lastListing.reset();
     }
     std::shared_ptr<LibraryScanner> currentScanner() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -166,7 +181,15 @@ void PhotoLibrary::setClockForTesting(std::function<TimePoint()> clock) {
 
 std::vector<PhotoAsset> PhotoLibrary::assetsBelow(const std::string& folder) {
     if (!authorized()) return {};
-    auto assets = state_->currentScanner()->scan(folder);
+    auto scanner = state_->currentScanner();
+    const bool watching = state_->watching.load();
+    std::vector<std::string> folders;
+    auto assets = scanner->scan(folder, folder.empty() && !watching ? &folders : nullptr);
+    if (folder.empty() && !watching) {
+        auto listing = snapshotOf(*scanner, assets, folders);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->lastListing = std::move(listing);
+    }
     sortNewestFirst(assets);
     return assets;
 }
@@ -366,24 +389,27 @@ void PhotoLibrary::startWatching() {
     if (!state_->watcher) {
         std::weak_ptr<State> weak = state_;
         auto scan = [weak]() {
-            LibraryWatcher::Snapshot snapshot;
             auto state = weak.lock();
-            if (!state) return snapshot;
-            if (LibraryAuthorization::authorizationStatus() != AuthorizationStatus::Authorized) return snapshot;
+            if (!state) return LibraryWatcher::Snapshot{};
+            if (LibraryAuthorization::authorizationStatus() != AuthorizationStatus::Authorized)
+                return LibraryWatcher::Snapshot{};
             auto scanner = state->currentScanner();
             std::vector<std::string> folders;
-            for (auto& asset : scanner->scan("", &folders)) {
-                std::string id = asset.localIdentifier();
-                snapshot.assets.emplace(std::move(id), std::move(asset));
-            }
-            for (const auto& f : folders) snapshot.folders.push_back(f.empty() ? scanner->root() : scanner->root() + "/" + f);
-            return snapshot;
+            const auto assets = scanner->scan("", &folders);
+            return snapshotOf(*scanner, assets, folders);
         };
         state_->watcher = std::make_unique<LibraryWatcher>(state_->worker.get(), scan,
                                                            [this](const PhotoLibraryChange& c) { deliverChange(c); });
         state_->watcher->setCoalescingInterval(state_->coalescingMs);
     }
-    state_->watcher->start();
+    std::optional<LibraryWatcher::Snapshot> listing;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        listing = std::move(state_->lastListing);
+        state_->lastListing.reset();
+    }
+    state_->watching = true;
+    state_->watcher->start(std::move(listing));
 }
 
 void PhotoLibrary::registerChangeObserver(PhotoLibraryChangeObserver* observer) {
@@ -408,7 +434,10 @@ void PhotoLibrary::unregisterChangeObserver(PhotoLibraryChangeObserver* observer
         list.erase(std::remove(list.begin(), list.end(), observer), list.end());
         none = list.empty();
     }
-    if (none && state_->watcher) state_->watcher->stop();
+    if (none && state_->watcher) {
+        state_->watcher->stop();
+        state_->watching = false;
+    }
 }
 
 void PhotoLibrary::setCoalescingInterval(int milliseconds) {
