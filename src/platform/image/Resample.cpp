@@ -184,8 +184,8 @@ inline __attribute__((always_inline)) void verticalRowBody(const float* const* r
         Pixel8 v = sum > zero ? sum : zero;
         const Pixel8 capped = v < top ? v : top;
         const Pixel8 alpha = __builtin_convertvector(__builtin_convertvector(capped + 0.5f, Int8), Pixel8);
-        const Int8 pick = {3, 3, 3, 8, 7, 7, 7, 8};
-        const Pixel8 limit = __builtin_shuffle(alpha, top, pick);
+        // Each pixel's alpha byte over its colours; 255 over the alphas.
+        const Pixel8 limit = __builtin_shufflevector(alpha, top, 3, 3, 3, 8, 7, 7, 7, 8);
         v = v < limit ? v : limit;
         const Int8 ints = __builtin_convertvector(v + 0.5f, Int8);
 #if defined(__SSE2__)
