@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <tuple>
 
@@ -75,6 +77,22 @@ PictureCache<TextureKey>& sizedCache() {
     return cache;
 }
 std::atomic<int64_t> gDecodes{0};
+thread_local bool tRecordsOnly = false;
+
+// The size and kind of a texture file, read once: the resources do not
+// change while the program runs, and a cache hit then reads no file.
+std::optional<ImageInfo> textureFileInfo(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<ImageInfo>> known;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = known.find(path); it != known.end()) return it->second;
+    }
+    std::optional<ImageInfo> info = readImageInfoFile(path);
+    std::lock_guard<std::mutex> lock(mutex);
+    known.emplace(path, info);
+    return info;
+}
 
 // The resource file the device would show for the name, if one exists.
 std::string textureFile(const std::string& resourceName) {
@@ -119,7 +137,7 @@ BitmapRef DarkroomTextureLayer::textureSourceForPicture(const std::string& resou
     options.minHeight = portrait ? width : height;
     int denominator = 1;
     if (!path.empty())
-        if (auto info = readImageInfoFile(path); info && info->format == ImageFormat::Jpeg)
+        if (auto info = textureFileInfo(path); info && info->format == ImageFormat::Jpeg)
             denominator = jpegScaleDenominator(info->width, info->height, info->orientation, options);
     // Pictures of other sizes that read the file at the same scale share it
     // (a crop being changed, photographs of several sizes).
@@ -203,6 +221,10 @@ DarkroomTextureLayer::DarkroomTextureLayer(const Kind& kind, LayerEngine* engine
     filterValue_ = defaultFilterValue_ = 1.0;
 }
 
+DarkroomTextureLayer::RecordsOnly::RecordsOnly() : before_(tRecordsOnly) { tRecordsOnly = true; }
+
+DarkroomTextureLayer::RecordsOnly::~RecordsOnly() { tRecordsOnly = before_; }
+
 std::string DarkroomTextureLayer::resourceNameForTexture(int number) const { return resourceName(kind_, number); }
 
 BitmapRef DarkroomTextureLayer::makeTextureImage(const BitmapRef& texture, int width, int height) {
@@ -215,7 +237,7 @@ void DarkroomTextureLayer::makeTextureAtSize(int width, int height) {
     textureImage_.reset();
     textureCIImage_.reset();
     // Number 0 is the picker's "Original": the picture without a texture.
-    if (currentTexture_ == 0 || width <= 0 || height <= 0) return;
+    if (currentTexture_ == 0 || width <= 0 || height <= 0 || tRecordsOnly) return;
     textureImage_ = textureForPicture(resourceNameForTexture(currentTexture_), width, height);
     textureCIImage_ = CIImage::imageWithCGImage(textureImage_);
 }

@@ -71,6 +71,20 @@ public:
     // The resource name of a texture number, e.g. "light_leak_3" or "dust_3.jpg".
     std::string resourceNameForTexture(int number) const;
 
+    // While one exists on a thread, texture layers made or changed on that
+    // thread keep their records but read no texture: for planning an edit
+    // whose records alone are wanted, without decoding textures for nothing.
+    class RecordsOnly {
+    public:
+        RecordsOnly();
+        ~RecordsOnly();
+        RecordsOnly(const RecordsOnly&) = delete;
+        RecordsOnly& operator=(const RecordsOnly&) = delete;
+
+    private:
+        bool before_;
+    };
+
 protected:
     DarkroomTextureLayer(const Kind& kind, LayerEngine* engine);
     void chooseTexture(int number);

@@ -286,9 +286,11 @@ TEST_F(DevelopmentTest, AHiddenLayerOfAnyKindDevelopsAsIfAbsent) {
         // The stored edit keeps the hidden layer, hidden.
         auto print = Development::updateCurrentPrintWithDataFromLayerEngine(hidden);
         ASSERT_EQ(print->getLayerInformationArray().size(), 2u);
-        for (int i = 0; i < hidden.getNumberOfLayers(); ++i)
-            if (hidden.getLayerAtPosition(i)->getLayerType() == c.code)
+        for (int i = 0; i < hidden.getNumberOfLayers(); ++i) {
+            if (hidden.getLayerAtPosition(i)->getLayerType() == c.code) {
                 EXPECT_FALSE(hidden.getLayerAtPosition(i)->getVisible());
+            }
+        }
     }
 }
 

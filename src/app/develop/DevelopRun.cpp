@@ -291,10 +291,12 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         o.jpegQuality.value_or(Settings::getInstance().getJpegCompressionWhenSavingImages());
 
     // The edit is the same for every photograph: plan it once on a tiny
-    // stand-in picture (records hold no sizes, and the layers' grain and
-    // textures made for it then cost next to nothing), with the engine's rules.
+    // stand-in picture (records hold no sizes, and the layers' grain made for
+    // it then costs next to nothing), with the engine's rules. Textures are
+    // not read for it: the development reads them side by side later.
     PrintRef print;
     {
+        DarkroomTextureLayer::RecordsOnly recordsOnly;
         LayerEngine planner;
         planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
         planner.addNegativeWithoutFitting(Bitmap::create(4, 4));
