@@ -157,3 +157,22 @@ TEST_F(TextureLayerTest, CropChangesRemakeTexturesAtTheCroppedSize) {
     EXPECT_EQ(leak->getLightLeakImage()->width(), 40);
     EXPECT_EQ(engine.getFinalImageSize(), (Util::Size{40, 20}));
 }
+
+TEST_F(TextureLayerTest, PlanningRecordsOnlyReadsNoTexture) {
+    loadNegative(30, 20);
+    DarkroomTextureLayer::forgetCachedTextures();
+    const int64_t before = DarkroomTextureLayer::textureDecodeCount();
+    std::shared_ptr<DarkroomTextureLayer> planned;
+    {
+        DarkroomTextureLayer::RecordsOnly recordsOnly;
+        planned = DarkroomLightLeakLayer::initWithLightLeak(2, &engine);
+        planned->recreateFilterData("1");
+    }
+    EXPECT_EQ(DarkroomTextureLayer::textureDecodeCount(), before);
+    EXPECT_FALSE(planned->getTextureImage());
+    EXPECT_EQ(planned->getLayerInformation()->getInt("lightleakid"), 1);
+    // Outside the scope textures are made again.
+    planned->forceRecreateTextureImage();
+    EXPECT_TRUE(planned->getTextureImage());
+    EXPECT_EQ(DarkroomTextureLayer::textureDecodeCount(), before + 1);
+}
