@@ -63,7 +63,10 @@ std::shared_ptr<Bitmap> Bitmap::allocate(int width, int height, bool zeroed) {
     const size_t bytes = size_t(width) * size_t(height) * 4;
     size_t mapped = 0;
     uint8_t* p = nullptr;
-    if (kMapLargePictures && bytes >= kHugePage) {
+    // From half a huge page up: a band of a large picture (a megabyte or so)
+    // is then one page fault instead of some 350, for at most half a huge
+    // page of slack.
+    if (kMapLargePictures && bytes >= kHugePage / 2) {
         p = mapPixels(bytes, &mapped); // already zero
     } else {
         p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
