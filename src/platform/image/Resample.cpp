@@ -1,6 +1,7 @@
 #include "platform/image/Resample.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -234,22 +235,31 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
     if (dstX < 0 || dstY < 0 || dstX + int64_t(dstWidth) > dst.width() || dstY + int64_t(dstHeight) > dst.height())
         return false;
 
-    // A picture sized in bands of rows asks for the same columns every time:
-    // the horizontal taps are kept per thread for the last columns asked.
-    thread_local struct {
+    // A picture sized in bands of rows asks for the same columns every time,
+    // and a development sizes a few textures band by band in turn: the
+    // horizontal taps of the last few column layouts are kept per thread.
+    struct Columns {
         double start = 0, length = 0;
         int dstLength = 0, srcLength = 0;
         Axis axis;
         PaddedTaps taps;
-    } columns;
-    if (columns.dstLength != dstWidth || columns.srcLength != src.width() || columns.start != srcX ||
-        columns.length != srcWidth) {
-        columns.axis = makeAxis(srcX, srcWidth, dstWidth, src.width());
-        columns.taps = padded(columns.axis);
-        columns.start = srcX, columns.length = srcWidth, columns.dstLength = dstWidth, columns.srcLength = src.width();
+    };
+    thread_local std::array<Columns, 4> recent;
+    thread_local size_t nextToReplace = 0;
+    Columns* columns = nullptr;
+    for (Columns& c : recent)
+        if (c.dstLength == dstWidth && c.srcLength == src.width() && c.start == srcX && c.length == srcWidth)
+            columns = &c;
+    if (!columns) {
+        columns = &recent[nextToReplace];
+        nextToReplace = (nextToReplace + 1) % recent.size();
+        columns->axis = makeAxis(srcX, srcWidth, dstWidth, src.width());
+        columns->taps = padded(columns->axis);
+        columns->start = srcX, columns->length = srcWidth;
+        columns->dstLength = dstWidth, columns->srcLength = src.width();
     }
-    const Axis& horizontal = columns.axis;
-    const PaddedTaps& hTaps = columns.taps;
+    const Axis& horizontal = columns->axis;
+    const PaddedTaps& hTaps = columns->taps;
     const Axis vertical = makeAxis(srcY, srcHeight, dstHeight, src.height());
 
     // Output rows go in chunks of consecutive rows. Within a chunk the
