@@ -149,12 +149,35 @@ inline void storePixel(Pixel4 sum, uint8_t* out) {
     std::memcpy(out, &bytes, sizeof bytes);
 }
 
+// The horizontal pass of one source row, two output pixels to a vector as
+// in the vertical pass below, lane for lane the arithmetic of sumRun.
 template <int N>
-void filterRowWith(const PaddedTaps& taps, const float* source, int dstWidth, float* out) {
+inline __attribute__((always_inline)) void filterRowBody(const PaddedTaps& taps, const float* source,
+                                                         int dstWidth, float* out) {
+    typedef float Pixel8 __attribute__((vector_size(32)));
     const int stride = taps.stride;
-    for (int x = 0; x < dstWidth; ++x) {
-        const Pixel4 sum = sumRun<N>(source + size_t(taps.first[size_t(x)]) * 4,
-                                     taps.weights.data() + size_t(x) * size_t(stride), stride);
+    const int n = N > 0 ? N : stride;
+    const int* first = taps.first.data();
+    const float* weights = taps.weights.data();
+    int x = 0;
+    for (; x + 2 <= dstWidth; x += 2) {
+        const float* p0 = source + size_t(first[x]) * 4;
+        const float* p1 = source + size_t(first[x + 1]) * 4;
+        const float* w0 = weights + size_t(x) * size_t(stride);
+        const float* w1 = w0 + stride;
+        Pixel8 sum = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < n; ++k) {
+            Pixel4 a, b;
+            std::memcpy(&a, p0 + k * 4, sizeof a);
+            std::memcpy(&b, p1 + k * 4, sizeof b);
+            const Pixel8 v = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+            const Pixel8 w = {w0[k], w0[k], w0[k], w0[k], w1[k], w1[k], w1[k], w1[k]};
+            sum += w * v;
+        }
+        std::memcpy(out + size_t(x) * 4, &sum, sizeof sum);
+    }
+    for (; x < dstWidth; ++x) {
+        const Pixel4 sum = sumRun<N>(source + size_t(first[x]) * 4, weights + size_t(x) * size_t(stride), stride);
         std::memcpy(out + size_t(x) * 4, &sum, sizeof sum);
     }
 }
@@ -207,6 +230,16 @@ inline __attribute__((always_inline)) void verticalRowBody(const float* const* r
 #else
 #define HV_RESAMPLE_CLONES
 #endif
+
+HV_RESAMPLE_CLONES void filterRow4(const PaddedTaps& taps, const float* source, int dstWidth, float* out) {
+    filterRowBody<4>(taps, source, dstWidth, out);
+}
+HV_RESAMPLE_CLONES void filterRow5(const PaddedTaps& taps, const float* source, int dstWidth, float* out) {
+    filterRowBody<5>(taps, source, dstWidth, out);
+}
+HV_RESAMPLE_CLONES void filterRowAny(const PaddedTaps& taps, const float* source, int dstWidth, float* out) {
+    filterRowBody<0>(taps, source, dstWidth, out);
+}
 
 HV_RESAMPLE_CLONES void verticalRow4(const float* const* rows, const float* w, int dstWidth, uint8_t* out) {
     verticalRowBody<4>(rows, w, 4, dstWidth, out);
@@ -297,9 +330,9 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
             // Each source pixel is converted once, not once per tap.
             for (int i = srcX0 * 4; i < srcX1 * 4; ++i) sourceRow[size_t(i)] = in[i];
             switch (hTaps.stride) {
-            case 4: filterRowWith<4>(hTaps, sourceRow.data(), dstWidth, out); break;
-            case 5: filterRowWith<5>(hTaps, sourceRow.data(), dstWidth, out); break;
-            default: filterRowWith<0>(hTaps, sourceRow.data(), dstWidth, out); break;
+            case 4: filterRow4(hTaps, sourceRow.data(), dstWidth, out); break;
+            case 5: filterRow5(hTaps, sourceRow.data(), dstWidth, out); break;
+            default: filterRowAny(hTaps, sourceRow.data(), dstWidth, out); break;
             }
         };
 #pragma omp for schedule(dynamic, 1)
