@@ -36,8 +36,8 @@ struct Slot {
 
     void fit(int width, int rows) {
         if (a && a->width() == width && a->height() == rows) return;
-        a = Bitmap::createUninitialized(width, rows);
-        b = Bitmap::createUninitialized(width, rows);
+        a = Bitmap::createReusable(width, rows);
+        b = Bitmap::createReusable(width, rows);
     }
 };
 

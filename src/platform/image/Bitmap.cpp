@@ -58,15 +58,12 @@ bool Bitmap::sizeAllowed(int width, int height) {
     return width > 0 && height > 0 && int64_t(width) * int64_t(height) <= kMaxPixels;
 }
 
-std::shared_ptr<Bitmap> Bitmap::allocate(int width, int height, bool zeroed) {
+std::shared_ptr<Bitmap> Bitmap::allocate(int width, int height, bool zeroed, size_t mapFrom) {
     if (!sizeAllowed(width, height)) return nullptr;
     const size_t bytes = size_t(width) * size_t(height) * 4;
     size_t mapped = 0;
     uint8_t* p = nullptr;
-    // From half a huge page up: a band of a large picture (a megabyte or so)
-    // is then one page fault instead of some 350, for at most half a huge
-    // page of slack.
-    if (kMapLargePictures && bytes >= kHugePage / 2) {
+    if (kMapLargePictures && bytes >= mapFrom) {
         p = mapPixels(bytes, &mapped); // already zero
     } else {
         p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
@@ -75,9 +72,15 @@ std::shared_ptr<Bitmap> Bitmap::allocate(int width, int height, bool zeroed) {
     return std::shared_ptr<Bitmap>(new Bitmap(width, height, p, mapped));
 }
 
-std::shared_ptr<Bitmap> Bitmap::create(int width, int height) { return allocate(width, height, true); }
+std::shared_ptr<Bitmap> Bitmap::create(int width, int height) { return allocate(width, height, true, kHugePage); }
 
-std::shared_ptr<Bitmap> Bitmap::createUninitialized(int width, int height) { return allocate(width, height, false); }
+std::shared_ptr<Bitmap> Bitmap::createUninitialized(int width, int height) {
+    return allocate(width, height, false, kHugePage);
+}
+
+std::shared_ptr<Bitmap> Bitmap::createReusable(int width, int height) {
+    return allocate(width, height, false, kHugePage / 2);
+}
 
 std::shared_ptr<Bitmap> Bitmap::clone() const {
     auto copy = createUninitialized(width_, height_);

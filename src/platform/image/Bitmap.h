@@ -21,6 +21,11 @@ public:
     static std::shared_ptr<Bitmap> create(int width, int height);
     // Same, with undefined contents: for callers that write every pixel.
     static std::shared_ptr<Bitmap> createUninitialized(int width, int height);
+    // Same, for a buffer kept and written over and over (a development's
+    // bands): from a megabyte up it gets huge pages of its own, one page
+    // fault instead of hundreds. Short-lived pictures of that size are
+    // cheaper from the heap, which hands freed memory back without faults.
+    static std::shared_ptr<Bitmap> createReusable(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -52,7 +57,7 @@ private:
     Bitmap(int width, int height, uint8_t* pixels, size_t mappedBytes)
         : width_(width), height_(height), pixels_(pixels, PixelDeleter{mappedBytes}) {}
     static bool sizeAllowed(int width, int height);
-    static std::shared_ptr<Bitmap> allocate(int width, int height, bool zeroed);
+    static std::shared_ptr<Bitmap> allocate(int width, int height, bool zeroed, size_t mapFrom);
 
     int width_;
     int height_;
