@@ -160,7 +160,7 @@ TEST_F(PixabayParserTest, AQueryWhoseBase64HoldsASlashStillShowsItsResults) {
     }
     EXPECT_TRUE(documentFiles().empty());
     for (int c = 0; c < 256; ++c)
-        for (const std::string& prefix : {"", "a", "ab"}) {
+        for (const char* prefix : {"", "a", "ab"}) {
             const std::string term = prefix + std::string(1, char(c)) + "?/";
             EXPECT_EQ(base64Encode("q=" + PixabayParser::encodeQueryTerm(term) + "&page=1").find('/'), std::string::npos);
         }

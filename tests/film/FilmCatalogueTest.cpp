@@ -173,7 +173,9 @@ TEST_F(FilmCatalogueTest, NoReadableCopyWritesNothingAndLeavesTheRepairFlag) {
         EXPECT_EQ(engine.getFilmWithId(100), nullptr) << c.what;
         EXPECT_FALSE(Settings::getInstance().getIfFixedWrongInFilmerXmlFileNumberOne()) << c.what;
         EXPECT_EQ(std::filesystem::exists(userCopy()), c.folderInPlace) << c.what;
-        if (c.folderInPlace) EXPECT_TRUE(std::filesystem::is_directory(userCopy())) << c.what;
+        if (c.folderInPlace) {
+            EXPECT_TRUE(std::filesystem::is_directory(userCopy())) << c.what;
+        }
         EXPECT_TRUE(log.contains("No film catalogue could be read")) << c.what;
 
         // A later save of the empty list does not write one either.

@@ -306,7 +306,9 @@ TEST(GeneratedGrain, ExistsForEveryIsoAFilmCanHaveAndNotForTheGrainlessOriginal)
         }
     // "Original" is ISO 0 in every group and finds no texture, so it stays grainless.
     for (const CatalogueFilm& f : fixture().catalogue)
-        if (f.filmId == 0) EXPECT_EQ(f.iso, 0) << f.package;
+        if (f.filmId == 0) {
+            EXPECT_EQ(f.iso, 0) << f.package;
+        }
     for (const GrainVariant& variant : grainVariants())
         EXPECT_FALSE(std::filesystem::exists(std::string(HALVANE_RESOURCE_DIR) + "/grain_0" + variant.suffix + ".png"));
 }

@@ -189,8 +189,12 @@ TEST_F(CrashSafetyTest, AnInterruptedCopyAddsNothingHalfWritten) {
             PhotoLibrary library(root());
             auto copies = library.fetchAssets(library.fetchSmartAlbums()[2]);
             ASSERT_LE(copies.size(), 1u) << killAt;
-            if (copies.size() == 1) EXPECT_EQ(readFile(copies[0].path()), bytes) << killAt;
-            if (killAt == 0) EXPECT_EQ(copies.size(), 1u);
+            if (copies.size() == 1) {
+                EXPECT_EQ(readFile(copies[0].path()), bytes) << killAt;
+            }
+            if (killAt == 0) {
+                EXPECT_EQ(copies.size(), 1u);
+            }
         });
 }
 

@@ -161,7 +161,9 @@ TEST_F(SaveDestinationsTest, ShareHandsTheDecodedFileToTheShareDialog) {
         EXPECT_EQ(fs::path(posted->path).parent_path(), fs::path(ShareImage::shareFolder()));
         // What is shared is what the file decodes to.
         EXPECT_TRUE(samePixels(posted->picture, decodeImageFile(posted->path)));
-        if (!jpeg) EXPECT_TRUE(samePixels(posted->picture, gradient(64, 48)));
+        if (!jpeg) {
+            EXPECT_TRUE(samePixels(posted->picture, gradient(64, 48)));
+        }
     }
 }
 
