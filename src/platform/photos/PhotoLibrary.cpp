@@ -73,12 +73,21 @@ FolderEntries listFolder(const std::string& path) {
     return out;
 }
 
-// A listing of the whole library as the watcher compares them.
-LibraryWatcher::Snapshot snapshotOf(const LibraryScanner& scanner, const std::vector<PhotoAsset>& assets,
-                                    const std::vector<std::string>& folders) {
+// A listing of the whole library: its pictures and its folders (relative).
+struct Listing {
+    std::string root;
+    std::vector<PhotoAsset> assets;
+    std::vector<std::string> folders;
+};
+
+// A listing as the watcher compares them.
+LibraryWatcher::Snapshot snapshotOf(Listing listing) {
     LibraryWatcher::Snapshot snapshot;
-    for (const PhotoAsset& asset : assets) snapshot.assets.emplace(asset.localIdentifier(), asset);
-    for (const auto& f : folders) snapshot.folders.push_back(f.empty() ? scanner.root() : scanner.root() + "/" + f);
+    for (PhotoAsset& asset : listing.assets) {
+        std::string id = asset.localIdentifier();
+        snapshot.assets.emplace(std::move(id), std::move(asset));
+    }
+    for (const auto& f : listing.folders) snapshot.folders.push_back(f.empty() ? listing.root : listing.root + "/" + f);
     return snapshot;
 }
 
@@ -96,7 +105,7 @@ struct PhotoLibrary::State {
     std::unique_ptr<LibraryWatcher> watcher;
     // The last listing of the whole library made while not watching: what
     // the observers saw, the watcher's baseline when it starts.
-    std::optional<LibraryWatcher::Snapshot> lastListing;
+    std::optional<Listing> lastListing;
     // Whether the watcher runs, for fetches on any thread.
     std::atomic<bool> watching{false};
     std::unique_ptr<QThreadPool> worker;
@@ -186,7 +195,8 @@ std::vector<PhotoAsset> PhotoLibrary::assetsBelow(const std::string& folder) {
     std::vector<std::string> folders;
     auto assets = scanner->scan(folder, folder.empty() && !watching ? &folders : nullptr);
     if (folder.empty() && !watching) {
-        auto listing = snapshotOf(*scanner, assets, folders);
+        // A copy only: the watcher's form is made if and when it starts.
+        Listing listing{scanner->root(), assets, std::move(folders)};
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->lastListing = std::move(listing);
     }
@@ -394,22 +404,38 @@ void PhotoLibrary::startWatching() {
             if (LibraryAuthorization::authorizationStatus() != AuthorizationStatus::Authorized)
                 return LibraryWatcher::Snapshot{};
             auto scanner = state->currentScanner();
-            std::vector<std::string> folders;
-            const auto assets = scanner->scan("", &folders);
-            return snapshotOf(*scanner, assets, folders);
+            Listing listing{scanner->root(), {}, {}};
+            listing.assets = scanner->scan("", &listing.folders);
+            return snapshotOf(std::move(listing));
         };
         state_->watcher = std::make_unique<LibraryWatcher>(state_->worker.get(), scan,
                                                            [this](const PhotoLibraryChange& c) { deliverChange(c); });
         state_->watcher->setCoalescingInterval(state_->coalescingMs);
     }
-    std::optional<LibraryWatcher::Snapshot> listing;
+    std::optional<Listing> listing;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         listing = std::move(state_->lastListing);
         state_->lastListing.reset();
     }
     state_->watching = true;
-    state_->watcher->start(std::move(listing));
+    if (!listing) {
+        state_->watcher->start();
+        return;
+    }
+    // With the observers' listing as the baseline, whatever changes after it
+    // is reported however late watching starts: it starts after the current
+    // event, so the screen that listed the library paints first.
+    std::weak_ptr<State> weak = state_;
+    auto seed = std::make_shared<Listing>(std::move(*listing));
+    QMetaObject::invokeMethod(
+        state_->watcher.get(),
+        [weak, seed] {
+            auto state = weak.lock();
+            if (!state || !state->watching || !state->watcher) return;
+            state->watcher->start(snapshotOf(std::move(*seed)));
+        },
+        Qt::QueuedConnection);
 }
 
 void PhotoLibrary::registerChangeObserver(PhotoLibraryChangeObserver* observer) {
