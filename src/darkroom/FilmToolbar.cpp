@@ -474,10 +474,10 @@ void FilmToolbar::adjustToolbarContentOffset(double x)
     m_mainGroupScroll->setContentOffset({std::clamp(x, 0.0, most), 0});
 }
 
-void FilmToolbar::catalogueChanged(const FilmRef& added)
+// The strip's buttons made again from the catalogue, scrolled where it was.
+void FilmToolbar::rebuildButtonsKeepingOffset()
 {
     const double offset = getCurrentToolbarSlidePosition();
-    const bool hadControls = buttonWithTag(controlsButtonTag) != nullptr;
     const std::vector<View*> old = m_mainGroupScroll->subviews();
     for (View* view : old) {
         if (auto* button = qobject_cast<MyButton*>(view))
@@ -487,6 +487,12 @@ void FilmToolbar::catalogueChanged(const FilmRef& added)
     }
     addAllButtons();
     adjustToolbarContentOffset(offset);
+}
+
+void FilmToolbar::catalogueChanged(const FilmRef& added)
+{
+    const bool hadControls = buttonWithTag(controlsButtonTag) != nullptr;
+    rebuildButtonsKeepingOffset();
     if (m_currentFilm && !buttonWithTag(m_currentFilm->getFilmId()))
         m_currentFilm = nullptr;
     if (m_currentFilm)
@@ -521,16 +527,7 @@ void FilmToolbar::updateFavorite()
             m_parent->removeFilmToolbarAndShowUsSelfAgain();
         return;
     }
-    const double offset = getCurrentToolbarSlidePosition();
-    const std::vector<View*> old = m_mainGroupScroll->subviews();
-    for (View* view : old) {
-        if (auto* button = qobject_cast<MyButton*>(view))
-            button->removeFromSuperview();
-        else
-            view->removeFromSuperview();
-    }
-    addAllButtons();
-    adjustToolbarContentOffset(offset);
+    rebuildButtonsKeepingOffset();
 }
 
 } // namespace halvane

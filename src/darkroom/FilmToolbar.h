@@ -62,6 +62,7 @@ public:
     double getCurrentToolbarSlidePosition() const;
     // Sets the strip's offset at once, kept within the strip.
     void adjustToolbarContentOffset(double x);
+    void rebuildButtonsKeepingOffset();
     // The favourites strip follows the catalogue's favourites.
     void updateFavorite();
     // "Original" shows the photograph as the engine has it now (in the

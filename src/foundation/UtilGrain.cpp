@@ -1,5 +1,4 @@
 #include <cstring>
-#include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -8,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/image/PictureCache.h"
 
 namespace halvane {
 
@@ -42,43 +42,15 @@ BitmapRef Util::imageNamed(const std::string& fileName) {
 
 namespace {
 
-// Full-resolution canvases already made, newest first, kept within a byte
-// budget: a batch of photographs of one size and every save of the same
-// photograph ask for the same canvas again. Small canvases (a screen's, a
-// camera frame's) cost little to make and are not kept. The canvases are
-// shared and never written after they are made.
-struct GrainCanvasCache {
-    using Key = std::tuple<int, int, int, std::string>;
-    static constexpr size_t kBudgetBytes = size_t(160) << 20;
-    static constexpr int64_t kSmallestKept = int64_t(1) << 21; // pixels
-    std::mutex mutex;
-    std::list<std::pair<Key, BitmapRef>> entries;
+// Full-resolution canvases already made, within a byte budget: a batch of
+// photographs of one size and every save of the same photograph ask for the
+// same canvas again. Small canvases (a screen's, a camera frame's) cost
+// little to make and are not kept.
+using GrainCanvasKey = std::tuple<int, int, int, std::string>;
+constexpr int64_t kSmallestCanvasKept = int64_t(1) << 21; // pixels
 
-    BitmapRef find(const Key& key) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto it = entries.begin(); it != entries.end(); ++it)
-            if (it->first == key) {
-                entries.splice(entries.begin(), entries, it);
-                return it->second;
-            }
-        return nullptr;
-    }
-    void keep(const Key& key, const BitmapRef& canvas) {
-        const int64_t pixels = int64_t(canvas->width()) * canvas->height();
-        if (pixels < kSmallestKept || canvas->byteCount() > kBudgetBytes) return;
-        std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_front(key, canvas);
-        size_t total = 0;
-        for (auto it = entries.begin(); it != entries.end();) {
-            total += it->second->byteCount();
-            if (total > kBudgetBytes && it != entries.begin()) it = entries.erase(it);
-            else ++it;
-        }
-    }
-};
-
-GrainCanvasCache& grainCanvases() {
-    static GrainCanvasCache cache;
+PictureCache<GrainCanvasKey>& grainCanvases() {
+    static PictureCache<GrainCanvasKey> cache(size_t(160) << 20);
     return cache;
 }
 
@@ -88,7 +60,7 @@ BitmapRef Util::createGrainImageWithSize(int width, int height, int grain, doubl
     // ISO 0 is the "Original" look, grainless by design: it has no texture and
     // needs none. Any other ISO without its texture is a missing resource.
     const std::string name = "grain_" + std::to_string(grain) + grainSuffixForScale(scale) + ".png";
-    const GrainCanvasCache::Key key{width, height, grain, name};
+    const GrainCanvasKey key{width, height, grain, name};
     if (BitmapRef canvas = grainCanvases().find(key)) return canvas;
     BitmapRef canvas = Bitmap::createUninitialized(width, height);
     if (!canvas) return nullptr;
@@ -106,7 +78,7 @@ BitmapRef Util::createGrainImageWithSize(int width, int height, int grain, doubl
         for (int x = 0; x < width; x += tw) std::memcpy(dst + size_t(x) * 4, src, size_t(std::min(tw, width - x)) * 4);
     }
     for (int y = th; y < height; ++y) std::memcpy(canvas->row(y), canvas->row(y % th), canvas->rowBytes());
-    grainCanvases().keep(key, canvas);
+    if (int64_t(width) * height >= kSmallestCanvasKept) grainCanvases().keep(key, canvas);
     return canvas;
 }
 

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <list>
 #include <map>
 #include <optional>
 #include <mutex>
@@ -20,45 +19,12 @@
 #include "platform/filters/CIFilter.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/JpegCodec.h"
+#include "platform/image/PictureCache.h"
 #include "platform/image/Resample.h"
 
 namespace halvane {
 
 namespace {
-
-// Pictures kept by key, newest first, within a byte budget.
-template <class Key>
-struct PictureCache {
-    explicit PictureCache(size_t budget) : budgetBytes(budget) {}
-    size_t budgetBytes;
-    std::mutex mutex;
-    std::list<std::pair<Key, BitmapRef>> entries;
-
-    BitmapRef find(const Key& key) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto it = entries.begin(); it != entries.end(); ++it)
-            if (it->first == key) {
-                entries.splice(entries.begin(), entries, it);
-                return it->second;
-            }
-        return nullptr;
-    }
-    void keep(const Key& key, const BitmapRef& picture) {
-        if (picture->byteCount() > budgetBytes) return;
-        std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_front(key, picture);
-        size_t total = 0;
-        for (auto it = entries.begin(); it != entries.end();) {
-            total += it->second->byteCount();
-            if (total > budgetBytes && it != entries.begin()) it = entries.erase(it);
-            else ++it;
-        }
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(mutex);
-        entries.clear();
-    }
-};
 
 // (file, picture width, picture height)
 using TextureKey = std::tuple<std::string, int, int>;

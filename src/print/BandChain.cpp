@@ -19,7 +19,6 @@
 #include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/Log.h"
-#include "platform/TextRenderer.h"
 #include "platform/filters/CIFilter.h"
 #include "platform/filters/Nodes.h"
 
@@ -313,35 +312,14 @@ std::optional<BandChain::Rows> BandChain::develop(const uint8_t* in, size_t inRo
 
 // ---- the date, band by band ---------------------------------------------------------
 
-namespace {
-// DateStamp's label geometry in points.
-constexpr double kLabelHeight = 45.0;
-constexpr double kFontSize = 10.0;
-constexpr double kRightInset = 22.5;
-} // namespace
-
 std::optional<BandDateStamp> BandDateStamp::make(int width, int height, const std::string& text,
                                                  const DarkroomViewGeometry& view, bool* fits) {
     *fits = true;
-    if (width <= 0 || height <= 0 || !(view.imageViewWidth > 0.0) || !(view.imageViewHeight > 0.0))
-        return std::nullopt;
-    const double k = height / view.imageViewHeight;
-    const double labelWidth = view.screenWidth * 0.25;
-    TextLabel label;
-    label.text = text;
-    label.fontFamily = Util::fontWithName("Segment7Standard", kFontSize).family;
-    label.fontSize = k * kFontSize;
-    label.color = Util::colorFromHexString("#ffa200");
-    label.alignment = TextAlignment::Right;
-    label.width = int(std::lround(k * labelWidth));
-    label.height = int(std::lround(k * kLabelHeight));
-    BitmapRef rendered = renderTextLabel(label);
-    if (!rendered) return std::nullopt;
+    const std::optional<DateStamp::Label> label = DateStamp::labelForPicture(width, height, text, view);
+    if (!label) return std::nullopt;
+    const BitmapRef& rendered = label->picture;
     if (rendered->width() > width || rendered->height() > height) *fits = false;
-
-    const double centreX = view.imageViewWidth - labelWidth / 2.0 - kRightInset;
-    const double centreY = view.imageViewHeight - kLabelHeight / 4.0;
-    const double atX = centreX / view.imageViewWidth * width, atY = centreY / view.imageViewHeight * height;
+    const double atX = label->centreX, atY = label->centreY;
     BandDateStamp stamp;
     stamp.label_ = rendered;
     const double left = std::trunc(atX - rendered->width() / 2.0), top = std::trunc(atY - rendered->height() / 2.0);

@@ -33,10 +33,11 @@ std::string DateStamp::textForDate(std::chrono::system_clock::time_point date, b
     return Util::convertDateToString(date, showYearFirst);
 }
 
-BitmapRef DateStamp::stampDate(const BitmapRef& developed, const std::string& text,
-                               const DarkroomViewGeometry& view) {
-    if (!developed || !(view.imageViewWidth > 0.0) || !(view.imageViewHeight > 0.0)) return nullptr;
-    const double k = developed->height() / view.imageViewHeight;
+std::optional<DateStamp::Label> DateStamp::labelForPicture(int width, int height, const std::string& text,
+                                                           const DarkroomViewGeometry& view) {
+    if (width <= 0 || height <= 0 || !(view.imageViewWidth > 0.0) || !(view.imageViewHeight > 0.0))
+        return std::nullopt;
+    const double k = height / view.imageViewHeight;
     const double labelWidth = view.screenWidth * 0.25;
 
     TextLabel label;
@@ -47,16 +48,22 @@ BitmapRef DateStamp::stampDate(const BitmapRef& developed, const std::string& te
     label.alignment = TextAlignment::Right;
     label.width = int(std::lround(k * labelWidth));
     label.height = int(std::lround(k * kLabelHeight));
-    BitmapRef stamp = renderTextLabel(label);
-    if (!stamp) return nullptr;
+    BitmapRef rendered = renderTextLabel(label);
+    if (!rendered) return std::nullopt;
 
     // The preview label's centre inside the image view, carried over to the
-    // developed picture in proportion.
+    // picture in proportion.
     const double centreX = view.imageViewWidth - labelWidth / 2.0 - kRightInset;
     const double centreY = view.imageViewHeight - kLabelHeight / 4.0;
-    PixelPoint at{centreX / view.imageViewWidth * developed->width(),
-                  centreY / view.imageViewHeight * developed->height()};
-    return mergeImage(stamp, at, developed);
+    return Label{rendered, centreX / view.imageViewWidth * width, centreY / view.imageViewHeight * height};
+}
+
+BitmapRef DateStamp::stampDate(const BitmapRef& developed, const std::string& text,
+                               const DarkroomViewGeometry& view) {
+    if (!developed) return nullptr;
+    const std::optional<Label> label = labelForPicture(developed->width(), developed->height(), text, view);
+    if (!label) return nullptr;
+    return mergeImage(label->picture, PixelPoint{label->centreX, label->centreY}, developed);
 }
 
 } // namespace halvane

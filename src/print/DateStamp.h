@@ -42,6 +42,15 @@ public:
     // missing or the stamp cannot be drawn (no font).
     static BitmapRef stampDate(const BitmapRef& developed, const std::string& text,
                                const DarkroomViewGeometry& view);
+
+    // The stamp for a picture of width x height: the rendered label and the
+    // point its centre goes to. Nothing for an empty view or without a font.
+    struct Label {
+        BitmapRef picture;
+        double centreX = 0.0, centreY = 0.0;
+    };
+    static std::optional<Label> labelForPicture(int width, int height, const std::string& text,
+                                                const DarkroomViewGeometry& view);
 };
 
 } // namespace halvane
