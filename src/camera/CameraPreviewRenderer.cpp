@@ -153,7 +153,7 @@ void CameraPreviewRenderer::start(const CameraFrame& frame) {
     BitmapRef out = slot;
     core->nextOutput ^= 1;
     std::weak_ptr<bool> alive = alive_;
-    Dispatch::background([this, core, frame, out, alive] {
+    Dispatch::async(WorkQueue::Camera, [this, core, frame, out, alive] {
         // Only the shared core is touched here: the renderer may be gone.
         const bool ok = out && renderWith(*core, frame, *out);
         Dispatch::main([this, ok, out, index = frame.index, alive] {

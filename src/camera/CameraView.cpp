@@ -421,7 +421,7 @@ void CameraView::saveSnappedImage(const std::vector<uint8_t>& jpeg) {
     const DeviceOrientationCode orientation = m_orientation.orientation();
     QPointer<CameraView> self(this);
     auto bytes = std::make_shared<std::vector<uint8_t>>(jpeg);
-    Dispatch::background([self, bytes, orientation] {
+    Dispatch::async(WorkQueue::Library, [self, bytes, orientation] {
         std::string reason;
         BitmapRef decoded = decodeImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &reason);
         BitmapRef upright = decoded ? imageRotatedByDegrees(decoded, stillRotationDegrees(orientation)) : nullptr;

@@ -217,7 +217,7 @@ void CropManagerView::startRender()
         return image;
     };
     BitmapRef quick = m_displayCopy ? nullptr : m_quickSource;
-    Dispatch::background([self, request, angle, scale, points, full = m_fullNegative, copy = m_displayCopy,
+    Dispatch::async(WorkQueue::Render, [self, request, angle, scale, points, full = m_fullNegative, copy = m_displayCopy,
                              context = m_context, quick, toImage] {
         if (quick) {
             // Something to look at while the full resolution is scaled down.

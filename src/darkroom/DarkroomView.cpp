@@ -212,7 +212,7 @@ void DarkroomView::openPhotoFile(View* parent, const std::string& path,
                                  std::function<void(DarkroomView*, const std::string&)> opened) {
     QPointer<View> guard(parent);
     const Util::Size box = screenBoxPixels();
-    Dispatch::background([guard, path, opened, box] {
+    Dispatch::async(WorkQueue::Library, [guard, path, opened, box] {
         Preview preview = decodePreview(path, box);
         Dispatch::main([guard, path, opened, preview = std::move(preview)] {
             if (!guard) return;
@@ -281,7 +281,7 @@ void DarkroomView::loadFullSizeFile() {
     m_fullSizeStarted = true;
     QPointer<DarkroomView> self(this);
     const int generation = m_loadGeneration;
-    Dispatch::background([self, generation, path = m_fullSizeFile] {
+    Dispatch::async(WorkQueue::Library, [self, generation, path = m_fullSizeFile] {
         std::string reason;
         BitmapRef picture = decodeImageFile(path, &reason);
         Dispatch::main([self, generation, picture, reason] {
@@ -900,7 +900,7 @@ void DarkroomView::replaceWithFile(const std::string& path) {
     QPointer<DarkroomView> self(this);
     const Util::Size box = screenBoxPixels();
     const int generation = ++m_loadGeneration;
-    Dispatch::background([self, path, box, generation] {
+    Dispatch::async(WorkQueue::Library, [self, path, box, generation] {
         Preview preview = decodePreview(path, box);
         Dispatch::main([self, path, generation, preview = std::move(preview)] {
             if (!self || self->m_loadGeneration != generation || self->m_saving) return;

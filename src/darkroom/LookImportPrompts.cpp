@@ -142,7 +142,7 @@ void LookImportPrompts::importLook(std::function<void(FilmRef)> done) {
             return finish(nullptr);
         }
         // A large .cube takes a moment to read; the window goes on meanwhile.
-        Dispatch::background([choice = *choice, finish] {
+        Dispatch::async(WorkQueue::Library, [choice = *choice, finish] {
             std::string error;
             BitmapRef picture = LutImport::lookupPictureFromFile(choice.path, &error);
             Dispatch::main([choice, finish, picture, error]() mutable {

@@ -285,7 +285,7 @@ void TexturePickerToolbar::updateToolbarWithInitialImage()
     const double scale = std::max(1.0, Util::getScreenScale());
     const int request = ++m_thumbnailRequest;
     QPointer<TexturePickerToolbar> self(this);
-    Dispatch::background([self, original, scale, request] {
+    Dispatch::async(WorkQueue::Library, [self, original, scale, request] {
         BitmapRef small = imageByScalingProportionallyToMinimumSize(
             original, PixelSize {thumbnailWidth * scale, thumbnailHeight * scale});
         QImage picture = small ? WidgetImages::toQImage(small, scale).copy() : QImage();

@@ -21,12 +21,12 @@ void DarkroomRenderer::deliverCancelled(std::optional<Job> job) {
 }
 
 void DarkroomRenderer::submit(RenderPlan plan, Deliver deliver, Progress progress) {
-    Job job{std::move(plan), std::move(deliver), std::move(progress), std::make_shared<std::atomic<bool>>(false)};
+    Job job{std::move(plan), std::move(deliver), std::move(progress), CancelToken()};
     std::optional<Job> dropped;
     bool start = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (runningCancel_) runningCancel_->store(true);
+        if (runningCancel_) runningCancel_->cancel();
         dropped = std::move(waiting_);
         waiting_ = std::move(job);
         if (!running_) running_ = start = true;
@@ -34,7 +34,7 @@ void DarkroomRenderer::submit(RenderPlan plan, Deliver deliver, Progress progres
     deliverCancelled(std::move(dropped));
     if (start) {
         std::weak_ptr<DarkroomRenderer> weak = weak_from_this();
-        Dispatch::background([weak] {
+        Dispatch::async(WorkQueue::Render, [weak] {
             if (auto self = weak.lock()) self->drain();
         });
     }
@@ -44,7 +44,7 @@ void DarkroomRenderer::cancel() {
     std::optional<Job> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (runningCancel_) runningCancel_->store(true);
+        if (runningCancel_) runningCancel_->cancel();
         dropped = std::move(waiting_);
         waiting_.reset();
     }

@@ -75,7 +75,7 @@ private:
         RenderPlan plan;
         Deliver deliver;
         Progress progress;
-        std::shared_ptr<std::atomic<bool>> cancel;
+        CancelToken cancel;
     };
     void drain();
     // A job that never ran still hears back, so its caller is not left waiting.
@@ -83,7 +83,7 @@ private:
 
     mutable std::mutex mutex_;
     std::optional<Job> waiting_;
-    std::shared_ptr<std::atomic<bool>> runningCancel_;
+    std::optional<CancelToken> runningCancel_;
     bool running_ = false;
     CIContextRef context_;
 };

@@ -27,27 +27,19 @@ void Dispatch::setBackend(std::shared_ptr<DispatchBackend> backend) {
 }
 
 void Dispatch::main(Task task) { backend()->postMain(std::move(task)); }
-void Dispatch::background(Task task) { backend()->postBackground(std::move(task)); }
+void Dispatch::async(WorkQueue queue, Task task, WorkPriority priority) {
+    backend()->postWork(queue, priority, std::move(task));
+}
 void Dispatch::after(double seconds, Task task) { backend()->postAfter(seconds, std::move(task)); }
 bool Dispatch::isMainThread() { return backend()->isMainThread(); }
 
-RunLoop::RunLoop(unsigned backgroundThreads) : mainThread_(std::this_thread::get_id()) {
-    unsigned n = backgroundThreads ? backgroundThreads : std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([work = work_] { workerLoop(work); });
+void DispatchBackend::postWork(WorkQueue queue, WorkPriority priority, Task task) {
+    WorkerQueues::process().post(queue, priority, std::move(task));
 }
 
-RunLoop::~RunLoop() {
-    {
-        std::lock_guard<std::mutex> lock(work_->mutex);
-        work_->stopping = true;
-    }
-    work_->ready.notify_all();
-    for (auto& t : workers_) {
-        // A worker cannot wait for itself; it ends on its own, holding the queue.
-        if (t.get_id() == std::this_thread::get_id()) t.detach();
-        else t.join();
-    }
-}
+RunLoop::RunLoop(unsigned workerThreads) : mainThread_(std::this_thread::get_id()), workers_(workerThreads) {}
+
+RunLoop::~RunLoop() = default;
 
 void RunLoop::postMain(Task task) {
     {
@@ -67,12 +59,8 @@ void RunLoop::postAfter(double seconds, Task task) {
     mainReady_.notify_all();
 }
 
-void RunLoop::postBackground(Task task) {
-    {
-        std::lock_guard<std::mutex> lock(work_->mutex);
-        work_->tasks.push_back(std::move(task));
-    }
-    work_->ready.notify_one();
+void RunLoop::postWork(WorkQueue queue, WorkPriority priority, Task task) {
+    workers_.post(queue, priority, std::move(task));
 }
 
 bool RunLoop::isMainThread() const {
@@ -83,20 +71,6 @@ bool RunLoop::isMainThread() const {
 void RunLoop::adoptCurrentThread() {
     std::lock_guard<std::mutex> lock(mutex_);
     mainThread_ = std::this_thread::get_id();
-}
-
-void RunLoop::workerLoop(const std::shared_ptr<WorkQueue>& work) {
-    for (;;) {
-        Task task;
-        {
-            std::unique_lock<std::mutex> lock(work->mutex);
-            work->ready.wait(lock, [&] { return work->stopping || !work->tasks.empty(); });
-            if (work->tasks.empty()) return;
-            task = std::move(work->tasks.front());
-            work->tasks.pop_front();
-        }
-        task();
-    }
 }
 
 // Runs one due task, waiting for one until the deadline; false when none ran.

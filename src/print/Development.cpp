@@ -4,7 +4,7 @@
 
 #include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
-#include "platform/CancelScope.h"
+#include "platform/CancelToken.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Log.h"
@@ -50,6 +50,8 @@ Development::Development(LayerEngine& engine, PrintRef print, Options options)
     : engine_(engine), options_(std::move(options)), print_(std::move(print)) {
     control_.cancel = options_.cancel;
 }
+
+Development::~Development() { alive_.cancel(); }
 
 BitmapRef Development::renderWhole(const CIImageRef& image, bool cancellable) const {
     if (!image) return nullptr;
@@ -135,7 +137,7 @@ BitmapRef Development::finish(const BitmapRef& developedIn) {
 
 BitmapRef Development::developNow() {
     // Scaling textures to the photograph hears the cancel too.
-    CancelScope scope(options_.cancel.get());
+    CancelToken::Scope scope(&options_.cancel);
     prepare();
     // Nothing to develop gives the photograph itself.
     BitmapRef picture = plan_.empty() ? renderWhole(startPicture_) : nullptr;
@@ -157,18 +159,19 @@ void Development::start(Finished finished) {
     prepare();
     if (plan_.empty()) {
         BitmapRef picture = renderWhole(startPicture_);
-        Dispatch::main([this, picture, finished] { finished(finish(picture)); });
+        Dispatch::main(alive_, [this, picture, finished] { finished(finish(picture)); });
         return;
     }
     scheduleStep(nullptr, 0, std::move(finished));
 }
 
 void Development::scheduleStep(BitmapRef picture, size_t index, Finished finished) {
-    Dispatch::main([this, picture, index, finished] {
+    Dispatch::main(alive_, [this, picture, index, finished] {
         BitmapRef next = control_.cancelled() ? nullptr : step(picture, index);
         if (!next) noteMissingPicture(index);
         const bool more = index + 1 < plan_.size() && next;
-        Dispatch::after(options_.stepDelaySeconds, [this, next, index, more, finished] {
+        Dispatch::after(options_.stepDelaySeconds, [this, alive = alive_, next, index, more, finished] {
+            if (alive.isCancelled()) return;
             if (more) scheduleStep(next, index + 1, finished);
             else finished(finish(next));
         });

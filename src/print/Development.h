@@ -43,8 +43,8 @@ public:
         bool restoreEngine = true;
         // Layers developed so far and layers to develop, after each layer.
         std::function<void(int done, int total)> progress;
-        // When it turns true the development stops between tiles and gives nothing.
-        std::shared_ptr<const std::atomic<bool>> cancel;
+        // Once cancelled the development stops between tiles and gives nothing.
+        CancelToken cancel;
         // Sees each step's layer as made from its record, before it renders.
         std::function<void(const DarkroomLayerRef&)> stepLayerMade;
     };
@@ -61,8 +61,13 @@ public:
     // negative is the photograph; its stack is not read).
     Development(LayerEngine& engine, PrintRef print, Options options);
 
+    ~Development();
+    Development(const Development&) = delete;
+    Development& operator=(const Development&) = delete;
+
     // Starts on the main queue and calls `finished` there when done. The
-    // engine must not be used meanwhile, and this object must outlive the run.
+    // engine must not be used meanwhile; a development destroyed before the
+    // end stops and never calls `finished`.
     void start(Finished finished);
     // Runs every step at once, without pauses, and returns the developed
     // picture; nothing when cancelled or when a layer made no picture (see error()).
@@ -91,6 +96,8 @@ private:
     CIImageRef startPicture_;
     RenderControl control_;
     std::string error_;
+    // Cancelled when this object goes: its queued steps then never run.
+    CancelToken alive_;
 };
 
 } // namespace halvane

@@ -22,13 +22,13 @@ std::shared_ptr<DevelopmentJob> DevelopmentJob::start(const Print& print, Bitmap
     copy->setHeight(print.getHeight());
     for (const LayerInformationRef& record : print.getLayerInformationArray())
         copy->getLayerInformationArray().push_back(record ? record->copy() : std::make_shared<LayerInformation>());
-    Dispatch::background([job, copy, negative = std::move(negative), options = std::move(options)]() mutable {
+    Dispatch::async(WorkQueue::Render, [job, copy, negative = std::move(negative), options = std::move(options)]() mutable {
         job->run(std::move(copy), std::move(negative), std::move(options));
     });
     return job;
 }
 
-void DevelopmentJob::cancel() { cancel_->store(true); }
+void DevelopmentJob::cancel() { cancel_.cancel(); }
 
 void DevelopmentJob::run(PrintRef print, BitmapRef negative, Development::Options options) {
     const bool post = options.postProgress;
@@ -40,7 +40,7 @@ void DevelopmentJob::run(PrintRef print, BitmapRef negative, Development::Option
     options.progress = [weak, post](int done, int total) {
         Dispatch::main([weak, post, progress = Progress{done, total}] {
             auto self = weak.lock();
-            if (!self || self->cancel_->load()) return;
+            if (!self || self->cancel_.isCancelled()) return;
             if (post) NotificationCenter::defaultCenter().post("LayerEngineIsProcessingLayer", progressText(progress));
             if (self->progress_) self->progress_(progress);
         });
@@ -63,8 +63,10 @@ void DevelopmentJob::run(PrintRef print, BitmapRef negative, Development::Option
         if (!outcome.picture && !outcome.cancelled && outcome.error.empty())
             outcome.error = "The print could not be developed";
     }
-    Dispatch::main([self = shared_from_this(), outcome = std::move(outcome)] {
+    Dispatch::main([self = shared_from_this(), outcome = std::move(outcome)]() mutable {
         self->finished_ = true;
+        // Cancelled after the worker finished: the picture is not handed over.
+        if (self->cancel_.isCancelled()) outcome = Outcome{nullptr, {}, true};
         if (self->done_) self->done_(outcome);
     });
 }

@@ -37,8 +37,10 @@ public:
                                                  ProgressHandler progress, FinishedHandler finished);
 
     // Stops the development within a tile; the finished handler then reports
-    // a cancelled outcome.
+    // a cancelled outcome without a picture, also when the picture was made
+    // but not yet handed over.
     void cancel();
+    const CancelToken& cancelToken() const { return cancel_; }
     bool isFinished() const { return finished_.load(); }
 
     // "done_total", the text of the progress notification.
@@ -48,7 +50,7 @@ private:
     DevelopmentJob() = default;
     void run(PrintRef print, BitmapRef negative, Development::Options options);
 
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    CancelToken cancel_;
     std::atomic<bool> finished_{false};
     ProgressHandler progress_;
     FinishedHandler done_;

@@ -28,7 +28,7 @@ private:
 class InlineQueues : public DispatchBackend {
 public:
     void postMain(Task task) override { task(); }
-    void postBackground(Task task) override { task(); }
+    void postWork(WorkQueue, WorkPriority, Task task) override { task(); }
     void postAfter(double, Task) override {}
     bool isMainThread() const override { return true; }
 };

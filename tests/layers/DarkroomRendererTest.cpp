@@ -154,14 +154,12 @@ TEST_F(DarkroomRendererTest, ACancelledPlanStopsBetweenTilesAndGivesNothing) {
     engine.createOrReuseLayerOfType(kLayerVignette, "");
     RenderPlan plan = engine.makeRenderPlan();
     ASSERT_EQ(plan.steps.size(), 1u);
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
     RenderControl control;
-    control.cancel = cancel;
     int64_t tiles = 0, total = 0;
     control.progress = [&](int64_t done, int64_t all) {
         tiles = std::max(tiles, done);
         total = all;
-        cancel->store(true);  // after the first tile
+        control.cancel.cancel();  // after the first tile
     };
     auto context = CIContext::context();
     RenderResult result = DarkroomRenderer::run(std::move(plan), *context, control);

@@ -257,7 +257,7 @@ TEST_F(EditingTest, AsynchronousCallsCompleteOnTheMainQueue) {
     auto asset = library_->fetchAsset("Album/IMG_1.jpg");
     std::optional<std::optional<ContentEditingInput>> got;
     bool mainThread = false;
-    library_->requestContentEditingInput(*asset, canHandleAdjustmentData, [&](auto in) {
+    library_->requestContentEditingInput(*asset, canHandleAdjustmentData, CancelToken(), [&](auto in) {
         mainThread = Dispatch::isMainThread();
         got = std::move(in);
     });
@@ -267,8 +267,9 @@ TEST_F(EditingTest, AsynchronousCallsCompleteOnTheMainQueue) {
 
     // A cancelled input request never answers.
     bool called = false;
-    const int id = library_->requestContentEditingInput(*asset, canHandleAdjustmentData, [&](auto) { called = true; });
-    library_->cancelContentEditingInputRequest(id);
+    CancelToken cancel;
+    library_->requestContentEditingInput(*asset, canHandleAdjustmentData, cancel, [&](auto) { called = true; });
+    cancel.cancel();
 
     auto output = std::make_shared<ContentEditingOutput>(**got);
     output->writeRenderedContent(makeJpeg(48, 32, 9));

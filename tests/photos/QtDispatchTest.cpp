@@ -15,7 +15,7 @@ TEST(QtDispatchTest, MainBackgroundAndDelayedWork) {
     bool mainRan = false, backOnMain = false, delayed = false;
     const auto start = std::chrono::steady_clock::now();
     double delayedAfter = 0;
-    Dispatch::background([&] {
+    Dispatch::async(WorkQueue::Library, [&] {
         backgroundOffMain = !Dispatch::isMainThread();
         Dispatch::main([&] { backOnMain = Dispatch::isMainThread(); });
         Dispatch::after(0.05, [&] {

@@ -27,7 +27,7 @@ TEST(RunLoop, BackgroundWorkHandsResultBackToMain) {
     RunLoop loop(2);
     std::atomic<bool> ranOffMain{false};
     bool delivered = false;
-    loop.postBackground([&] {
+    loop.postWork(WorkQueue::Render, WorkPriority::Visible, [&] {
         ranOffMain = !loop.isMainThread();
         loop.postMain([&] { delivered = loop.isMainThread(); });
     });

@@ -33,7 +33,7 @@ private:
 class InlineDispatch : public DispatchBackend {
 public:
     void postMain(Task task) override { task(); }
-    void postBackground(Task task) override { task(); }
+    void postWork(WorkQueue, WorkPriority, Task task) override { task(); }
     void postAfter(double, Task task) override { delayed.push_back(std::move(task)); }
     bool isMainThread() const override { return true; }
     std::vector<Task> delayed;

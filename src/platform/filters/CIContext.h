@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/CancelToken.h"
 #include "platform/filters/CIImage.h"
 #include "platform/image/Bitmap.h"
 
@@ -25,13 +26,13 @@ using CIContextRef = std::shared_ptr<CIContext>;
 // Lets the caller of a render stop it early and follow it. Both are checked
 // between tiles, so a cancelled render ends within one tile per core.
 struct RenderControl {
-    // When it turns true the render stops and gives nothing.
-    std::shared_ptr<const std::atomic<bool>> cancel;
+    // Once cancelled the render stops and gives nothing.
+    CancelToken cancel;
     // Tiles done and tiles in all; called from the render's threads, at most
     // once per tile, so it must be cheap and thread-safe.
     std::function<void(int64_t done, int64_t total)> progress;
 
-    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+    bool cancelled() const { return cancel.isCancelled(); }
 };
 
 // Renders images into pixels, colour management off: the maths acts on the

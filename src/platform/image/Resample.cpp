@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/CancelScope.h"
+#include "platform/CancelToken.h"
 
 namespace halvane {
 
@@ -309,7 +309,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
     const int srcX0 = horizontal.first.front();
     const int srcX1 = horizontal.first.back() + horizontal.count.back();
     const bool parallel = int64_t(dstWidth) * dstHeight > (1 << 16) || int64_t(src.width()) * src.height() > (1 << 20);
-    const std::atomic<bool>* cancel = CancelScope::current();
+    const CancelToken* cancel = CancelToken::current();
 #pragma omp parallel if (parallel)
     {
         // Kept per thread from call to call: a texture is sized in many small
@@ -337,7 +337,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
         };
 #pragma omp for schedule(dynamic, 1)
         for (int chunk = 0; chunk < chunks; ++chunk) {
-            if (CancelScope::isCancelled(cancel)) continue;
+            if ((cancel && cancel->isCancelled())) continue;
             const int y0 = chunk * kChunk;
             const int y1 = std::min(dstHeight, y0 + kChunk);
             int next = vertical.first[size_t(y0)]; // next source row to filter
@@ -361,7 +361,7 @@ bool resampleInto(const Bitmap& src, double srcX, double srcY, double srcWidth, 
             }
         }
     }
-    return !CancelScope::isCancelled(cancel);
+    return !(cancel && cancel->isCancelled());
 }
 
 BitmapRef resample(const Bitmap& src, int width, int height) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <QThread>
-#include <QThreadPool>
 
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -17,7 +16,7 @@
 namespace halvane {
 
 struct ImageManager::Request {
-    std::atomic<bool> cancelled{false};
+    CancelToken cancel;
 };
 
 namespace {
@@ -63,17 +62,16 @@ BitmapRef resizedTo(const BitmapRef& picture, const Fitted& size) {
 } // namespace
 
 ImageManager::ImageManager(PhotoLibrary& library, ThumbnailCache cache)
-    : library_(library), cache_(std::move(cache)), pool_(QThreadPool::globalInstance()),
-      alive_(std::make_shared<bool>(true)) {}
+    : library_(library), cache_(std::move(cache)) {}
 
 ImageManager::~ImageManager() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& [id, r] : requests_) r->cancelled = true;
+        for (auto& [id, r] : requests_) r->cancel.cancel();
         requests_.clear();
     }
     waitForDone();
-    *alive_ = false;
+    alive_.cancel();
 }
 
 void ImageManager::waitForDone() {
@@ -177,11 +175,9 @@ ImageRequestId ImageManager::requestImage(const PhotoAsset& asset, int targetWid
         std::lock_guard<std::mutex> lock(mutex_);
         requests_[id] = request;
     }
-    std::weak_ptr<bool> alive = alive_;
-    auto deliver = [this, alive, id, request, handler](BitmapRef image, ImageResultInfo info, bool last) {
-        Dispatch::main([this, alive, id, request, handler, image = std::move(image), info = std::move(info), last] {
-            auto guard = alive.lock();
-            if (!guard || !*guard || request->cancelled) return;
+    auto deliver = [this, id, request, handler](BitmapRef image, ImageResultInfo info, bool last) {
+        Dispatch::main(alive_, [this, id, request, handler, image = std::move(image), info = std::move(info), last] {
+            if (request->cancel.isCancelled()) return;
             if (last) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.erase(id);
@@ -189,13 +185,15 @@ ImageRequestId ImageManager::requestImage(const PhotoAsset& asset, int targetWid
             if (handler) handler(image, info);
         });
     };
-    // Later requests first: the cells on screen now asked last.
-    const int priority = id & 0x3FFFFFFF;
+    // Thumbnails go newest first (the cells on screen now asked last); a whole
+    // picture is what the user is waiting for.
+    const bool whole = targetWidth == kMaximumSize || targetHeight == kMaximumSize;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++running_;
     }
-    pool_->start(
+    Dispatch::async(
+        WorkQueue::Library,
         [this, asset, targetWidth, targetHeight, mode, options, request, deliver] {
             struct Done {
                 ImageManager* self;
@@ -204,16 +202,16 @@ ImageRequestId ImageManager::requestImage(const PhotoAsset& asset, int targetWid
                     if (--self->running_ == 0) self->idle_.notify_all();
                 }
             } done{this};
-            if (request->cancelled) return;
+            if (request->cancel.isCancelled()) return;
             std::string reason;
-            auto cancelled = [request] { return request->cancelled.load(); };
+            auto cancelled = [request] { return request->cancel.isCancelled(); };
             auto degraded = [&](BitmapRef stand) {
                 if (stand) deliver(std::move(stand), ImageResultInfo{true, {}}, false);
             };
             std::function<void()> after;
             BitmapRef image =
                 render(asset, targetWidth, targetHeight, mode, options, degraded, cancelled, &after, &reason);
-            if (request->cancelled) return;
+            if (request->cancel.isCancelled()) return;
             ImageResultInfo info;
             if (!image) {
                 info.error = reason;
@@ -222,7 +220,7 @@ ImageRequestId ImageManager::requestImage(const PhotoAsset& asset, int targetWid
             deliver(std::move(image), info, true);
             if (after) after();
         },
-        priority);
+        whole ? WorkPriority::Visible : WorkPriority::Thumbnail);
     return id;
 }
 
@@ -230,7 +228,7 @@ void ImageManager::cancelImageRequest(ImageRequestId requestId) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = requests_.find(requestId);
     if (it == requests_.end()) return;
-    it->second->cancelled = true;
+    it->second->cancel.cancel();
     requests_.erase(it);
 }
 

@@ -8,11 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/CancelToken.h"
 #include "platform/image/Bitmap.h"
 #include "platform/photos/PhotoAsset.h"
 #include "platform/photos/ThumbnailCache.h"
-
-class QThreadPool;
 
 namespace halvane {
 
@@ -43,7 +42,7 @@ struct ImageResultInfo {
 
 using ImageRequestId = int;
 
-// Pictures of assets at a size, decoded on a thread pool and handed back on
+// Pictures of assets at a size, decoded on the library queue and handed back on
 // the main queue. Small sizes (at most 256 pixels on the longer side of the
 // result) come from the shared thumbnail cache, made once by scaled JPEG
 // decoding; larger ones from a scaled decode of the file. The result never
@@ -85,15 +84,13 @@ private:
 
     PhotoLibrary& library_;
     ThumbnailCache cache_;
-    // The program's one pool for background work (Qt's global pool), shared
-    // with everything else so two cores are not fought over.
-    QThreadPool* pool_;
     std::condition_variable idle_;
     int running_ = 0;
     std::atomic<int> nextId_{1};
     std::mutex mutex_;
     std::map<ImageRequestId, std::shared_ptr<Request>> requests_;
-    std::shared_ptr<bool> alive_;
+    // Cancelled when the manager goes: nothing is delivered after.
+    CancelToken alive_;
 };
 
 } // namespace halvane

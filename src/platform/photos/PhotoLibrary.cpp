@@ -110,8 +110,6 @@ struct PhotoLibrary::State {
     std::atomic<bool> watching{false};
     std::unique_ptr<QThreadPool> worker;
 
-    std::atomic<int> nextRequest{1};
-    std::map<int, std::shared_ptr<std::atomic<bool>>> inputRequests;
 
     void setRoot(const std::string& path) {
         auto store = std::make_shared<AssetFileStore>(path);
@@ -150,10 +148,14 @@ PhotoLibrary::~PhotoLibrary() {
     state_->worker.reset();
 }
 
-PhotoLibrary& PhotoLibrary::shared() {
-    static PhotoLibrary* library = new PhotoLibrary(LibraryAuthorization::libraryRoot());
+std::shared_ptr<PhotoLibrary> PhotoLibrary::sharedLibrary() {
+    // Kept to the end: work on the workers may still hold it while the program exits.
+    static auto* library = new std::shared_ptr<PhotoLibrary>(
+        std::make_shared<PhotoLibrary>(LibraryAuthorization::libraryRoot()));
     return *library;
 }
+
+PhotoLibrary& PhotoLibrary::shared() { return *sharedLibrary(); }
 
 void PhotoLibrary::setRoot(const std::string& root) {
     const bool watching = state_->watcher && state_->watcher->isRunning();
@@ -296,38 +298,18 @@ std::optional<ContentEditingInput> PhotoLibrary::contentEditingInput(const Photo
     return input;
 }
 
-int PhotoLibrary::requestContentEditingInput(const PhotoAsset& asset, CanHandleAdjustmentData canHandle,
-                                             std::function<void(std::optional<ContentEditingInput>)> handler) {
-    const int id = state_->nextRequest++;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->inputRequests[id] = cancelled;
-    }
+void PhotoLibrary::requestContentEditingInput(const PhotoAsset& asset, CanHandleAdjustmentData canHandle,
+                                              CancelToken cancel,
+                                              std::function<void(std::optional<ContentEditingInput>)> handler) {
     std::weak_ptr<State> weak = state_;
-    state_->worker->start([this, weak, id, asset, canHandle = std::move(canHandle), handler = std::move(handler),
-                           cancelled] {
-        if (*cancelled) return;
+    state_->worker->start([this, weak, asset, canHandle = std::move(canHandle), handler = std::move(handler), cancel] {
+        if (cancel.isCancelled()) return;
         auto input = contentEditingInput(asset, canHandle);
-        Dispatch::main([weak, id, handler, cancelled, input = std::move(input)]() mutable {
-            auto state = weak.lock();
-            if (!state || *cancelled) return;
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->inputRequests.erase(id);
-            }
+        Dispatch::main(cancel, [weak, handler, input = std::move(input)]() mutable {
+            if (weak.expired()) return;
             if (handler) handler(std::move(input));
         });
     });
-    return id;
-}
-
-void PhotoLibrary::cancelContentEditingInputRequest(int requestId) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    auto it = state_->inputRequests.find(requestId);
-    if (it == state_->inputRequests.end()) return;
-    *it->second = true;
-    state_->inputRequests.erase(it);
 }
 
 std::string PhotoLibrary::copyBaseName() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CancelToken.h"
 #include "platform/photos/AssetChangeRequest.h"
 #include "platform/photos/AssetFileStore.h"
 #include "platform/photos/ContentEditingInput.h"
@@ -53,6 +54,8 @@ public:
     // The program's library on LibraryAuthorization::libraryRoot(), made on
     // first use; setRoot moves it when the user chose another folder.
     static PhotoLibrary& shared();
+    // The same, for work that must keep the library while it runs.
+    static std::shared_ptr<PhotoLibrary> sharedLibrary();
     void setRoot(const std::string& root);
 
     std::string root() const;
@@ -73,9 +76,8 @@ public:
                                                            const CanHandleAdjustmentData& canHandle);
     // Asynchronous form; the handler runs once on the main queue unless
     // cancelled first.
-    int requestContentEditingInput(const PhotoAsset& asset, CanHandleAdjustmentData canHandle,
-                                   std::function<void(std::optional<ContentEditingInput>)> handler);
-    void cancelContentEditingInputRequest(int requestId);
+    void requestContentEditingInput(const PhotoAsset& asset, CanHandleAdjustmentData canHandle, CancelToken cancel,
+                                    std::function<void(std::optional<ContentEditingInput>)> handler);
 
     // --- changes ---
     // Runs the change on the library's worker thread, one at a time; the

@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/qt/StallWatch.h"
 
 namespace halvane {
 
@@ -24,17 +24,21 @@ QCoreApplication* application() {
 
 } // namespace
 
-QtDispatchBackend::QtDispatchBackend(QThreadPool* pool) : pool_(pool ? pool : QThreadPool::globalInstance()) {}
+QtDispatchBackend::QtDispatchBackend() = default;
 
 QtDispatchBackend::~QtDispatchBackend() = default;
 
 void QtDispatchBackend::postMain(Task task) {
     QCoreApplication* app = application();
     if (!app) return;
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [task = std::move(task)] {
+            StallWatch::Span span(task.target_type().name());
+            task();
+        },
+        Qt::QueuedConnection);
 }
-
-void QtDispatchBackend::postBackground(Task task) { pool_->start(std::move(task)); }
 
 void QtDispatchBackend::postAfter(double seconds, Task task) {
     QCoreApplication* app = application();

@@ -11,7 +11,7 @@
 
 namespace halvane {
 
-void AssetModifier::modifyAsset(PhotoLibrary& library, const PhotoAsset& asset, const BitmapRef& picture,
+void AssetModifier::modifyAsset(std::shared_ptr<PhotoLibrary> library, const PhotoAsset& asset, const BitmapRef& picture,
                                 const std::vector<LayerInformationRef>& records,
                                 std::function<void(bool, const std::string&)> done) {
     auto fail = [done](const std::string& error) {
@@ -26,9 +26,9 @@ void AssetModifier::modifyAsset(PhotoLibrary& library, const PhotoAsset& asset, 
         if (record) print.getLayerInformationArray().push_back(record->copy());
     auto data = makeAdjustmentData(print);
 
-    Dispatch::background([&library, asset, picture, data, done, fail] {
+    Dispatch::async(WorkQueue::Library, [library = std::move(library), asset, picture, data, done, fail] {
         if (!picture) return fail("There is no picture to save");
-        auto input = library.contentEditingInput(asset, canHandleAdjustmentData);
+        auto input = library->contentEditingInput(asset, canHandleAdjustmentData);
         if (!input) return fail("The photo is no longer in the library");
         auto output = std::make_shared<ContentEditingOutput>(*input);
         std::string error;
@@ -36,7 +36,7 @@ void AssetModifier::modifyAsset(PhotoLibrary& library, const PhotoAsset& asset, 
         output->setAdjustmentData(data);
         AssetChangeRequest request = AssetChangeRequest::changeRequestForAsset(asset);
         request.setContentEditingOutput(output);
-        library.performChanges(std::move(request), [done](bool ok, const std::string& reason, const std::string&) {
+        library->performChanges(std::move(request), [done](bool ok, const std::string& reason, const std::string&) {
             if (!ok) Log::format("Error: %s", reason.c_str());
             if (done) done(ok, reason);
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ class AssetModifier {
 public:
     // `done` runs once on the main queue: true when the library took the
     // change, else false with the library's reason (logged as "Error: %@").
-    static void modifyAsset(PhotoLibrary& library, const PhotoAsset& asset, const BitmapRef& picture,
+    static void modifyAsset(std::shared_ptr<PhotoLibrary> library, const PhotoAsset& asset, const BitmapRef& picture,
                             const std::vector<LayerInformationRef>& records,
                             std::function<void(bool saved, const std::string& error)> done);
 };

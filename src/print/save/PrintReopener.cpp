@@ -1,10 +1,5 @@
 #include "print/save/PrintReopener.h"
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <set>
-
 #include "platform/Dispatch.h"
 #include "platform/photos/ContentEditingInput.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -12,22 +7,13 @@
 
 namespace halvane {
 
-namespace {
-std::mutex cancelMutex;
-std::set<int> cancelled;
-std::atomic<int> nextId{1};
-
-bool takeCancelled(int id) {
-    std::lock_guard<std::mutex> lock(cancelMutex);
-    return cancelled.erase(id) > 0;
-}
-} // namespace
-
-int PrintReopener::reopen(PhotoLibrary& library, const PhotoAsset& asset, std::function<void(ReopenedPhoto)> done) {
-    const int id = nextId++;
-    Dispatch::background([&library, asset, done, id] {
+void PrintReopener::reopen(std::shared_ptr<PhotoLibrary> library, const PhotoAsset& asset, CancelToken cancel,
+                           std::function<void(ReopenedPhoto)> done, Fit fit) {
+    Dispatch::async(WorkQueue::Library, [library = std::move(library), asset, cancel, done = std::move(done),
+                                         fit = std::move(fit)] {
+        if (cancel.isCancelled()) return;
         ReopenedPhoto result;
-        auto input = library.contentEditingInput(asset, canHandleAdjustmentData);
+        auto input = library->contentEditingInput(asset, canHandleAdjustmentData);
         if (!input) {
             result.error = "The photo is no longer in the library";
         } else {
@@ -38,18 +24,10 @@ int PrintReopener::reopen(PhotoLibrary& library, const PhotoAsset& asset, std::f
             }
             // With a print the input's base is the original; without one it is the photo as it is.
             result.picture = input->loadFullSizeImage(&result.error);
+            if (result.picture && fit && !cancel.isCancelled()) result.fitted = fit(result.picture);
         }
-        Dispatch::main([done, id, result = std::move(result)]() mutable {
-            if (takeCancelled(id)) return;
-            done(std::move(result));
-        });
+        Dispatch::main(cancel, [done, result = std::move(result)]() mutable { done(std::move(result)); });
     });
-    return id;
-}
-
-void PrintReopener::cancel(int requestId) {
-    std::lock_guard<std::mutex> lock(cancelMutex);
-    cancelled.insert(requestId);
 }
 
 } // namespace halvane

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/CancelToken.h"
 #include "platform/image/Bitmap.h"
 #include "platform/photos/PhotoAsset.h"
 #include "print/Print.h"
@@ -16,19 +18,23 @@ struct ReopenedPhoto {
     // The picture the stack is built on: the unedited original when the photo
     // carries a print of ours, else the photo as it is.
     BitmapRef picture;
+    // `picture` as the screen shows it, made on the worker by the caller's fit.
+    BitmapRef fitted;
     // The stored print, or nothing when the photo has none we recognise.
     PrintRef print;
     std::string error;  // why there is no picture
 };
 
-// Reads a library photo for the darkroom on the background queue: a print of
-// this program is recognised, parsed and paired with the untouched original,
-// so the stored edit is rebuilt live and never applied twice.
+// Reads a library photo for the darkroom on a worker: a print of this program
+// is recognised, parsed and paired with the untouched original, so the stored
+// edit is rebuilt live and never applied twice.
 class PrintReopener {
 public:
-    // `done` runs once on the main queue unless cancelled first.
-    static int reopen(PhotoLibrary& library, const PhotoAsset& asset, std::function<void(ReopenedPhoto)> done);
-    static void cancel(int requestId);
+    using Fit = std::function<BitmapRef(const BitmapRef& picture)>;
+    // `done` runs once on the main queue unless `cancel` is cancelled first.
+    // `fit`, when given, makes ReopenedPhoto::fitted on the worker.
+    static void reopen(std::shared_ptr<PhotoLibrary> library, const PhotoAsset& asset, CancelToken cancel,
+                       std::function<void(ReopenedPhoto)> done, Fit fit = {});
 };
 
 } // namespace halvane

@@ -46,7 +46,7 @@ std::string ShareImage::shareFolder() {
 }
 
 void ShareImage::shareImage(const BitmapRef& picture, std::function<void(const std::string&)> done) {
-    Dispatch::background([picture, done] {
+    Dispatch::async(WorkQueue::Library, [picture, done] {
         std::string error;
         SharedImage shared;
         if (!picture) error = "There is no picture to share";
