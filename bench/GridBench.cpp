@@ -113,9 +113,9 @@ const std::string& library10k() {
 
 // The grid where the main screen puts it, in a window of the default size.
 struct GridScreen {
-    GridScreen(PhotoLibrary& library, ImageManager& images) : window(Window::defaultSize) {
+    GridScreen(const std::shared_ptr<PhotoLibrary>& library, ImageManager& images) : window(Window::defaultSize) {
         const QSize s = Window::defaultSize;
-        auto view = std::make_unique<CameraRollView>(QRectF(0, 60, s.width(), s.height() - 120), &library, &images);
+        auto view = std::make_unique<CameraRollView>(QRectF(0, 60, s.width(), s.height() - 120), library, &images);
         grid = window.rootView()->addSubview(std::move(view));
         window.rootView()->setBackgroundColor(QColor(0xee, 0xee, 0xee));
     }
@@ -169,8 +169,8 @@ void BM_GridScrollFrame(benchmark::State& state) {
     home().grant(root);
     {
         ManualAnimationClock clock;
-        PhotoLibrary library(root);
-        ImageManager images(library, ThumbnailCache(home().folder() + "/.cache/thumbnails"));
+        auto library = std::make_shared<PhotoLibrary>(root);
+        ImageManager images(*library, ThumbnailCache(home().folder() + "/.cache/thumbnails"));
         GridScreen screen(library, images);
         screen.grid->startWithADefaultFolder();
         CollectionView* c = screen.grid->negativeCollectionView();
@@ -218,8 +218,8 @@ void BM_GridScrollEndToEnd10k(benchmark::State& state) {
     home().grant(root);
     {
         ManualAnimationClock clock;
-        PhotoLibrary library(root);
-        ImageManager images(library, ThumbnailCache(home().folder() + "/.cache/thumbnails"));
+        auto library = std::make_shared<PhotoLibrary>(root);
+        ImageManager images(*library, ThumbnailCache(home().folder() + "/.cache/thumbnails"));
         for (auto _ : state) {
             GridScreen screen(library, images);
             screen.grid->startWithADefaultFolder();
@@ -251,18 +251,18 @@ void BM_GridFirstScreen10k(benchmark::State& state) {
     home().grant(root);
     {
         ManualAnimationClock clock;
-        std::unique_ptr<PhotoLibrary> library;
+        std::shared_ptr<PhotoLibrary> library;
         std::unique_ptr<ImageManager> images;
         int round = 0;
         const auto fresh = [&] {
             images.reset();
-            library = std::make_unique<PhotoLibrary>(root);
+            library = std::make_shared<PhotoLibrary>(root);
             images = std::make_unique<ImageManager>(
                 *library, ThumbnailCache(home().folder() + "/.cache/thumbs-" + std::to_string(round++)));
         };
         if (warm) {
             fresh();
-            GridScreen screen(*library, *images);
+            GridScreen screen(library, *images);
             screen.grid->startWithADefaultFolder();
             runUntil([&] { return screen.screenfulShown(); }, 60);
             images->waitForDone();
@@ -276,7 +276,7 @@ void BM_GridFirstScreen10k(benchmark::State& state) {
                 fresh();
                 state.ResumeTiming();
             }
-            GridScreen screen(*library, *images);
+            GridScreen screen(library, *images);
             screen.grid->startWithADefaultFolder();
             shown = runUntil([&] { return screen.screenfulShown(); }, 60) && shown;
             screen.paint(frame);

@@ -7,7 +7,7 @@
 
 #include "film/FilmLook.h"
 #include "foundation/Util.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/filters/CIContext.h"
 #include "platform/filters/CIFilter.h"
 #include "platform/filters/CIImage.h"

@@ -19,7 +19,7 @@
 #include "foundation/Util.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -63,6 +63,9 @@ CameraView::~CameraView() {
     if (m_fadeTimer) AnimationClock::current().cancel(m_fadeTimer);
     m_orientation.stop();
     NotificationCenter::defaultCenter().removeObserver(this);
+    // A picture still being developed is dropped: nothing arrives or is written after.
+    m_alive.cancel();
+    if (m_saveJob) m_saveJob->cancel();
 }
 
 // ---- set-up ----------------------------------------------------------------------------------
@@ -394,10 +397,19 @@ void CameraView::startMonitoringDeviceRotation() {
 }
 
 void CameraView::snapStillImage() {
-    if (m_darkroomView) return;
+    if (m_darkroomView || m_saving) return;
     m_shutterTime = AnimationClock::current().now();
     if (!Settings::getInstance().getSaveCameraImageDirectly()) showDarkroomWithoutImage();
+    else setSavingDirectly(true);
     if (m_parent) m_parent->captureImageFromConnection();
+}
+
+void CameraView::setSavingDirectly(bool saving) {
+    m_saving = saving;
+    if (m_cameraButton) {
+        m_cameraButton->setAlpha(saving ? 0.4 : 1.0);
+        m_cameraButton->setUserInteractionEnabled(!saving);
+    }
 }
 
 void CameraView::showDarkroomWithoutImage() {
@@ -411,6 +423,7 @@ void CameraView::saveSnappedImage(const std::vector<uint8_t>& jpeg) {
     if (jpeg.empty()) {
         // No picture came: take the waiting darkroom away so the shutter works again.
         Log::message("The camera delivered no picture");
+        setSavingDirectly(false);
         if (m_darkroomView && !m_darkroomView->getOriginalImage()) {
             m_darkroomView->removeFromSuperview();
             m_darkroomView = nullptr;
@@ -421,12 +434,12 @@ void CameraView::saveSnappedImage(const std::vector<uint8_t>& jpeg) {
     const DeviceOrientationCode orientation = m_orientation.orientation();
     QPointer<CameraView> self(this);
     auto bytes = std::make_shared<std::vector<uint8_t>>(jpeg);
-    Dispatch::async(WorkQueue::Library, [self, bytes, orientation] {
+    Dispatch::async(WorkQueue::Library, [self, alive = m_alive, bytes, orientation] {
+        if (alive.isCancelled()) return;
         std::string reason;
         BitmapRef decoded = decodeImage(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &reason);
         BitmapRef upright = decoded ? imageRotatedByDegrees(decoded, stillRotationDegrees(orientation)) : nullptr;
-        Dispatch::main([self, upright, reason] {
-            if (!self) return;
+        Dispatch::main(self, [self, upright, reason] {
             if (!upright) {
                 Log::message("The camera's picture could not be read: " + reason);
                 self->saveSnappedImage({});
@@ -485,16 +498,18 @@ void CameraView::saveDirectly(const BitmapRef& image) {
     Development::Options options;
     options.metadata = image->metadata();
     QPointer<CameraView> self(this);
-    m_saving = true;
-    DevelopmentJob::start(*print, image, std::move(options), {}, [self](const DevelopmentJob::Outcome& outcome) {
-        if (self) self->m_saving = false;
-        if (outcome.cancelled) return;
+    setSavingDirectly(true);
+    m_saveJob = DevelopmentJob::start(*print, image, std::move(options), {}, [self](const DevelopmentJob::Outcome& outcome) {
+        if (!self || outcome.cancelled) return;
+        self->m_saveJob.reset();
         if (!outcome.picture) {
+            self->setSavingDirectly(false);
             askOk(localized("The picture could not be saved.") + "\n" + outcome.error);
             return;
         }
         PhotoAlbumSaver::requestPermissionsToPhotoLibraryWithImage(
-            outcome.picture, PhotoAlbumSaver::Caller::Camera, [](const SaveOutcome& saved) {
+            outcome.picture, PhotoAlbumSaver::Caller::Camera, [self](const SaveOutcome& saved) {
+                if (self) self->setSavingDirectly(false);
                 if (saved.kind != SaveOutcome::Kind::Saved) askOk(saved.message);
             });
     });

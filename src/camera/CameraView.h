@@ -13,7 +13,9 @@
 #include "darkroom/FilmGroupToolbar.h"
 #include "darkroom/FilmPickerParent.h"
 #include "film/Film.h"
+#include "platform/CancelToken.h"
 #include "platform/image/Bitmap.h"
+#include "print/DevelopmentJob.h"
 #include "platform/views/View.h"
 
 class QKeyEvent;
@@ -114,6 +116,8 @@ public:
     BitmapRef lastDevelopedImage() const { return m_lastImage; }
     // How long the last still took from the shutter to the darkroom showing it.
     double lastStillToDarkroomSeconds() const { return m_stillSeconds; }
+    // True from the shutter until a directly saved picture is in the album.
+    bool isSavingDirectly() const { return m_saving; }
 
 protected:
     void touchesBegan(const Touch& touch) override;
@@ -164,7 +168,12 @@ private:
     BitmapRef m_lastImage;
     double m_shutterTime = 0;
     double m_stillSeconds = 0;
+    // One directly saved picture at a time; the shutter is dimmed meanwhile.
     bool m_saving = false;
+    void setSavingDirectly(bool saving);
+    std::shared_ptr<DevelopmentJob> m_saveJob;
+    // The still being read; cancelled when the camera goes.
+    CancelToken m_alive;
 };
 
 } // namespace halvane

@@ -93,7 +93,7 @@ void Editorial::downloadOrLoadAllImages(std::shared_ptr<UrlFetcher> fetcher, std
                                         std::function<void(std::shared_ptr<Editorial>)> ready,
                                         std::function<void(std::shared_ptr<Editorial>)> failed) {
     std::shared_ptr<Editorial> self = shared_from_this();
-    Dispatch::background([self, fetcher = std::move(fetcher), cache = std::move(cache), ready = std::move(ready),
+    Dispatch::async(WorkQueue::Library, [self, fetcher = std::move(fetcher), cache = std::move(cache), ready = std::move(ready),
                           failed = std::move(failed)]() {
         const bool ok = fetcher && self->prepareAllImages(*fetcher, cache.get());
         Dispatch::main([self, ok, ready, failed]() {

@@ -35,7 +35,7 @@ BitmapRef PictureDownload::cachedPicture(const std::string& url) {
 void PictureDownload::start(const std::string& url, Progress progress, Completion completion) {
     std::shared_ptr<UrlFetcher> fetcher = ContentNetwork::fetcher();
     std::shared_ptr<UrlResponseCache> cache = ContentNetwork::cache();
-    Dispatch::background([url, fetcher, cache, progress = std::move(progress), completion = std::move(completion)]() {
+    Dispatch::async(WorkQueue::Library, [url, fetcher, cache, progress = std::move(progress), completion = std::move(completion)]() {
         FetchRequest request;
         request.url = url;
         request.maxBytes = kMaxBytes;

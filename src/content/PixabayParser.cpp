@@ -247,7 +247,7 @@ bool PixabayParser::parsePixabayURL(const std::string& query) {
 
 void PixabayParser::loadEditorsChoiceInBackground(int page, Completion completion) {
     Environment environment = defaultEnvironment();
-    Dispatch::background([environment, page, completion = std::move(completion)]() {
+    Dispatch::async(WorkQueue::Library, [environment, page, completion = std::move(completion)]() {
         PixabayParser parser(environment);
         const bool ok = parser.parsePixabayEditorialWithPage(page);
         Dispatch::main([ok, hits = parser.getPixabayObjects(), completion]() { completion(ok, hits); });
@@ -256,7 +256,7 @@ void PixabayParser::loadEditorsChoiceInBackground(int page, Completion completio
 
 void PixabayParser::loadQueryInBackground(const std::string& term, int page, Completion completion) {
     Environment environment = defaultEnvironment();
-    Dispatch::background([environment, term, page, completion = std::move(completion)]() {
+    Dispatch::async(WorkQueue::Library, [environment, term, page, completion = std::move(completion)]() {
         PixabayParser parser(environment);
         const bool ok = term.empty() ? parser.parsePixabayEditorialWithPage(page)
                                      : parser.parsePixabayQuery(encodeQueryTerm(term), page);

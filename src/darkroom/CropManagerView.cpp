@@ -5,7 +5,7 @@
 #include "darkroom/DarkroomView.h"
 #include "foundation/Util.h"
 #include "layers/LayerEngine.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/filters/CIFilter.h"
 #include "platform/views/Window.h"

@@ -26,7 +26,7 @@
 #include "layers/DarkroomLayer.h"
 #include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/image/ImageCodec.h"
@@ -169,7 +169,7 @@ DarkroomView::DarkroomView(const QRectF& frame) : View(frame) {
 
 DarkroomView::~DarkroomView() {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_reopenRequest) PrintReopener::cancel(m_reopenRequest);
+    m_loading.cancel();
     if (m_job) m_job->cancel();
     // The engine holds the picture view weakly; it goes with this screen.
     m_imageDisplay.reset();
@@ -246,19 +246,19 @@ void DarkroomView::showImage() {
     engine.setFilmToolbarHeight(filmToolbarHeight());
     if (m_initImage) engine.addNegativeToLayerEngine(m_initImage);
 
-    ++m_loadGeneration;
+    // The newest load wins: whatever the last one still does is dropped.
+    m_loading.cancel();
+    m_loading = CancelToken();
     m_fullSizeError.clear();
     if (m_asset) {
         m_loadingFullSize = true;
-        PhotoLibrary& library = m_library ? *m_library : PhotoLibrary::shared();
         QPointer<DarkroomView> self(this);
-        const int generation = m_loadGeneration;
-        if (m_reopenRequest) PrintReopener::cancel(m_reopenRequest);
-        m_reopenRequest = PrintReopener::reopen(library, *m_asset, [self, generation](ReopenedPhoto reopened) {
-            if (!self || self->m_loadGeneration != generation) return;
-            self->m_reopenRequest = 0;
-            self->fullSizeArrived(reopened.picture, reopened.print, reopened.error);
-        });
+        PrintReopener::reopen(
+            library(), *m_asset, m_loading,
+            [self](ReopenedPhoto reopened) {
+                if (self) self->fullSizeArrived(reopened.picture, reopened.fitted, reopened.print, reopened.error);
+            },
+            displayFit());
     } else if (!m_fullSizeFile.empty()) {
         // The full-size decode waits until the first picture is on screen, so
         // the two do not share the cores; a save asks for it at once, and it
@@ -266,9 +266,8 @@ void DarkroomView::showImage() {
         m_loadingFullSize = true;
         m_fullSizeStarted = false;
         QPointer<DarkroomView> self(this);
-        const int generation = m_loadGeneration;
-        Dispatch::after(fullSizeFallbackSeconds, [self, generation] {
-            if (self && self->m_loadGeneration == generation) self->loadFullSizeFile();
+        Dispatch::after(fullSizeFallbackSeconds, [self, loading = m_loading] {
+            if (self && !loading.isCancelled()) self->loadFullSizeFile();
         });
     } else {
         m_loadingFullSize = false;
@@ -280,18 +279,32 @@ void DarkroomView::loadFullSizeFile() {
     if (m_fullSizeStarted || m_fullSizeFile.empty() || !m_loadingFullSize) return;
     m_fullSizeStarted = true;
     QPointer<DarkroomView> self(this);
-    const int generation = m_loadGeneration;
-    Dispatch::async(WorkQueue::Library, [self, generation, path = m_fullSizeFile] {
+    Dispatch::async(WorkQueue::Library, [self, loading = m_loading, fit = displayFit(), path = m_fullSizeFile] {
+        if (loading.isCancelled()) return;
         std::string reason;
         BitmapRef picture = decodeImageFile(path, &reason);
-        Dispatch::main([self, generation, picture, reason] {
-            if (!self || self->m_loadGeneration != generation) return;
-            self->fullSizeArrived(picture, nullptr, picture ? std::string() : reason);
+        BitmapRef fitted = picture && !loading.isCancelled() ? fit(picture) : nullptr;
+        Dispatch::main(loading, [self, picture, fitted, reason] {
+            if (self) self->fullSizeArrived(picture, fitted, nullptr, picture ? std::string() : reason);
         });
     });
 }
 
-void DarkroomView::fullSizeArrived(const BitmapRef& picture, const PrintRef& print, const std::string& error) {
+PrintReopener::Fit DarkroomView::displayFit() const {
+    // The screen's picture is made on the worker with the display's box now;
+    // the engine checks on arrival that the box still holds.
+    const LayerEngine& engine = LayerEngine::getInstance();
+    return [box = engine.getDisplayFitBox(), scale = Util::getScreenScale()](const BitmapRef& picture) {
+        return LayerEngine::fitIntoBox(picture, box, scale);
+    };
+}
+
+std::shared_ptr<PhotoLibrary> DarkroomView::library() const {
+    return m_library ? m_library : PhotoLibrary::sharedLibrary();
+}
+
+void DarkroomView::fullSizeArrived(const BitmapRef& picture, const BitmapRef& fitted, const PrintRef& print,
+                                   const std::string& error) {
     m_loadingFullSize = false;
     LayerEngine& engine = LayerEngine::getInstance();
     if (!picture) {
@@ -309,11 +322,11 @@ void DarkroomView::fullSizeArrived(const BitmapRef& picture, const PrintRef& pri
             engine.setImageView(nullptr);
             engine.resetEverything();
             engine.setImageView(m_imageDisplay);
-            engine.addNegativeToLayerEngine(picture);
+            engine.addNegativeToLayerEngine(picture, fitted);
             engine.createLayersFromPrint(print->getLayerInformationArray());
             engine.createLayersFromPrint(added);
         } else {
-            engine.addNegativeToLayerEngine(picture);
+            engine.addNegativeToLayerEngine(picture, fitted);
             if (engine.getNumberOfLayers() > 0) {
                 engine.invalidateCachedImageAndEveryOneAfterLayer(engine.getLayerAtPosition(0).get());
                 engine.forceRecreateGrainImageInCurrentFilm();
@@ -666,17 +679,16 @@ void DarkroomView::developmentFinished(int type, const PrintRef& print, const Bi
         requestPermissionsToPhotoLibraryWithImage(picture);
         break;
     case kSaveModify: {
-        PhotoLibrary& library = m_library ? *m_library : PhotoLibrary::shared();
-        PhotoLibrary* libraryPtr = &library;
-        AssetModifier::modifyAsset(library, *m_asset, picture, print->getLayerInformationArray(),
-                                   [self, libraryPtr](bool saved, const std::string& modifyError) {
+        std::shared_ptr<PhotoLibrary> shared = library();
+        AssetModifier::modifyAsset(shared, *m_asset, picture, print->getLayerInformationArray(),
+                                   [self, shared](bool saved, const std::string& modifyError) {
                                        if (!self) return;
                                        if (!saved) {
                                            self->saveFailed(modifyError);
                                            return;
                                        }
                                        // The asset now carries the edit; later saves modify it again.
-                                       if (auto fresh = libraryPtr->fetchAsset(self->m_asset->localIdentifier()))
+                                       if (auto fresh = shared->fetchAsset(self->m_asset->localIdentifier()))
                                            self->m_asset = fresh;
                                        self->removeProgressDisplay();
                                        self->m_saving = false;
@@ -899,11 +911,13 @@ void DarkroomView::openDroppedFile(const std::string& path) {
 void DarkroomView::replaceWithFile(const std::string& path) {
     QPointer<DarkroomView> self(this);
     const Util::Size box = screenBoxPixels();
-    const int generation = ++m_loadGeneration;
-    Dispatch::async(WorkQueue::Library, [self, path, box, generation] {
+    m_loading.cancel();
+    m_loading = CancelToken();
+    Dispatch::async(WorkQueue::Library, [self, path, box, loading = m_loading] {
+        if (loading.isCancelled()) return;
         Preview preview = decodePreview(path, box);
-        Dispatch::main([self, path, generation, preview = std::move(preview)] {
-            if (!self || self->m_loadGeneration != generation || self->m_saving) return;
+        Dispatch::main(loading, [self, path, preview = std::move(preview)] {
+            if (!self || self->m_saving) return;
             if (!preview.picture) {
                 self->askQuestion(localized("The picture could not be opened.") + "\n\n" + preview.error,
                                   Popup::TypeOk, {});

@@ -13,6 +13,7 @@
 #include "platform/photos/PhotoAsset.h"
 #include "platform/views/View.h"
 #include "print/Print.h"
+#include "print/save/PrintReopener.h"
 
 namespace halvane {
 
@@ -70,7 +71,7 @@ public:
     void addImageToDarkroom(const BitmapRef& image, const std::optional<PhotoAsset>& asset);
     // Where an asset's full-size picture and stored edit are read (the shared
     // library unless set).
-    void setPhotoLibrary(PhotoLibrary* library) { m_library = library; }
+    void setPhotoLibrary(std::shared_ptr<PhotoLibrary> library) { m_library = library; }
     // A file whose full-size decode replaces the picture handed in.
     void setFullSizeFile(const std::string& path) { m_fullSizeFile = path; }
     void showImage();
@@ -143,7 +144,11 @@ private:
     void exportButtonPressed(MyButton*) { exportButtonPressed(); }
     void viewOriginalImage(MyButton*) { viewOriginalImage(); }
     void restoreFromOriginalImage(MyButton*) { restoreFromOriginalImage(); }
-    void fullSizeArrived(const BitmapRef& picture, const PrintRef& print, const std::string& error);
+    void fullSizeArrived(const BitmapRef& picture, const BitmapRef& fitted, const PrintRef& print,
+                         const std::string& error);
+    // Fits a picture to the display on a worker, as the engine would.
+    PrintReopener::Fit displayFit() const;
+    std::shared_ptr<PhotoLibrary> library() const;
     void loadFullSizeFile();
     void watchWindow();
     bool handleKey(QKeyEvent* event, bool pressed);
@@ -159,7 +164,7 @@ private:
 
     std::optional<PhotoAsset> m_asset;
     BitmapRef m_initImage;
-    PhotoLibrary* m_library = nullptr;
+    std::shared_ptr<PhotoLibrary> m_library = nullptr;
     std::string m_fullSizeFile;
     std::string m_dateText;
     std::string m_fullSizeError;
@@ -184,8 +189,8 @@ private:
     bool m_revealPosted = false;
     bool m_loadingFullSize = false;
     bool m_fullSizeStarted = false;
-    int m_loadGeneration = 0;
-    int m_reopenRequest = 0;
+    // The photograph's load now running; a newer one cancels it.
+    CancelToken m_loading;
     bool m_leavesByItself = false;
     bool m_comparing = false;
     bool m_observingProgress = false;

@@ -8,7 +8,7 @@
 #include "foundation/Util.h"
 #include "layers/DarkroomFilmLayer.h"
 #include "layers/LayerEngine.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/filters/CIContext.h"

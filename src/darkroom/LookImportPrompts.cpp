@@ -1,7 +1,7 @@
 #include "darkroom/LookImportPrompts.h"
 
 #include "film/LutImport.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 
 #include <QApplication>

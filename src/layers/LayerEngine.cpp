@@ -92,6 +92,17 @@ void LayerEngine::addNegativeToLayerEngine(const BitmapRef& photograph) {
     negativeImage_ = CIImage::imageWithCGImage(fitIntoDisplayFitBox(photograph));
 }
 
+void LayerEngine::addNegativeToLayerEngine(const BitmapRef& photograph, const BitmapRef& fitted) {
+    checkThread();
+    if (!fitted || !photograph) return addNegativeToLayerEngine(photograph);
+    const CIRect want = displayExtentForPixels(photograph->width(), photograph->height());
+    if (int(want.width) != fitted->width() || int(want.height) != fitted->height())
+        return addNegativeToLayerEngine(photograph);
+    cropMemo_ = {};
+    fullNegativeImage_ = CIImage::imageWithCGImage(photograph);
+    negativeImage_ = CIImage::imageWithCGImage(fitted);
+}
+
 void LayerEngine::addNegativeWithoutFitting(const BitmapRef& photograph) {
     cropMemo_ = {};
     fullNegativeImage_ = CIImage::imageWithCGImage(photograph);

@@ -64,6 +64,9 @@ public:
     // ---- negative ----
     // Keeps the photograph at full resolution and fitted to the display.
     void addNegativeToLayerEngine(const BitmapRef& photograph);
+    // The same with the display's picture already made on a worker; it is
+    // used when it has the size the display needs now, else made again.
+    void addNegativeToLayerEngine(const BitmapRef& photograph, const BitmapRef& fitted);
     // The photograph as both negatives, unfitted: for callers that show
     // nothing and develop at full resolution (the command line).
     void addNegativeWithoutFitting(const BitmapRef& photograph);

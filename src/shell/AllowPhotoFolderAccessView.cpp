@@ -1,7 +1,7 @@
 #include "shell/AllowPhotoFolderAccessView.h"
 
 #include "foundation/Util.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/photos/LibraryAuthorization.h"
@@ -33,7 +33,7 @@ QString AllowPhotoFolderAccessView::refusedText() {
     return localizedString("Oops, you declined access.\nPress Settings below and\nallow Halvane to use\nyour photo library.");
 }
 
-AllowPhotoFolderAccessView::AllowPhotoFolderAccessView(const QRectF& frame, PhotoLibrary* library)
+AllowPhotoFolderAccessView::AllowPhotoFolderAccessView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library)
     : View(frame), m_library(library) {
     const double W = width();
     setBackgroundColor(WidgetStyle::almostWhite());

@@ -19,7 +19,7 @@ class AllowPhotoFolderAccessView : public View {
     Q_OBJECT
 public:
     // The library whose root follows a chosen folder: the shared one unless given.
-    explicit AllowPhotoFolderAccessView(const QRectF& frame, PhotoLibrary* library = nullptr);
+    explicit AllowPhotoFolderAccessView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library = nullptr);
 
     void askPermissionsToPhotoLibrary();
     void animateOut();
@@ -40,7 +40,7 @@ private:
     void showRefusedState();
     void accessAnswered(int status);
 
-    PhotoLibrary* m_library;
+    std::shared_ptr<PhotoLibrary> m_library;
     ImageView* m_picture = nullptr;
     Label* m_title = nullptr;
     TextView* m_textView = nullptr;

@@ -6,7 +6,7 @@
 #include "foundation/MyAnalytics.h"
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/qt/QtDispatch.h"

@@ -19,7 +19,7 @@
 
 namespace halvane {
 
-CameraRollFolderView::CameraRollFolderView(const QRectF& frame, PhotoLibrary* library, ImageManager* images)
+CameraRollFolderView::CameraRollFolderView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library, ImageManager* images)
     : View(frame), m_library(library), m_images(images) {
     const double W = width();
     const double H = height();

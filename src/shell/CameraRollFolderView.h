@@ -31,7 +31,7 @@ public:
 
     // Fetches the albums at once; the shared library and image manager
     // unless others are given.
-    explicit CameraRollFolderView(const QRectF& frame, PhotoLibrary* library = nullptr, ImageManager* images = nullptr);
+    explicit CameraRollFolderView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library = nullptr, ImageManager* images = nullptr);
     ~CameraRollFolderView() override;
 
     void setParent(QObject* parent) { m_parent = parent; }
@@ -70,7 +70,7 @@ private:
     void gatherAlbums();
 
     QPointer<QObject> m_parent;
-    PhotoLibrary* m_library;
+    std::shared_ptr<PhotoLibrary> m_library;
     ImageManager* m_images;
     std::vector<PhotoAlbum> m_albums;
     std::vector<int> m_counts;

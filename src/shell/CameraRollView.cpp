@@ -36,7 +36,7 @@ bool authorized() { return LibraryAuthorization::authorizationStatus() == Author
 
 } // namespace
 
-CameraRollView::CameraRollView(const QRectF& frame, PhotoLibrary* library, ImageManager* images)
+CameraRollView::CameraRollView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library, ImageManager* images)
     : View(frame), m_library(library), m_images(images) {
     m_thumbnails.setMaxCost(thumbnailMemoryLimit / 1024);
     setBackgroundColor(Qt::transparent);

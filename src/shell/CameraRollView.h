@@ -45,7 +45,7 @@ public:
 
     // The shared library and its image manager unless others are given
     // (tests, benchmarks); neither is owned.
-    explicit CameraRollView(const QRectF& frame, PhotoLibrary* library = nullptr, ImageManager* images = nullptr);
+    explicit CameraRollView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library = nullptr, ImageManager* images = nullptr);
     ~CameraRollView() override;
 
     // The program's one image manager over the shared library.
@@ -137,7 +137,7 @@ private:
     void flyToDarkroom(int index, const PhotoAsset& asset, const BitmapRef& picture);
 
     QPointer<QObject> m_parent;
-    PhotoLibrary* m_library;
+    std::shared_ptr<PhotoLibrary> m_library;
     ImageManager* m_images;
     CollectionView* m_collection = nullptr;
     std::optional<PhotoAlbum> m_currentAssetCollection;

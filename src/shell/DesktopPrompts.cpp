@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/photos/CameraAuthorization.h"
 #include "platform/photos/LibraryAuthorization.h"

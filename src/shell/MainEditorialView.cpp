@@ -14,7 +14,7 @@
 
 namespace halvane {
 
-MainEditorialView::MainEditorialView(const QRectF& frame, EditorialManager* manager, PhotoLibrary* library,
+MainEditorialView::MainEditorialView(const QRectF& frame, EditorialManager* manager, std::shared_ptr<PhotoLibrary> library,
                                      ImageManager* images)
     : View(frame), m_library(library), m_images(images) {
     const double W = width();

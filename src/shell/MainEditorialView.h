@@ -29,7 +29,7 @@ public:
     // The process-wide article store, library and image manager unless
     // others are given (tests).
     explicit MainEditorialView(const QRectF& frame, EditorialManager* manager = nullptr,
-                               PhotoLibrary* library = nullptr, ImageManager* images = nullptr);
+                               std::shared_ptr<PhotoLibrary> library = nullptr, ImageManager* images = nullptr);
     ~MainEditorialView() override;
 
     // Notification handlers.
@@ -48,7 +48,7 @@ public:
 private:
     void slideUpMainView(std::function<void()> done);
 
-    PhotoLibrary* m_library;
+    std::shared_ptr<PhotoLibrary> m_library;
     ImageManager* m_images;
     EditorialSelectorView* m_editorialView = nullptr;
     EditorialToolbar* m_toolbar = nullptr;

@@ -77,7 +77,7 @@ QColor MainView::buttonTint() const { return Util::useDarkMode() ? QColor(Qt::bl
 
 QColor MainView::circleColour() const { return Util::useDarkMode() ? QColor(Qt::white) : QColor(Qt::black); }
 
-MainView::MainView(const QRectF& frame, PhotoLibrary* library, ImageManager* images)
+MainView::MainView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library, ImageManager* images)
     : View(frame), m_library(library), m_images(images) {
     const double W = width();
     setBackgroundColor(WidgetStyle::almostWhite());

@@ -53,7 +53,7 @@ public:
     static constexpr double logoScale = 0.8;
 
     // The shared library and image manager unless others are given (tests).
-    explicit MainView(const QRectF& frame, PhotoLibrary* library = nullptr, ImageManager* images = nullptr);
+    explicit MainView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library = nullptr, ImageManager* images = nullptr);
     ~MainView() override;
 
     // How far the top panel has been pushed up by the grid, 0...1 (process-wide).
@@ -135,7 +135,7 @@ private:
     QColor buttonTint() const;
     QColor circleColour() const;
 
-    PhotoLibrary* m_library;
+    std::shared_ptr<PhotoLibrary> m_library;
     ImageManager* m_images;
     View* m_top = nullptr;
     CommercialTopImage* m_topImageView = nullptr;

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "foundation/Settings.h"
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "shell/AppConfiguration.h"
@@ -120,7 +120,7 @@ void ServerLog::callHalvaneServerWithValue(int value) {
         fetch = testFetcher();
     }
     if (!fetch) fetch = fetchOverNetwork;
-    Dispatch::background([fetch, address] {
+    Dispatch::async(WorkQueue::Library, [fetch, address] {
         fetch(address);
         Dispatch::main([] {});
     });

@@ -1,6 +1,6 @@
 #include "widgets/PresentedController.h"
 
-#include "platform/Dispatch.h"
+#include "platform/qt/QtDispatch.h"
 
 namespace halvane {
 

@@ -172,7 +172,7 @@ void CropToolTest::open(const BitmapRef& picture)
     photo_ = picture;
     darkroom_ = opener_->addSubview(std::make_unique<DarkroomView>(opener_->bounds()));
     darkroom_->setParent(opener_);
-    darkroom_->setPhotoLibrary(&home_->library());
+    darkroom_->setPhotoLibrary(home_->sharedLibrary());
     darkroom_->addImageToDarkroom(picture, std::nullopt);
     darkroom_->showImage();
     clock_->advance(1.0);

@@ -100,7 +100,7 @@ void DarkroomViewTest::cleanup() {
 DarkroomView* DarkroomViewTest::open(const BitmapRef& picture, std::optional<PhotoAsset> asset) {
     darkroom_ = opener_->addSubview(std::make_unique<DarkroomView>(opener_->bounds()));
     darkroom_->setParent(opener_);
-    darkroom_->setPhotoLibrary(&home_->library());
+    darkroom_->setPhotoLibrary(home_->sharedLibrary());
     darkroom_->addImageToDarkroom(picture, asset);
     darkroom_->showImage();
     clock_->advance(1.0);
@@ -191,7 +191,7 @@ void DarkroomViewTest::openingALibraryPhotoShowsTheHandedInPictureThenTheFullSiz
     const int seen = Settings::getInstance().getHowManyViewsUserHasSeenTheDarkroom();
     darkroom_ = opener_->addSubview(std::make_unique<DarkroomView>(opener_->bounds()));
     QCOMPARE(Settings::getInstance().getHowManyViewsUserHasSeenTheDarkroom(), seen + 1);
-    darkroom_->setPhotoLibrary(&home_->library());
+    darkroom_->setPhotoLibrary(home_->sharedLibrary());
     darkroom_->addImageToDarkroom(thumbnail, asset);
     darkroom_->showImage();
     // At once: the picture handed in, revealed, while the library reads the photo.

@@ -105,7 +105,7 @@ TempHome::TempHome() {
     pumpUntil([&] { return granted; }, 5.0);
     LibraryAuthorization::setPrompt({});
 
-    library_ = std::make_unique<PhotoLibrary>(root);
+    library_ = std::make_shared<PhotoLibrary>(root);
     PhotoAlbumSaver::installLibraryAlbum(*library_);
 }
 

@@ -48,10 +48,11 @@ public:
     std::string path(const std::string& relative = {}) const;
     std::string libraryRoot() const { return path("Pictures"); }
     PhotoLibrary& library() { return *library_; }
+    const std::shared_ptr<PhotoLibrary>& sharedLibrary() { return library_; }
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<PhotoLibrary> library_;
+    std::shared_ptr<PhotoLibrary> library_;
 };
 
 // Catches every question posted to "showPopupAndReturnAnswer".

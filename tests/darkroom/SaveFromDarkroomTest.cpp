@@ -153,7 +153,7 @@ void SaveFromDarkroomTest::cleanup() {
 DarkroomView* SaveFromDarkroomTest::open(const BitmapRef& picture, std::optional<PhotoAsset> asset) {
     View* root = window_->rootView();
     darkroom_ = root->addSubview(std::make_unique<DarkroomView>(root->bounds()));
-    darkroom_->setPhotoLibrary(&home_->library());
+    darkroom_->setPhotoLibrary(home_->sharedLibrary());
     darkroom_->addImageToDarkroom(picture, asset);
     darkroom_->showImage();
     clock_->advance(1.0);

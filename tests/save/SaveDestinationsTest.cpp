@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         PhotoLibraryTest::SetUp();
         Settings::reloadInstanceForTesting();
-        library_ = std::make_unique<PhotoLibrary>(root());
+        library_ = std::make_shared<PhotoLibrary>(root());
         PhotoAlbumSaver::installLibraryAlbum(*library_);
     }
     void TearDown() override {
@@ -74,7 +74,7 @@ protected:
         LibraryAuthorization::reset();
         LibraryAuthorization::setPrompt([this, choice](auto reply) { reply({choice, root()}); });
     }
-    std::unique_ptr<PhotoLibrary> library_;
+    std::shared_ptr<PhotoLibrary> library_;
 };
 
 } // namespace
@@ -183,7 +183,7 @@ TEST_F(SaveDestinationsTest, ModifyTwiceReopenOnTheOriginalAndRevertKeepTheFirst
     };
     for (double value : {0.5, 1.5}) {
         std::optional<bool> saved;
-        AssetModifier::modifyAsset(*library_, *asset, gradient(64, 48), {record(1, value), record(2, 1.1)},
+        AssetModifier::modifyAsset(library_, *asset, gradient(64, 48), {record(1, value), record(2, 1.1)},
                                    [&](bool ok, const std::string&) { saved = ok; });
         ASSERT_TRUE(runEventsUntil([&] { return saved.has_value(); }));
         ASSERT_TRUE(*saved);
@@ -191,7 +191,7 @@ TEST_F(SaveDestinationsTest, ModifyTwiceReopenOnTheOriginalAndRevertKeepTheFirst
         EXPECT_EQ(readFile(*library_->originalPath(*asset)), original);
 
         std::optional<ReopenedPhoto> reopened;
-        PrintReopener::reopen(*library_, *asset, [&](ReopenedPhoto r) { reopened = std::move(r); });
+        PrintReopener::reopen(library_, *asset, CancelToken(), [&](ReopenedPhoto r) { reopened = std::move(r); });
         ASSERT_TRUE(runEventsUntil([&] { return reopened.has_value(); }));
         // The stack is rebuilt on the untouched original, never on the rendered picture.
         EXPECT_TRUE(samePixels(reopened->picture, originalPixels));
@@ -216,7 +216,7 @@ TEST_F(SaveDestinationsTest, AnUneditedPhotoReopensAsItIsWithoutAPrint) {
     const std::string bytes = makeJpeg(32, 24, 140);
     putFile(at("IMG_2.jpg"), bytes);
     std::optional<ReopenedPhoto> reopened;
-    PrintReopener::reopen(*library_, *library_->fetchAsset("IMG_2.jpg"),
+    PrintReopener::reopen(library_, *library_->fetchAsset("IMG_2.jpg"), CancelToken(),
                           [&](ReopenedPhoto r) { reopened = std::move(r); });
     ASSERT_TRUE(runEventsUntil([&] { return reopened.has_value(); }));
     EXPECT_FALSE(reopened->print);

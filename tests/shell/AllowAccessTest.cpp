@@ -111,7 +111,7 @@ void AllowAccessTest::photoPageAnswersEachDesktopChoice() {
     const std::string other = lib_->home().path().toStdString() + "/Elsewhere";
     std::filesystem::create_directories(other);
     std::filesystem::create_directories(lib_->home().path().toStdString() + "/Pictures");
-    PhotoLibrary library(lib_->root());
+    auto library = std::make_shared<PhotoLibrary>(lib_->root());
     LibraryAuthorization::setPrompt([&](std::function<void(LibraryAccessAnswer)> reply) {
         ++libraryAsked_;
         reply({Choice(choice), Choice(choice) == Choice::ChooseFolder ? other : std::string()});
@@ -119,7 +119,7 @@ void AllowAccessTest::photoPageAnswersEachDesktopChoice() {
     window_ = std::make_unique<Window>();
     window_->show();
     auto* page = window_->rootView()->addSubview(
-        std::make_unique<AllowPhotoFolderAccessView>(window_->rootView()->bounds(), &library));
+        std::make_unique<AllowPhotoFolderAccessView>(window_->rootView()->bounds(), library));
     QCOMPARE(page->titleLabel()->text(), QStringLiteral("Welcome to Halvane!"));
     QCOMPARE(page->textView()->text(), photoIntro);
     QCOMPARE(page->okButton()->getText(), QStringLiteral("CONTINUE"));
@@ -131,7 +131,7 @@ void AllowAccessTest::photoPageAnswersEachDesktopChoice() {
     QCOMPARE(page->isShowingRefusedState(), !granted);
     if (granted) {
         const std::string expected = Choice(choice) == Choice::ChooseFolder ? other : LibraryAuthorization::defaultPicturesFolder();
-        QCOMPARE(QString::fromStdString(library.root()),
+        QCOMPARE(QString::fromStdString(library->root()),
                  QString::fromStdString(std::filesystem::weakly_canonical(expected).string()));
     } else {
         QCOMPARE(page->textView()->text(), photoRefused);
@@ -164,18 +164,18 @@ void AllowAccessTest::photoPageSettingsButtonAsksAgain() {
         // No the first time, then the user picks a folder.
         reply(answers++ == 0 ? LibraryAccessAnswer{Choice::DontAllow, {}} : LibraryAccessAnswer{Choice::ChooseFolder, lib_->root()});
     });
-    PhotoLibrary library(lib_->home().path().toStdString());
+    auto library = std::make_shared<PhotoLibrary>(lib_->home().path().toStdString());
     window_ = std::make_unique<Window>();
     window_->show();
     auto* page = window_->rootView()->addSubview(
-        std::make_unique<AllowPhotoFolderAccessView>(window_->rootView()->bounds(), &library));
+        std::make_unique<AllowPhotoFolderAccessView>(window_->rootView()->bounds(), library));
     tapAt(*window_, centreOf(page->okButton()));
     QVERIFY(waitUntil([&] { return page->isShowingRefusedState(); }));
     tapAt(*window_, centreOf(page->okButton()));
     QVERIFY(waitUntil([&] { return photosPosted_ == 1; }));
     QCOMPARE(libraryAsked_, 2);
     QCOMPARE(LibraryAuthorization::authorizationStatus(), AuthorizationStatus::Authorized);
-    QCOMPARE(library.root(), std::filesystem::weakly_canonical(lib_->root()).string());
+    QCOMPARE(library->root(), std::filesystem::weakly_canonical(lib_->root()).string());
 }
 
 void AllowAccessTest::cameraPageGrantedPostsAndFadesAway() {

@@ -106,7 +106,7 @@ MainEditorialView* MainEditorialViewTest::build() {
     window_->show();
     View* root = window_->rootView();
     return root->addSubview(
-        std::make_unique<MainEditorialView>(root->bounds(), articles_.get(), &lib_->library(), &lib_->images()));
+        std::make_unique<MainEditorialView>(root->bounds(), articles_.get(), lib_->sharedLibrary(), &lib_->images()));
 }
 
 void MainEditorialViewTest::theToolbarGoesAwayWhileAnArticleIsOpen() {

@@ -131,7 +131,7 @@ MainView* MainViewTest::build() {
     window_ = std::make_unique<Window>();
     window_->show();
     View* root = window_->rootView();
-    auto* screen = root->addSubview(std::make_unique<MainView>(root->bounds(), &lib_->library(), &lib_->images()));
+    auto* screen = root->addSubview(std::make_unique<MainView>(root->bounds(), lib_->sharedLibrary(), &lib_->images()));
     clock_->advance(0.3);
     return screen;
 }
@@ -292,7 +292,7 @@ void MainViewTest::theHintComesTwoDaysAfterTheFirstStartOnce() {
     // The next screen, as at the next start: never again.
     window_->rootView()->subviews().front()->removeFromSuperview();
     auto* again = window_->rootView()->addSubview(
-        std::make_unique<MainView>(window_->rootView()->bounds(), &lib_->library(), &lib_->images()));
+        std::make_unique<MainView>(window_->rootView()->bounds(), lib_->sharedLibrary(), &lib_->images()));
     clock_->advance(3.0);
     QVERIFY(!again->hasPendingHint());
     QCOMPARE(countChildren<ToastBarView>(again->top()), 0);

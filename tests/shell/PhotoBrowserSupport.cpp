@@ -69,7 +69,7 @@ TemporaryLibrary::TemporaryLibrary() {
     m_root = m_home.path().toStdString() + "/Pictures";
     std::filesystem::create_directories(m_root);
     grantLibrary(m_root);
-    m_library = std::make_unique<PhotoLibrary>(m_root);
+    m_library = std::make_shared<PhotoLibrary>(m_root);
     m_library->setCoalescingInterval(20);
     m_images = std::make_unique<ImageManager>(*m_library, ThumbnailCache(m_home.path().toStdString() + "/.cache/thumbnails"));
 }

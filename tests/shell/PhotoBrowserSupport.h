@@ -40,6 +40,7 @@ public:
     std::string root() const { return m_root; }
     std::string at(const std::string& relative) const { return m_root + "/" + relative; }
     PhotoLibrary& library() { return *m_library; }
+    const std::shared_ptr<PhotoLibrary>& sharedLibrary() { return m_library; }
     ImageManager& images() { return *m_images; }
     IsolatedHome& home() { return m_home; }
 
@@ -54,7 +55,7 @@ public:
 private:
     IsolatedHome m_home;
     std::string m_root;
-    std::unique_ptr<PhotoLibrary> m_library;
+    std::shared_ptr<PhotoLibrary> m_library;
     std::unique_ptr<ImageManager> m_images;
 };
 

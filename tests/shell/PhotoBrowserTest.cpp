@@ -116,7 +116,7 @@ void PhotoBrowserTest::build() {
     window_->show();
     const double W = 414, H = 896;
     host_ = window_->rootView()->addSubview(std::make_unique<HostScreen>(QRectF(0, 0, W, H)));
-    auto grid = std::make_unique<CameraRollView>(QRectF(0, 60, W, H - 120), &lib_->library(), &lib_->images());
+    auto grid = std::make_unique<CameraRollView>(QRectF(0, 60, W, H - 120), lib_->sharedLibrary(), &lib_->images());
     grid->setParent(host_);
     grid->setAlpha(0);
     grid_ = host_->addSubview(std::move(grid));
@@ -243,7 +243,7 @@ void PhotoBrowserTest::changingTheAlbumChangesTheGridAndTheListCountsAlbums() {
     QCOMPARE(int(grid_->allPhotos().size()), 6);
 
     auto* list = host_->addSubview(
-        std::make_unique<CameraRollFolderView>(host_->bounds(), &lib_->library(), &lib_->images()));
+        std::make_unique<CameraRollFolderView>(host_->bounds(), lib_->sharedLibrary(), &lib_->images()));
     list->setParent(host_);
     std::vector<std::string> titles;
     for (const PhotoAlbum& album : list->sectionFetchResults()) titles.push_back(album.localizedTitle());
@@ -301,7 +301,7 @@ void PhotoBrowserTest::theAlbumListTakesTheKeysWhileItIsUp() {
     for (int n = 2; n <= 4; ++n) lib_->addPhoto("Home/p" + std::to_string(n) + ".jpg", n, 300, 300, 10L * n);
     build();
     auto* list = host_->addSubview(
-        std::make_unique<CameraRollFolderView>(host_->bounds(), &lib_->library(), &lib_->images()));
+        std::make_unique<CameraRollFolderView>(host_->bounds(), lib_->sharedLibrary(), &lib_->images()));
     list->setParent(host_);
     QCOMPARE(list->highlightedRow(), -1);
     struct Step {
@@ -544,7 +544,7 @@ void PhotoBrowserTest::grabsTheGridAndTheAlbumList() {
     Util::setDarkMode(false);
     build();
     auto* list = host_->addSubview(
-        std::make_unique<CameraRollFolderView>(host_->bounds(), &lib_->library(), &lib_->images()));
+        std::make_unique<CameraRollFolderView>(host_->bounds(), lib_->sharedLibrary(), &lib_->images()));
     QVERIFY(waitUntil([&] {
         for (int row = 0; row < list->tableView()->numberOfRows(); ++row)
             if (list->tableView()->cellForRow(row)->imageView()->image().isNull()) return false;

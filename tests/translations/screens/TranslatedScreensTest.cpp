@@ -206,7 +206,7 @@ void TranslatedScreensTest::screens() {
             Window window;
             window.show();
             View* root = window.rootView();
-            root->addSubview(std::make_unique<MainEditorialView>(root->bounds(), articles.get(), &lib.library(), &lib.images()));
+            root->addSubview(std::make_unique<MainEditorialView>(root->bounds(), articles.get(), lib.sharedLibrary(), &lib.images()));
             clock.advance(1.0);
             QVERIFY(window.savePng(out + "start.png", 2.0));
             check(root, QStringLiteral("start screen"));
@@ -217,7 +217,7 @@ void TranslatedScreensTest::screens() {
             Window window;
             window.show();
             View* root = window.rootView();
-            auto* screen = root->addSubview(std::make_unique<MainView>(root->bounds(), &lib.library(), &lib.images()));
+            auto* screen = root->addSubview(std::make_unique<MainView>(root->bounds(), lib.sharedLibrary(), &lib.images()));
             clock.advance(0.5);
             waitUntil([] { return false; }, 0.3);
             screen->showToastBarForPixabayView();
@@ -242,7 +242,7 @@ void TranslatedScreensTest::screens() {
             Window window;
             window.show();
             View* root = window.rootView();
-            auto* page = root->addSubview(std::make_unique<AllowPhotoFolderAccessView>(root->bounds(), &lib.library()));
+            auto* page = root->addSubview(std::make_unique<AllowPhotoFolderAccessView>(root->bounds(), lib.sharedLibrary()));
             clock.advance(1.0);
             QVERIFY(window.savePng(out + "photo-access.png", 2.0));
             check(root, QStringLiteral("photo access"));
@@ -258,7 +258,7 @@ void TranslatedScreensTest::screens() {
             Window window;
             window.show();
             View* root = window.rootView();
-            auto* screen = root->addSubview(std::make_unique<MainView>(root->bounds(), &lib.library(), &lib.images()));
+            auto* screen = root->addSubview(std::make_unique<MainView>(root->bounds(), lib.sharedLibrary(), &lib.images()));
             QVERIFY(screen->hasUserDeclinePermissionsToPhotoLibrary());
             clock.advance(1.0);
             QVERIFY(window.savePng(out + "photos-refused.png", 2.0));
