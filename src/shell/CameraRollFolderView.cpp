@@ -7,6 +7,7 @@
 
 #include "foundation/Util.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Label.h"
 #include "platform/views/TableView.h"
@@ -26,8 +27,6 @@ CameraRollFolderView::CameraRollFolderView(const QRectF& frame, std::shared_ptr<
     const double inset = Util::adjustForiPhoneX();
     setBackgroundColor(WidgetStyle::almostWhite());
 
-    gatherAlbums();
-
     auto table = std::make_unique<TableView>(QRectF(0, inset, W, H - inset - 90));
     table->setBackgroundColor(Qt::transparent);
     table->setRowHeight(rowHeight);
@@ -36,6 +35,7 @@ CameraRollFolderView::CameraRollFolderView(const QRectF& frame, std::shared_ptr<
     table->setTableDelegate(this);
     m_table = addSubview(std::move(table));
     m_table->reloadData();
+    gatherAlbums();
 
     auto back = MyButton::initWithImage("toolbar_back");
     back->setTypeOfButton(2);
@@ -47,6 +47,7 @@ CameraRollFolderView::CameraRollFolderView(const QRectF& frame, std::shared_ptr<
 
 CameraRollFolderView::~CameraRollFolderView() {
     *m_alive = false;
+    m_listing.cancel();
     for (int row = 0; row < m_table->numberOfRows(); ++row)
         if (TableViewCell* cell = m_table->cellForRow(row); cell && cell->tag() != 0) images().cancelImageRequest(cell->tag());
     m_table->setTableDataSource(nullptr);
@@ -65,23 +66,36 @@ void CameraRollFolderView::gatherAlbums() {
         PhotoAlbum album;
         std::vector<PhotoAsset> fetch;
     };
-    std::vector<PhotoAlbum> candidates = library().fetchSmartAlbums();
-    // User albums; a folder of albums is not an album itself. (The folder
-    // library has no synced albums.)
-    for (PhotoAlbum& album : library().fetchTopLevelUserCollections())
-        if (album.isAlbum()) candidates.push_back(std::move(album));
-    std::vector<Entry> entries;
-    for (PhotoAlbum& album : candidates) {
-        std::vector<PhotoAsset> fetch = library().fetchAssets(album);
-        if (!fetch.empty()) entries.push_back({std::move(album), std::move(fetch)});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.fetch.size() > b.fetch.size(); });
-    for (Entry& e : entries) {
-        m_counts.push_back(int(e.fetch.size()));
-        m_newest.push_back(e.fetch.front());
-        m_albums.push_back(std::move(e.album));
-    }
+    // Every album is listed on the library queue; the list fills when it comes.
+    std::shared_ptr<PhotoLibrary> library = m_library ? m_library : PhotoLibrary::sharedLibrary();
+    m_listingPending = true;
+    Dispatch::async(WorkQueue::Library, [self = QPointer<CameraRollFolderView>(this), library, alive = m_listing] {
+        if (alive.isCancelled()) return;
+        std::vector<PhotoAlbum> candidates = library->fetchSmartAlbums();
+        // User albums; a folder of albums is not an album itself. (The folder
+        // library has no synced albums.)
+        for (PhotoAlbum& album : library->fetchTopLevelUserCollections())
+            if (album.isAlbum()) candidates.push_back(std::move(album));
+        std::vector<Entry> entries;
+        for (PhotoAlbum& album : candidates) {
+            std::vector<PhotoAsset> fetch = library->fetchAssets(album);
+            if (!fetch.empty()) entries.push_back({std::move(album), std::move(fetch)});
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.fetch.size() > b.fetch.size(); });
+        Dispatch::main(alive, [self, entries = std::move(entries)]() mutable {
+            if (!self) return;
+            self->m_listingPending = false;
+            for (Entry& e : entries) {
+                self->m_counts.push_back(int(e.fetch.size()));
+                self->m_newest.push_back(e.fetch.front());
+                self->m_albums.push_back(std::move(e.album));
+                self->m_fetches.push_back(std::move(e.fetch));
+            }
+            self->m_table->reloadData();
+            if (self->m_highlightedRow >= 0) self->setHighlightedRow(self->m_highlightedRow);
+        });
+    });
 }
 
 int CameraRollFolderView::numberOfRows(TableView&) { return int(m_albums.size()); }
@@ -169,7 +183,8 @@ void CameraRollFolderView::setHighlightedRow(int row) {
 void CameraRollFolderView::selectRow(int row) {
     if (m_removing || row < 0 || row >= int(m_albums.size())) return;
     const PhotoAlbum album = m_albums[std::size_t(row)];
-    std::vector<PhotoAsset> fetch = library().fetchAssets(album);
+    // The listing made for this list: no second reading of the album here.
+    std::vector<PhotoAsset> fetch = m_fetches[std::size_t(row)];
     if (auto* parent = dynamic_cast<CameraRollParent*>(m_parent.data()))
         parent->changeFolderInCameraRoll(fetch, album);
 }

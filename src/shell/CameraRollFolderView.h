@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "platform/CancelToken.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/photos/PhotoAsset.h"
@@ -41,6 +42,8 @@ public:
     void selectRow(int row);
     // The row the keyboard is on (Up and Down move it, Enter chooses it); -1 for none.
     int highlightedRow() const { return m_highlightedRow; }
+    // True while the albums are being listed.
+    bool isListing() const { return m_listingPending; }
     void setHighlightedRow(int row);
     static QColor highlightColor();
 
@@ -75,6 +78,10 @@ private:
     std::vector<PhotoAlbum> m_albums;
     std::vector<int> m_counts;
     std::vector<PhotoAsset> m_newest;
+    std::vector<std::vector<PhotoAsset>> m_fetches;
+    // The albums' listing; cancelled when the list goes.
+    CancelToken m_listing;
+    bool m_listingPending = false;
     TableView* m_table = nullptr;
     MyButton* m_backButton = nullptr;
     bool m_removing = false;

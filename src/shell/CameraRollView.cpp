@@ -16,6 +16,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/photos/LibraryAuthorization.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/views/CollectionView.h"
 #include "platform/views/CollectionViewMasonryLayout.h"
@@ -67,6 +68,7 @@ CameraRollView::CameraRollView(const QRectF& frame, std::shared_ptr<PhotoLibrary
 
 CameraRollView::~CameraRollView() {
     *m_alive = false;
+    m_listing.cancel();
     if (m_observing) library().unregisterChangeObserver(this);
     if (m_selectRequest) images().cancelImageRequest(m_selectRequest);
     for (int index : m_collection->indexesForVisibleItems())
@@ -104,29 +106,50 @@ void CameraRollView::startWithADefaultFolder() {
         PhotoAlbum album;
         std::vector<PhotoAsset> fetch;
     };
-    std::vector<Candidate> candidates;
-    for (PhotoAlbum& album : library().fetchSmartAlbums()) {
-        const bool everything = album.subtype() == PhotoAlbum::Subtype::AllPhotos;
-        std::vector<PhotoAsset> fetch = library().fetchAssets(album);
-        if (!fetch.empty()) candidates.push_back({std::move(album), std::move(fetch)});
-        // "All Photos" holds every picture of the library: no smart album can
-        // hold more, so the others need not be listed (10,000 photographs a
-        // listing).
-        if (everything && !candidates.empty()) break;
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.fetch.size() > b.fetch.size(); });
-    // Followed even while empty, so the first photograph put into the folder
-    // shows up.
-    observeLibrary();
-    if (candidates.empty()) {
-        m_currentAssetCollection.reset();
-        m_allPhotos.clear();
-        reloadGrid();
-        return;
-    }
-    showImagesFromFetchResult(std::move(candidates.front().fetch), candidates.front().album);
-    ScreenOperations::fadeView(this, 1.0);
+    // Listing reads every picture's header the first time: on the library
+    // queue, the grid showing what it has until the answer comes.
+    CancelToken listing = startListing();
+    Dispatch::async(WorkQueue::Library, [self = QPointer<CameraRollView>(this), library = sharedLibrary(), listing] {
+        if (listing.isCancelled()) return;
+        std::vector<Candidate> candidates;
+        for (PhotoAlbum& album : library->fetchSmartAlbums()) {
+            const bool everything = album.subtype() == PhotoAlbum::Subtype::AllPhotos;
+            std::vector<PhotoAsset> fetch = library->fetchAssets(album);
+            if (!fetch.empty()) candidates.push_back({std::move(album), std::move(fetch)});
+            // "All Photos" holds every picture of the library: no smart album can
+            // hold more, so the others need not be listed (10,000 photographs a
+            // listing).
+            if (everything && !candidates.empty()) break;
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.fetch.size() > b.fetch.size(); });
+        Dispatch::main(listing, [self, candidates = std::move(candidates)]() mutable {
+            if (!self) return;
+            self->m_listingPending = false;
+            // Followed even while empty, so the first photograph put into the folder
+            // shows up.
+            self->observeLibrary();
+            if (candidates.empty()) {
+                self->m_currentAssetCollection.reset();
+                self->m_allPhotos.clear();
+                self->reloadGrid();
+                return;
+            }
+            self->showImagesFromFetchResult(std::move(candidates.front().fetch), candidates.front().album);
+            ScreenOperations::fadeView(self, 1.0);
+        });
+    });
+}
+
+CancelToken CameraRollView::startListing() {
+    m_listing.cancel();
+    m_listing = CancelToken();
+    m_listingPending = true;
+    return m_listing;
+}
+
+std::shared_ptr<PhotoLibrary> CameraRollView::sharedLibrary() const {
+    return m_library ? m_library : PhotoLibrary::sharedLibrary();
 }
 
 void CameraRollView::showImagesFromFetchResult(std::vector<PhotoAsset> fetch, const PhotoAlbum& album) {
@@ -136,6 +159,8 @@ void CameraRollView::showImagesFromFetchResult(std::vector<PhotoAsset> fetch, co
 }
 
 void CameraRollView::changeFolderInCameraRoll(std::vector<PhotoAsset> fetch, const PhotoAlbum& album) {
+    startListing();  // the user's choice wins over a listing still running
+    m_listingPending = false;
     showImagesFromFetchResult(std::move(fetch), album);
     m_collection->setContentOffset(QPointF(0, 0));
 }
@@ -176,13 +201,22 @@ void CameraRollView::photoLibraryDidChange(const PhotoLibraryChange&) {
         startWithADefaultFolder();
         return;
     }
-    std::vector<PhotoAsset> fetch = library().fetchAssets(*m_currentAssetCollection);
-    if (fetch.empty() && m_currentAssetCollection->kind() != PhotoAlbum::Kind::SmartAlbum) {
-        // The album's folder went away: back to the fullest album.
-        startWithADefaultFolder();
-        return;
-    }
-    showImagesFromFetchResult(std::move(fetch), *m_currentAssetCollection);
+    CancelToken listing = startListing();
+    Dispatch::async(WorkQueue::Library, [self = QPointer<CameraRollView>(this), library = sharedLibrary(), listing,
+                                         album = *m_currentAssetCollection] {
+        if (listing.isCancelled()) return;
+        std::vector<PhotoAsset> fetch = library->fetchAssets(album);
+        Dispatch::main(listing, [self, album, fetch = std::move(fetch)]() mutable {
+            if (!self) return;
+            self->m_listingPending = false;
+            if (fetch.empty() && album.kind() != PhotoAlbum::Kind::SmartAlbum) {
+                // The album's folder went away: back to the fullest album.
+                self->startWithADefaultFolder();
+                return;
+            }
+            self->showImagesFromFetchResult(std::move(fetch), album);
+        });
+    });
 }
 
 // ---------------------------------------------------------------- cells

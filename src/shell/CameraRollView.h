@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/CancelToken.h"
 #include "platform/image/Bitmap.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoAlbum.h"
@@ -36,6 +37,8 @@ class CameraRollView : public View,
                        public PhotoLibraryChangeObserver {
     Q_OBJECT
 public:
+    // True while the library is being listed for the grid.
+    bool isListing() const { return m_listingPending; }
     static constexpr const char* reuseIdentifier = "CameraRollViewCell";
     static constexpr int columns = 3;
     static constexpr int thumbnailSize = 200;
@@ -122,6 +125,11 @@ protected:
 private:
     CameraRollParent* parentScreen() const;
     PhotoLibrary& library() const;
+    std::shared_ptr<PhotoLibrary> sharedLibrary() const;
+    // Cancels the listing that runs and starts a new one's token.
+    CancelToken startListing();
+    CancelToken m_listing;
+    bool m_listingPending = false;
     ImageManager& images() const;
     void observeLibrary();
     void reloadGrid();

@@ -170,6 +170,7 @@ void MainEditorialViewTest::theCentreButtonSlidesThePhotoScreenUp() {
     clock_->advance(0.15);
     QCOMPARE(photos->presentedCenter(), QPointF(W / 2, H / 2));
     QVERIFY(!screen->accessView() || screen->accessView()->superview() == nullptr);
+    QVERIFY(waitUntil([&] { return !photos->cameraRollView()->isListing(); }));
     QCOMPARE(photos->cameraRollView()->allPhotos().size(), size_t(1));
     QVERIFY(!photos->declinedText());
     // Once up, the centre button (under the photo screen) is not heard twice.

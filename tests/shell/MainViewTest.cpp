@@ -132,6 +132,7 @@ MainView* MainViewTest::build() {
     window_->show();
     View* root = window_->rootView();
     auto* screen = root->addSubview(std::make_unique<MainView>(root->bounds(), lib_->sharedLibrary(), &lib_->images()));
+    waitUntil([&] { return !screen->cameraRollView() || !screen->cameraRollView()->isListing(); });
     clock_->advance(0.3);
     return screen;
 }
@@ -343,6 +344,7 @@ void MainViewTest::theFolderButtonShowsTheAlbumListAndAChoiceChangesTheGrid() {
     tapAt(*window_, screen->circleFolder()->center());
     CameraRollFolderView* list = screen->cameraRollFolderView();
     QVERIFY(list);
+    QVERIFY(waitUntil([&] { return !list->isListing(); }));
     QCOMPARE(list->center(), QPointF(W / 2, H / 2));
     int trip = -1;
     for (int i = 0; i < int(list->sectionFetchResults().size()); ++i)

@@ -122,6 +122,7 @@ void PhotoBrowserTest::build() {
     grid_ = host_->addSubview(std::move(grid));
     host_->grid = grid_;
     grid_->startWithADefaultFolder();
+    QVERIFY(waitUntil([&] { return !grid_->isListing(); }));
     clock_->advance(0.3);
 }
 
@@ -244,6 +245,8 @@ void PhotoBrowserTest::changingTheAlbumChangesTheGridAndTheListCountsAlbums() {
 
     auto* list = host_->addSubview(
         std::make_unique<CameraRollFolderView>(host_->bounds(), lib_->sharedLibrary(), &lib_->images()));
+
+    QVERIFY(waitUntil([&] { return !list->isListing(); }));
     list->setParent(host_);
     std::vector<std::string> titles;
     for (const PhotoAlbum& album : list->sectionFetchResults()) titles.push_back(album.localizedTitle());
@@ -302,6 +305,7 @@ void PhotoBrowserTest::theAlbumListTakesTheKeysWhileItIsUp() {
     build();
     auto* list = host_->addSubview(
         std::make_unique<CameraRollFolderView>(host_->bounds(), lib_->sharedLibrary(), &lib_->images()));
+    QVERIFY(waitUntil([&] { return !list->isListing(); }));
     list->setParent(host_);
     QCOMPARE(list->highlightedRow(), -1);
     struct Step {
@@ -545,6 +549,7 @@ void PhotoBrowserTest::grabsTheGridAndTheAlbumList() {
     build();
     auto* list = host_->addSubview(
         std::make_unique<CameraRollFolderView>(host_->bounds(), lib_->sharedLibrary(), &lib_->images()));
+    QVERIFY(waitUntil([&] { return !list->isListing(); }));
     QVERIFY(waitUntil([&] {
         for (int row = 0; row < list->tableView()->numberOfRows(); ++row)
             if (list->tableView()->cellForRow(row)->imageView()->image().isNull()) return false;

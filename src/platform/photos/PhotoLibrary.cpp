@@ -142,10 +142,16 @@ PhotoLibrary::PhotoLibrary(const std::string& root) : state_(std::make_shared<St
 }
 
 PhotoLibrary::~PhotoLibrary() {
-    if (state_->watcher) state_->watcher->stop();
-    state_->worker->waitForDone();
-    state_->watcher.reset();
-    state_->worker.reset();
+    // Work on a worker may hold the library last; the watcher belongs to the
+    // main thread, so it is stopped there.
+    auto tearDown = [state = state_] {
+        if (state->watcher) state->watcher->stop();
+        state->worker->waitForDone();
+        state->watcher.reset();
+        state->worker.reset();
+    };
+    if (Dispatch::isMainThread()) tearDown();
+    else Dispatch::main(std::move(tearDown));
 }
 
 std::shared_ptr<PhotoLibrary> PhotoLibrary::sharedLibrary() {
