@@ -159,6 +159,12 @@ BitmapRef DarkroomTextureLayer::textureForPicture(const std::string& resourceNam
     return texture;
 }
 
+BitmapRef DarkroomTextureLayer::cachedTextureForPicture(const std::string& resourceName, int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    const std::string path = textureFile(resourceName);
+    return path.empty() ? nullptr : sizedCache().find(TextureKey{path, width, height});
+}
+
 BitmapRef DarkroomTextureLayer::sizedFromTurned(const BitmapRef& turned, int width, int height) {
     if (!turned || width <= 0 || height <= 0) return nullptr;
     BitmapRef out = Bitmap::createUninitialized(width, height);
@@ -204,8 +210,12 @@ void DarkroomTextureLayer::makeTextureAtSize(int width, int height) {
     textureCIImage_.reset();
     // Number 0 is the picker's "Original": the picture without a texture.
     if (currentTexture_ == 0 || width <= 0 || height <= 0 || tRecordsOnly) return;
-    textureImage_ = textureForPicture(resourceNameForTexture(currentTexture_), width, height);
-    textureCIImage_ = CIImage::imageWithCGImage(textureImage_);
+    const std::string name = resourceNameForTexture(currentTexture_);
+    // The darkroom's engine renders on a worker, whose recipe reads and sizes
+    // the texture there; the window takes it only when it is at hand.
+    textureImage_ = getEngine().getRenderer() ? cachedTextureForPicture(name, width, height)
+                                              : textureForPicture(name, width, height);
+    if (textureImage_) textureCIImage_ = CIImage::imageWithCGImage(textureImage_);
 }
 
 void DarkroomTextureLayer::chooseTexture(int number) {

@@ -46,6 +46,8 @@ public:
     // bytes, so photographs of one size share one texture. The picture is
     // shared: never change its pixels. Thread-safe.
     static BitmapRef textureForPicture(const std::string& resourceName, int width, int height);
+    // The sized texture when the cache holds it; never reads a file.
+    static BitmapRef cachedTextureForPicture(const std::string& resourceName, int width, int height);
 
     // The sized texture is made in chunks of this many rows, each scaled on
     // its own, so that any band of chunks (drawTextureChunks) has exactly the
