@@ -284,9 +284,10 @@ private slots:
         pumpUntil([&] { return flying == nullptr || page->selectedEnlargedImage() == nullptr; }, 1.0);
         QVERIFY(!page->selectedEnlargedImage());
 
-        // Chosen again: at once from the cache, no ring, no second download.
+        // Chosen again: from the cache (decoded off the screen's thread), no
+        // ring, no second download.
         tapAt(window, cellCentreInWindow(grid, 0));
-        QCOMPARE(parent.darkroomShown, 2);
+        QVERIFY(pumpUntil([&] { return parent.darkroomShown == 2; }));
         QVERIFY(!cell->circle());
         clock.advance(PixabayView::flightSeconds);
         QCOMPARE(parent.images.size(), size_t(2));
