@@ -174,12 +174,16 @@ void PixabayView::leave() {
     }
     for (const QPointer<PixabayCell>& cell : m_cells)
         if (cell) cell->cancelLoad();
-    if (m_downloading) {
-        m_chosenDownload.cancel();
-        m_chosenDownload = CancelToken();
-        m_downloading = false;
-        if (m_selectedCell) m_selectedCell->showDownloadPercentage(1.0);
-    }
+    stopChosenDownload();
+}
+
+void PixabayView::stopChosenDownload() {
+    m_chosenDownload.cancel();
+    m_chosenDownload = CancelToken();
+    if (!m_downloading) return;
+    m_downloading = false;
+    // Its ring would otherwise stay: the cancelled download never reports again.
+    showDownloadPercentageForURL(m_chosenURL, 1.0);
 }
 
 void PixabayView::loadPage(int page, bool append) {
@@ -268,9 +272,8 @@ void PixabayView::didSelectItem(CollectionView& view, int index) {
     enlarged->setHidden(true);
 
     const std::string url = m_objects[size_t(index)].largeImageURL;
-    // Another picture chosen since: its download stops.
-    m_chosenDownload.cancel();
-    m_chosenDownload = CancelToken();
+    stopChosenDownload(); // another picture was chosen before: its download stops
+    m_chosenURL = url;
     // The cell keeps its thumbnail until the picture has been decoded off
     // this thread, from the cache at once or after the download.
     m_downloading = true;

@@ -2,6 +2,7 @@
 
 #include "content/Pixabay.h"
 #include "content/PixabayViewParent.h"
+#include "platform/CancelToken.h"
 #include "platform/views/CollectionViewDataSource.h"
 #include "platform/views/CollectionViewDelegate.h"
 #include "platform/views/ImageView.h"
@@ -102,6 +103,7 @@ private:
     void showDownloadPercentageForURL(const std::string& url, double fraction);
     void chosenPictureArrived(const std::string& url, const BitmapRef& picture);
     void showNoInternetNotice();
+    void stopChosenDownload();
 
     WeakPixabayViewParent m_parent;
     bool m_enabled = false;
@@ -134,6 +136,7 @@ private:
     bool m_downloading = false;
     // The chosen picture's download; a new choice cancels the one before.
     CancelToken m_chosenDownload;
+    std::string m_chosenURL;
     bool m_inFlight = false;
 };
 
