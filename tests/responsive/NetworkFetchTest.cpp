@@ -4,16 +4,22 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <atomic>
 #include <memory>
 
 #include "content/ContentNetwork.h"
+#include "content/EditorialManager.h"
 #include "content/LocalHttpServer.h"
 #include "content/PictureDownload.h"
 #include "content/QtUrlFetcher.h"
 #include "content/UrlResponseCache.h"
 #include "contentviews/ContentViewsSupport.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 
 using namespace halvane;
 using namespace halvane::contenttest;
@@ -131,6 +137,38 @@ private slots:
         QVERIFY(fetchSettles(fetcher, server.base() + "/ok"));
         pumpFor(0.05); // main-queue deliveries already posted would have run
         QCOMPARE(calls, 0);
+    }
+
+    void anArticleStoreThatGoesStopsItsPictureDownloads() {
+        TempHome home;
+        QTemporaryDir resources;
+        test::LocalHttpServer server;
+        server.answer("/main.png", hang());
+        auto article = std::make_shared<Editorial>();
+        article->setEditorialId(7);
+        article->setTitle("waiting");
+        article->setMainEditorialImagePath(server.base() + "/main.png");
+        QFile shipped(resources.filePath("editorials.xml"));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        shipped.write(QByteArray::fromStdString(EditorialManager::textForEditorials({article})));
+        shipped.close();
+        Paths::setResourceFolder(resources.path().toStdString());
+
+        NotificationCenter center;
+        int posted = 0;
+        center.addObserver(this, "newEditorialHasFullData", [&](const Notification&) { ++posted; });
+        auto manager = EditorialManager::create(
+            {std::make_shared<QtUrlFetcher>(), std::make_shared<UrlResponseCache>(""), &center});
+        manager->loadIncludedEditorialFromApp();
+        QVERIFY(pumpUntil([&] { return server.hanging() == 1; }));
+        QCOMPARE(manager->pendingPreparations(), 1);
+
+        manager.reset();
+        QVERIFY(pumpUntil([&] { return server.closedByClient() == 1; }));
+        pumpFor(0.05);
+        QCOMPARE(posted, 0);
+        center.removeObserver(this);
+        Paths::setResourceFolder("");
     }
 };
 
