@@ -4,6 +4,7 @@
 
 #include "content/UrlFetcher.h"
 #include "content/UrlResponseCache.h"
+#include "platform/WorkerPool.h"
 
 namespace halvane {
 
@@ -19,8 +20,13 @@ public:
     static void setCache(std::shared_ptr<UrlResponseCache> cache);
 
     // The cached answer for the address when there is one, else fetched and,
-    // when it came whole, kept in the cache. Refuses anything but http and https.
-    static FetchResult fetchThroughCache(UrlFetcher& fetcher, UrlResponseCache* cache, const FetchRequest& request);
+    // when it came whole, kept in the cache. Refuses anything but http and
+    // https. The cache is read and written on the library queue, and `done`
+    // runs there (at `priority`), once, or never when `cancel` is cancelled
+    // first. The fetch itself holds no thread while it waits.
+    static void fetchThroughCache(std::shared_ptr<UrlFetcher> fetcher, std::shared_ptr<UrlResponseCache> cache,
+                                  FetchRequest request, CancelToken cancel, UrlFetcher::Done done,
+                                  WorkPriority priority = WorkPriority::Visible);
 };
 
 } // namespace halvane

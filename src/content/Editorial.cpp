@@ -12,23 +12,71 @@ namespace halvane {
 
 namespace {
 
-// The bytes of a web picture decoded, or nothing (logged) when they cannot be had.
-BitmapRef fetchPicture(UrlFetcher& fetcher, UrlResponseCache* cache, const std::string& url, int editorialId) {
+// The bytes of a web picture decoded, or nothing (logged) when they cannot
+// be had; `done` runs on the library queue.
+void fetchPicture(const std::shared_ptr<UrlFetcher>& fetcher, const std::shared_ptr<UrlResponseCache>& cache,
+                  const std::string& url, int editorialId, const CancelToken& cancel,
+                  std::function<void(BitmapRef)> done) {
     FetchRequest request;
     request.url = url;
     request.maxBytes = Editorial::kMaxPictureBytes;
-    FetchResult result = ContentNetwork::fetchThroughCache(fetcher, cache, request);
-    if (!result.ok) {
-        Log::message("Article " + std::to_string(editorialId) + ": a picture could not be fetched: " + result.error);
-        return nullptr;
+    ContentNetwork::fetchThroughCache(fetcher, cache, std::move(request), cancel,
+                                      [editorialId, done = std::move(done)](FetchResult result) {
+                                          if (!result.ok) {
+                                              Log::message("Article " + std::to_string(editorialId) +
+                                                           ": a picture could not be fetched: " + result.error);
+                                              done(nullptr);
+                                              return;
+                                          }
+                                          DecodeOptions options;
+                                          options.maxPixels = Editorial::kMaxPicturePixels;
+                                          options.keepMetadata = false;
+                                          std::string reason;
+                                          BitmapRef image = decodeImage(result.body, options, &reason);
+                                          if (!image)
+                                              Log::message("Article " + std::to_string(editorialId) +
+                                                           ": a fetched picture is unreadable: " + reason);
+                                          done(image);
+                                      });
+}
+
+// The body pictures, one after another: each step starts the next from the
+// library queue once its picture is stored.
+struct BodyPictures {
+    std::shared_ptr<Editorial> article;
+    std::shared_ptr<UrlFetcher> fetcher;
+    std::shared_ptr<UrlResponseCache> cache;
+    CancelToken cancel;
+    std::vector<EditorialObject> objects;
+    size_t index = 0;
+    std::function<void(bool)> done;
+};
+
+void fetchRemainingBodyPictures(const std::shared_ptr<BodyPictures>& state) {
+    for (; state->index < state->objects.size(); ++state->index) {
+        EditorialObject& object = state->objects[state->index];
+        auto type = object.find("type");
+        auto url = object.find("url");
+        if (type == object.end() || type->second != "image" || url == object.end() ||
+            !Editorial::isWebPath(url->second))
+            continue;
+        const int id = state->article->getEditorialId();
+        fetchPicture(state->fetcher, state->cache, url->second, id, state->cancel, [state, id](BitmapRef image) {
+            if (!image) {
+                state->done(false);
+                return;
+            }
+            const std::string name = "editorial/" + std::to_string(id) + "_e_" + Util::createUUID() + ".png";
+            Util::saveImage(image, name);
+            state->objects[state->index]["url"] = name;
+            ++state->index;
+            fetchRemainingBodyPictures(state);
+        });
+        return;
     }
-    DecodeOptions options;
-    options.maxPixels = Editorial::kMaxPicturePixels;
-    options.keepMetadata = false;
-    std::string reason;
-    BitmapRef image = decodeImage(result.body, options, &reason);
-    if (!image) Log::message("Article " + std::to_string(editorialId) + ": a fetched picture is unreadable: " + reason);
-    return image;
+    // All of them came: only now does the body change.
+    state->article->setEditorialObjects(std::move(state->objects));
+    state->done(true);
 }
 
 } // namespace
@@ -55,55 +103,63 @@ BitmapRef Editorial::loadBodyPicture(const std::string& name) {
     return Util::imageForDeviceWithName(name);
 }
 
-bool Editorial::prepareAllImages(UrlFetcher& fetcher, UrlResponseCache* cache) {
-    // Main picture.
-    if (isWebPath(mainEditorialImagePath_)) {
-        BitmapRef image = fetchPicture(fetcher, cache, mainEditorialImagePath_, editorialId_);
-        if (!image) return false;
-        mainEditorialImage_ = image;
-        char name[64];
-        std::snprintf(name, sizeof name, "editorial/%d_e_mainimage.png", editorialId_);
-        Util::saveImage(image, name);
-        mainEditorialImagePath_ = name;
-    } else if (isSafePictureName(mainEditorialImagePath_)) {
-        mainEditorialImage_ = Util::imageForDeviceWithName(mainEditorialImagePath_);
-    } else if (!mainEditorialImagePath_.empty()) {
-        Log::message("Article " + std::to_string(editorialId_) + ": the main picture's name is refused");
+void Editorial::prepareAllImages(std::shared_ptr<UrlFetcher> fetcher, std::shared_ptr<UrlResponseCache> cache,
+                                 CancelToken cancel, std::function<void(bool ok)> done) {
+    auto body = std::make_shared<BodyPictures>();
+    body->article = shared_from_this();
+    body->fetcher = std::move(fetcher);
+    body->cache = std::move(cache);
+    body->cancel = cancel;
+    body->objects = editorialObjects_;
+    body->done = std::move(done);
+    if (!body->fetcher) {
+        Dispatch::async(WorkQueue::Library, [body] { body->done(false); });
+        return;
     }
 
-    // Body pictures: fetched and stored one by one, the object pointed at
-    // the stored file. Nothing of the body changes unless all of them came.
-    std::vector<EditorialObject> objects = editorialObjects_;
-    for (EditorialObject& object : objects) {
-        auto type = object.find("type");
-        auto url = object.find("url");
-        if (type == object.end() || type->second != "image" || url == object.end() || !isWebPath(url->second))
-            continue;
-        BitmapRef image = fetchPicture(fetcher, cache, url->second, editorialId_);
-        if (!image) return false;
-        const std::string name = "editorial/" + std::to_string(editorialId_) + "_e_" + Util::createUUID() + ".png";
-        Util::saveImage(image, name);
-        url->second = name;
+    // Main picture first, then the body's.
+    if (isWebPath(mainEditorialImagePath_)) {
+        fetchPicture(body->fetcher, body->cache, mainEditorialImagePath_, editorialId_, cancel, [body](BitmapRef image) {
+            if (!image) {
+                body->done(false);
+                return;
+            }
+            Editorial& self = *body->article;
+            self.mainEditorialImage_ = image;
+            char name[64];
+            std::snprintf(name, sizeof name, "editorial/%d_e_mainimage.png", self.editorialId_);
+            Util::saveImage(image, name);
+            self.mainEditorialImagePath_ = name;
+            fetchRemainingBodyPictures(body);
+        });
+        return;
     }
-    editorialObjects_ = std::move(objects);
-    return true;
+    Dispatch::async(WorkQueue::Library, [body] {
+        if (body->cancel.isCancelled()) return;
+        Editorial& self = *body->article;
+        if (isSafePictureName(self.mainEditorialImagePath_)) {
+            self.mainEditorialImage_ = Util::imageForDeviceWithName(self.mainEditorialImagePath_);
+        } else if (!self.mainEditorialImagePath_.empty()) {
+            Log::message("Article " + std::to_string(self.editorialId_) + ": the main picture's name is refused");
+        }
+        fetchRemainingBodyPictures(body);
+    });
 }
 
 void Editorial::downloadOrLoadAllImages(std::shared_ptr<UrlFetcher> fetcher, std::shared_ptr<UrlResponseCache> cache,
                                         std::function<void(std::shared_ptr<Editorial>)> ready,
-                                        std::function<void(std::shared_ptr<Editorial>)> failed) {
+                                        std::function<void(std::shared_ptr<Editorial>)> failed, CancelToken cancel) {
     std::shared_ptr<Editorial> self = shared_from_this();
-    Dispatch::async(WorkQueue::Library, [self, fetcher = std::move(fetcher), cache = std::move(cache), ready = std::move(ready),
-                          failed = std::move(failed)]() {
-        const bool ok = fetcher && self->prepareAllImages(*fetcher, cache.get());
-        Dispatch::main([self, ok, ready, failed]() {
-            if (ok) {
-                if (ready) ready(self);
-            } else if (failed) {
-                failed(self);
-            }
-        });
-    });
+    prepareAllImages(std::move(fetcher), std::move(cache), cancel,
+                     [self, cancel, ready = std::move(ready), failed = std::move(failed)](bool ok) {
+                         Dispatch::main(cancel, [self, ok, ready, failed]() {
+                             if (ok) {
+                                 if (ready) ready(self);
+                             } else if (failed) {
+                                 failed(self);
+                             }
+                         });
+                     });
 }
 
 } // namespace halvane

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CancelToken.h"
 #include "platform/image/Bitmap.h"
 
 namespace halvane {
@@ -41,17 +42,22 @@ public:
     const std::string& getTitle() const { return title_; }
     void setTitle(const std::string& title) { title_ = title; }
 
-    // Makes the article ready as one task on the background queue: web
-    // pictures are fetched (through the cache), stored as PNG in the
-    // documents folder's "editorial" folder and the article pointed at them;
-    // the main picture is loaded. A ready article goes to `ready` on the main
-    // queue; one that cannot be made ready goes to `failed` there instead.
+    // Makes the article ready without holding a thread while pictures are on
+    // their way: web pictures are fetched one after another (through the
+    // cache), decoded and stored as PNG in the documents folder's "editorial"
+    // folder on the library queue, and the article pointed at them; the main
+    // picture is loaded. A ready article goes to `ready` on the main queue;
+    // one that cannot be made ready goes to `failed` there instead. Nothing
+    // is delivered once `cancel` is cancelled.
     void downloadOrLoadAllImages(std::shared_ptr<UrlFetcher> fetcher, std::shared_ptr<UrlResponseCache> cache,
                                  std::function<void(std::shared_ptr<Editorial>)> ready,
-                                 std::function<void(std::shared_ptr<Editorial>)> failed = {});
-    // The same work on the calling thread; false when a web picture could not
-    // be fetched or decoded (the article is not offered in this run).
-    bool prepareAllImages(UrlFetcher& fetcher, UrlResponseCache* cache);
+                                 std::function<void(std::shared_ptr<Editorial>)> failed = {},
+                                 CancelToken cancel = CancelToken());
+    // The same steps with the outcome on the library queue: false when a web
+    // picture could not be fetched or decoded (the article is not offered in
+    // this run); the body changes only when all of its pictures came.
+    void prepareAllImages(std::shared_ptr<UrlFetcher> fetcher, std::shared_ptr<UrlResponseCache> cache,
+                          CancelToken cancel, std::function<void(bool ok)> done);
 
     // True for "http..." picture paths, which preparing fetches.
     static bool isWebPath(const std::string& path);

@@ -35,6 +35,8 @@ bool isXmlName(const std::string& key) {
 
 EditorialManager::EditorialManager(Options options) : options_(std::move(options)) {}
 
+EditorialManager::~EditorialManager() { preparations_.cancel(); }
+
 EditorialManager& EditorialManager::getInstance() {
     static std::once_flag once;
     static std::shared_ptr<EditorialManager> instance;
@@ -82,7 +84,8 @@ void EditorialManager::loadIncludedEditorialFromApp() {
             },
             [weak](EditorialRef) {
                 if (auto self = weak.lock()) self->preparationEnded();
-            });
+            },
+            preparations_);
     }
 }
 

@@ -52,6 +52,8 @@ public:
     static std::vector<EditorialRef> sortedForDisplay(std::vector<EditorialRef> editorials);
 
     explicit EditorialManager(Options options);
+    // Preparations still under way stop and deliver nothing.
+    ~EditorialManager();
 
 private:
     void preparationEnded();
@@ -64,6 +66,7 @@ private:
     int pending_ = 0;
     // Stored picture names the merged articles pointed at when they were read.
     std::set<std::string> namesInFiles_;
+    CancelToken preparations_;
 };
 
 } // namespace halvane

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/CancelToken.h"
+#include "platform/WorkerPool.h"
 #include "platform/image/Bitmap.h"
 
 namespace halvane {
@@ -23,13 +25,14 @@ public:
     // decoding failed (`error` says why, never with the address).
     using Completion = std::function<void(BitmapRef picture, const std::string& error)>;
 
-    // True when the cache holds the address's bytes: choosing it opens at once.
+    // True when the cache holds the address's bytes (it may look at a file).
     static bool isCached(const std::string& url);
-    // The cached picture decoded now, or nothing.
-    static BitmapRef cachedPicture(const std::string& url);
 
-    // Fetches (or takes from the cache) and decodes on the background queue.
-    static void start(const std::string& url, Progress progress, Completion completion);
+    // Takes the picture from the cache or fetches it, and decodes it on the
+    // library queue (at `priority`). Once `cancel` is cancelled the download
+    // is aborted and neither callback runs again.
+    static void start(const std::string& url, CancelToken cancel, Progress progress, Completion completion,
+                      WorkPriority priority = WorkPriority::Visible);
 };
 
 } // namespace halvane

@@ -8,7 +8,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -71,7 +70,10 @@ void PixabayCell::layoutSubviews() {
     if (m_circle) m_circle->setFrame(bounds());
 }
 
+PixabayCell::~PixabayCell() { m_load.cancel(); }
+
 void PixabayCell::prepareForReuse() {
+    cancelLoad();
     if (m_circle) {
         m_circle->removeFromSuperview();
         m_circle = nullptr;
@@ -80,20 +82,26 @@ void PixabayCell::prepareForReuse() {
     m_url.clear();
 }
 
+void PixabayCell::cancelLoad() {
+    m_load.cancel();
+    m_load = CancelToken();
+}
+
 void PixabayCell::setImage(const std::string& url) {
+    cancelLoad();
     m_url = url;
-    if (PictureDownload::isCached(url)) {
-        if (BitmapRef picture = PictureDownload::cachedPicture(url)) {
-            m_imageView->setImage(WidgetImages::toQImage(picture));
-            return;
-        }
-    }
-    QPointer<PixabayCell> self(this);
-    PictureDownload::start(url, {}, [self, url](BitmapRef picture, const std::string&) {
-        // The cell may show another result by now.
-        if (!self || !picture || self->m_url != url) return;
-        self->m_imageView->setImage(WidgetImages::toQImage(picture));
-    });
+    // The token is the receiver: cancelled on reuse and in the destructor,
+    // so a delivery that still comes finds this cell showing this address.
+    PictureDownload::start(
+        url, m_load, {},
+        [this](BitmapRef picture, const std::string&) {
+            if (picture) m_imageView->setImage(WidgetImages::toQImage(picture));
+        },
+        WorkPriority::Thumbnail);
+}
+
+void PixabayCell::loadAgainIfMissing() {
+    if (!m_url.empty() && m_imageView->image().isNull() && index() >= 0) setImage(m_url);
 }
 
 QImage PixabayCell::getImage() const { return m_imageView->image(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CancelToken.h"
 #include "platform/views/CollectionViewCell.h"
 
 #include <QImage>
@@ -18,11 +19,18 @@ public:
     static constexpr const char* reuseIdentifier = "pixabaycellIdentifier";
 
     explicit PixabayCell(const QRectF& frame = {});
+    ~PixabayCell() override;
 
+    // Stops the cell's download: a reused cell shows another result.
     void prepareForReuse() override;
-    // Shows the picture at the address: at once when the cache holds it,
-    // else when it has arrived (still for the same address).
+    // Shows the picture at the address once it has been decoded off the
+    // screen's thread (from the cache or the network); the cell stays as it
+    // is until then. A new address or reuse cancels the one before.
     void setImage(const std::string& url);
+    // The page was left: the download stops, the address stays.
+    void cancelLoad();
+    // Back on the page: asks again for a picture that did not come.
+    void loadAgainIfMissing();
     QImage getImage() const;
     // Where the picture lies in the cell (aspect fit, centred).
     QRectF getImageFrame() const;
@@ -42,6 +50,7 @@ private:
     ImageView* m_imageView = nullptr;
     View* m_circle = nullptr;
     std::string m_url;
+    CancelToken m_load;
 };
 
 } // namespace halvane

@@ -198,70 +198,91 @@ std::optional<std::vector<Pixabay>> PixabayParser::parseAnswer(std::string_view 
     return hits;
 }
 
-bool PixabayParser::parsePixabayEditorialWithPage(int page) {
-    return parsePixabayURL("editors_choice=true&page=" + std::to_string(std::max(page, 1)));
+void PixabayParser::parsePixabayEditorialWithPage(int page, CancelToken cancel, Completion done) const {
+    parsePixabayURL("editors_choice=true&page=" + std::to_string(std::max(page, 1)), std::move(cancel), std::move(done));
 }
 
-bool PixabayParser::parsePixabayQuery(const std::string& term, int page) {
-    return parsePixabayURL("q=" + safeQueryValue(term) + "&page=" + std::to_string(std::max(page, 1)));
+void PixabayParser::parsePixabayQuery(const std::string& term, int page, CancelToken cancel, Completion done) const {
+    parsePixabayURL("q=" + safeQueryValue(term) + "&page=" + std::to_string(std::max(page, 1)), std::move(cancel),
+                    std::move(done));
 }
 
-bool PixabayParser::parsePixabayURL(const std::string& query) {
-    pixabays_.clear();
+void PixabayParser::parsePixabayURL(const std::string& query, CancelToken cancel, Completion done) const {
     if (!isEnabled()) {
         log("The free image search is off: no stock-image host or API key is configured");
-        return false;
+        Dispatch::async(WorkQueue::Library, [cancel, done = std::move(done)] {
+            if (!cancel.isCancelled()) done(false, {});
+        });
+        return;
     }
     const std::string path = Paths::documentsFolder() + "/" + cacheFileNameFor(query, environment_.clock());
-
-    std::optional<std::vector<Pixabay>> hits;
-    std::string error;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) <= size_t(kMaxAnswerBytes)) {
-        if (std::optional<std::string> cached = readWholeFile(path)) {
-            hits = parseAnswer(*cached, &error);
-            if (!hits) log("The day's cached answer is unreadable, asking again: " + error);
+    // A copy: the answer may come after this parser is gone.
+    const PixabayParser self = *this;
+    Dispatch::async(WorkQueue::Library, [self, query, path, cancel, done = std::move(done)]() mutable {
+        if (cancel.isCancelled()) return;
+        std::string error;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec) &&
+            std::filesystem::file_size(path, ec) <= size_t(kMaxAnswerBytes)) {
+            if (std::optional<std::string> cached = readWholeFile(path)) {
+                if (std::optional<std::vector<Pixabay>> hits = parseAnswer(*cached, &error)) {
+                    done(true, std::move(*hits));
+                    return;
+                }
+                self.log("The day's cached answer is unreadable, asking again: " + error);
+            }
         }
-    }
-    if (!hits) {
-        log(loggedAddressFor(query));
+        self.log(self.loggedAddressFor(query));
         FetchRequest request;
-        request.url = requestAddressFor(query);
+        request.url = self.requestAddressFor(query);
         request.maxBytes = kMaxAnswerBytes;
-        FetchResult result = environment_.fetcher->fetch(request);
-        if (!result.ok) {
-            log("No answer from the stock-image service: " + result.error);
-            return false;
-        }
-        hits = parseAnswer(result.body, &error);
-        if (!hits) {
-            log("The stock-image service's answer is not JSON: " + error);
-            return false;
-        }
-        std::string saveError;
-        if (!writeFileAtomically(path, result.body, &saveError)) log("Whoops, couldn't save: " + saveError);
-    }
-    pixabays_ = std::move(*hits);
-    return true;
-}
-
-void PixabayParser::loadEditorsChoiceInBackground(int page, Completion completion) {
-    Environment environment = defaultEnvironment();
-    Dispatch::async(WorkQueue::Library, [environment, page, completion = std::move(completion)]() {
-        PixabayParser parser(environment);
-        const bool ok = parser.parsePixabayEditorialWithPage(page);
-        Dispatch::main([ok, hits = parser.getPixabayObjects(), completion]() { completion(ok, hits); });
+        std::shared_ptr<UrlFetcher> fetcher = self.environment_.fetcher;
+        fetcher->start(request, cancel, [self, path, cancel, done = std::move(done)](FetchResult result) {
+            // On the fetcher's thread: parsing and the file go to the library queue.
+            Dispatch::async(WorkQueue::Library, [self, path, cancel, done, result = std::move(result)] {
+                if (cancel.isCancelled()) return;
+                if (!result.ok) {
+                    self.log("No answer from the stock-image service: " + result.error);
+                    done(false, {});
+                    return;
+                }
+                std::string error;
+                std::optional<std::vector<Pixabay>> hits = parseAnswer(result.body, &error);
+                if (!hits) {
+                    self.log("The stock-image service's answer is not JSON: " + error);
+                    done(false, {});
+                    return;
+                }
+                std::string saveError;
+                if (!writeFileAtomically(path, result.body, &saveError)) self.log("Whoops, couldn't save: " + saveError);
+                done(true, std::move(*hits));
+            });
+        });
     });
 }
 
-void PixabayParser::loadQueryInBackground(const std::string& term, int page, Completion completion) {
-    Environment environment = defaultEnvironment();
-    Dispatch::async(WorkQueue::Library, [environment, term, page, completion = std::move(completion)]() {
-        PixabayParser parser(environment);
-        const bool ok = term.empty() ? parser.parsePixabayEditorialWithPage(page)
-                                     : parser.parsePixabayQuery(encodeQueryTerm(term), page);
-        Dispatch::main([ok, hits = parser.getPixabayObjects(), completion]() { completion(ok, hits); });
-    });
+namespace {
+
+// Hands a request's outcome to the main queue unless it was cancelled.
+PixabayParser::Completion toMain(CancelToken cancel, PixabayParser::Completion completion) {
+    return [cancel, completion = std::move(completion)](bool ok, std::vector<Pixabay> hits) {
+        Dispatch::main(cancel, [completion, ok, hits = std::move(hits)]() mutable { completion(ok, std::move(hits)); });
+    };
+}
+
+} // namespace
+
+void PixabayParser::loadEditorsChoiceInBackground(int page, Completion completion, CancelToken cancel) {
+    PixabayParser(defaultEnvironment()).parsePixabayEditorialWithPage(page, cancel, toMain(cancel, std::move(completion)));
+}
+
+void PixabayParser::loadQueryInBackground(const std::string& term, int page, Completion completion, CancelToken cancel) {
+    PixabayParser parser(defaultEnvironment());
+    Completion done = toMain(cancel, std::move(completion));
+    if (term.empty())
+        parser.parsePixabayEditorialWithPage(page, cancel, std::move(done));
+    else
+        parser.parsePixabayQuery(encodeQueryTerm(term), page, cancel, std::move(done));
 }
 
 } // namespace halvane

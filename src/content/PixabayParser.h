@@ -10,6 +10,7 @@
 
 #include "content/ContentConfiguration.h"
 #include "content/Pixabay.h"
+#include "platform/CancelToken.h"
 
 namespace halvane {
 
@@ -35,13 +36,19 @@ public:
     PixabayParser();
     explicit PixabayParser(Environment environment);
 
-    bool parsePixabayEditorialWithPage(int page);
+    // What a request came to: false with no hits when it failed (logged).
+    using Completion = std::function<void(bool ok, std::vector<Pixabay> hits)>;
+
+    // The requests: the day's cache file is read, the answer fetched, parsed
+    // and written to the cache file, all off the calling thread; `done` runs
+    // once on the library queue, or never when `cancel` is cancelled first.
+    // The parser may go before the answer comes.
+    void parsePixabayEditorialWithPage(int page, CancelToken cancel, Completion done) const;
     // `term` percent-encoded (encodeQueryTerm); anything still unsafe in it
     // is encoded again, so it can never add keys of its own to the request.
-    bool parsePixabayQuery(const std::string& term, int page);
+    void parsePixabayQuery(const std::string& term, int page, CancelToken cancel, Completion done) const;
     // The common path for a query part "editors_choice=true&page=N" or "q=T&page=N".
-    bool parsePixabayURL(const std::string& query);
-    const std::vector<Pixabay>& getPixabayObjects() const { return pixabays_; }
+    void parsePixabayURL(const std::string& query, CancelToken cancel, Completion done) const;
 
     // False, with ContentConfiguration::pixabayDisabledMessage() to show, when
     // the host or the key is not configured; then no request is made.
@@ -66,17 +73,17 @@ public:
     // Reads the configuration file again for later parsers.
     static void reloadConfiguration();
 
-    // A fresh parser on the background queue; the answer and hits on the main queue.
-    using Completion = std::function<void(bool ok, std::vector<Pixabay> hits)>;
-    static void loadEditorsChoiceInBackground(int page, Completion completion);
+    // A fresh parser's request; the answer and hits on the main queue,
+    // unless `cancel` was cancelled by then.
+    static void loadEditorsChoiceInBackground(int page, Completion completion, CancelToken cancel = CancelToken());
     // `term` as the user typed it.
-    static void loadQueryInBackground(const std::string& term, int page, Completion completion);
+    static void loadQueryInBackground(const std::string& term, int page, Completion completion,
+                                      CancelToken cancel = CancelToken());
 
 private:
     void log(const std::string& text) const;
 
     Environment environment_;
-    std::vector<Pixabay> pixabays_;
 };
 
 } // namespace halvane

@@ -55,6 +55,8 @@ PixabayView::PixabayView(const QRectF& frame)
 }
 
 PixabayView::~PixabayView() {
+    m_pageLoads.cancel();
+    m_chosenDownload.cancel();
     if (m_textView) m_textView->lineEdit()->removeEventFilter(this);
     if (m_collection) {
         m_collection->setDataSource(nullptr);
@@ -125,7 +127,11 @@ void PixabayView::initGraphics() {
     masonry->sectionInset = QMarginsF(10.0, 0.0, 10.0, 10.0);
     auto grid = std::make_unique<CollectionView>(QRectF(0, x + 65.0, w, h - 2.0 * x - 110.0), std::move(masonry));
     grid->setBackgroundColor(Qt::transparent);
-    grid->registerCell(PixabayCell::reuseIdentifier, [] { return new PixabayCell(); });
+    grid->registerCell(PixabayCell::reuseIdentifier, [this] {
+        auto* cell = new PixabayCell();
+        m_cells.emplace_back(cell);
+        return cell;
+    });
     grid->setDataSource(this);
     grid->setCollectionDelegate(this);
     m_collection = addSubview(std::move(grid));
@@ -137,40 +143,78 @@ void PixabayView::initGraphics() {
 }
 
 void PixabayView::parseInitialEditorialImages() {
-    if (!m_enabled || !m_collection || m_parsedInitialEditorial) return;
+    if (!m_enabled || !m_collection) return;
+    if (m_parsedInitialEditorial) {
+        if (!m_left) return;
+        m_left = false;
+        // What leaving stopped: the results, or the thumbnails in sight.
+        if (m_objects.empty()) {
+            loadPage(m_currentPage, false);
+            return;
+        }
+        for (const QPointer<PixabayCell>& cell : m_cells)
+            if (cell) cell->loadAgainIfMissing();
+        return;
+    }
     m_parsedInitialEditorial = true;
     loadPage(m_currentPage, false);
 }
 
+void PixabayView::leave() {
+    if (!m_parsedInitialEditorial || m_left) return;
+    m_left = true;
+    m_pageLoads.cancel();
+    m_pageLoads = CancelToken();
+    m_pendingFetches = 0;
+    if (m_nextPageInFlight) {
+        // The next page is asked for again by the next scroll to the end.
+        m_nextPageInFlight = false;
+        m_isLoadingNextPage = false;
+        --m_currentPage;
+    }
+    for (const QPointer<PixabayCell>& cell : m_cells)
+        if (cell) cell->cancelLoad();
+    stopChosenDownload();
+}
+
+void PixabayView::stopChosenDownload() {
+    m_chosenDownload.cancel();
+    m_chosenDownload = CancelToken();
+    if (!m_downloading) return;
+    m_downloading = false;
+    // Its ring would otherwise stay: the cancelled download never reports again.
+    showDownloadPercentageForURL(m_chosenURL, 1.0);
+}
+
 void PixabayView::loadPage(int page, bool append) {
-    const uint64_t generation = m_generation;
     ++m_pendingFetches;
     if (append) m_nextPageInFlight = true;
-    QPointer<PixabayView> self(this);
-    auto done = [self, generation, append](bool ok, std::vector<Pixabay> hits) {
-        if (!self) return;
-        --self->m_pendingFetches;
-        if (generation != self->m_generation) return; // a newer search replaced these results
+    // Delivered only while the token stands: a new search or leaving the page
+    // cancels it, and so does the page's destructor.
+    auto done = [this, append](bool ok, std::vector<Pixabay> hits) {
+        --m_pendingFetches;
         if (append) {
-            self->m_nextPageInFlight = false;
+            m_nextPageInFlight = false;
             if (!ok) {
-                --self->m_currentPage;
+                --m_currentPage;
                 return;
             }
-            self->m_objects.insert(self->m_objects.end(), hits.begin(), hits.end());
+            m_objects.insert(m_objects.end(), hits.begin(), hits.end());
         } else {
-            self->m_objects = ok ? std::move(hits) : std::vector<Pixabay>();
+            m_objects = ok ? std::move(hits) : std::vector<Pixabay>();
         }
-        self->m_collection->reloadData();
+        m_collection->reloadData();
     };
     if (m_lastSearch.empty())
-        PixabayParser::loadEditorsChoiceInBackground(page, done);
+        PixabayParser::loadEditorsChoiceInBackground(page, done, m_pageLoads);
     else
-        PixabayParser::loadQueryInBackground(m_lastSearch, page, done);
+        PixabayParser::loadQueryInBackground(m_lastSearch, page, done, m_pageLoads);
 }
 
 void PixabayView::resetResults() {
-    ++m_generation;
+    m_pageLoads.cancel();
+    m_pageLoads = CancelToken();
+    m_pendingFetches = 0;
     m_nextPageInFlight = false;
     m_currentPage = 1;
     m_objects.clear();
@@ -228,30 +272,21 @@ void PixabayView::didSelectItem(CollectionView& view, int index) {
     enlarged->setHidden(true);
 
     const std::string url = m_objects[size_t(index)].largeImageURL;
-    const uint64_t generation = ++m_downloadGeneration;
-    if (PictureDownload::isCached(url)) {
-        if (BitmapRef picture = PictureDownload::cachedPicture(url)) {
-            m_downloading = false;
-            chosenPictureArrived(url, picture);
-            return;
-        }
-    }
+    stopChosenDownload(); // another picture was chosen before: its download stops
+    m_chosenURL = url;
+    // The cell keeps its thumbnail until the picture has been decoded off
+    // this thread, from the cache at once or after the download.
     m_downloading = true;
-    QPointer<PixabayView> self(this);
     PictureDownload::start(
-        url,
-        [self, url](double fraction) {
-            if (self) self->showDownloadPercentageForURL(url, fraction);
-        },
-        [self, url, generation](BitmapRef picture, const std::string&) {
-            if (!self) return;
-            self->showDownloadPercentageForURL(url, 1.0);
-            if (generation != self->m_downloadGeneration) return; // another picture was chosen since
-            self->m_downloading = false;
+        url, m_chosenDownload,
+        [this, url](double fraction) { showDownloadPercentageForURL(url, fraction); },
+        [this, url](BitmapRef picture, const std::string&) {
+            showDownloadPercentageForURL(url, 1.0);
+            m_downloading = false;
             if (picture)
-                self->chosenPictureArrived(url, picture);
+                chosenPictureArrived(url, picture);
             else
-                self->showNoInternetNotice();
+                showNoInternetNotice();
         });
 }
 

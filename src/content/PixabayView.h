@@ -2,6 +2,7 @@
 
 #include "content/Pixabay.h"
 #include "content/PixabayViewParent.h"
+#include "platform/CancelToken.h"
 #include "platform/views/CollectionViewDataSource.h"
 #include "platform/views/CollectionViewDelegate.h"
 #include "platform/views/ImageView.h"
@@ -41,7 +42,12 @@ public:
 
     // ---- the parent's calls ----
     void initGraphics();
+    // The first look at the page loads its first results; a look after the
+    // page was left asks again for what did not come.
     void parseInitialEditorialImages();
+    // The page is out of sight: its downloads (results, thumbnails, a chosen
+    // picture) stop; what has arrived stays.
+    void leave();
     void restoreViewAfterSelectedImageHasBeenSelected();
     void hideKeyboard();
     void setParent(PixabayViewParent* parent) { m_parent = WeakPixabayViewParent(parent); }
@@ -97,6 +103,7 @@ private:
     void showDownloadPercentageForURL(const std::string& url, double fraction);
     void chosenPictureArrived(const std::string& url, const BitmapRef& picture);
     void showNoInternetNotice();
+    void stopChosenDownload();
 
     WeakPixabayViewParent m_parent;
     bool m_enabled = false;
@@ -112,10 +119,14 @@ private:
     int32_t m_currentPage = 1;
     bool m_isLoadingNextPage = false;
     bool m_parsedInitialEditorial = false;
+    bool m_left = false;
     bool m_nextPageInFlight = false;
     int m_pendingFetches = 0;
-    // Raised by every reset: answers to older requests are dropped.
-    uint64_t m_generation = 0;
+    // The result pages being fetched; cancelled by a new search, by leaving
+    // and with the page: their answers are dropped.
+    CancelToken m_pageLoads;
+    // Every cell the grid made (visible or waiting for reuse).
+    std::vector<QPointer<PixabayCell>> m_cells;
 
     QPointer<PixabayCell> m_selectedCell;
     QRectF m_selectedCellFrame;
@@ -123,7 +134,9 @@ private:
     BitmapRef m_fullNegativeImage;
     QPointer<View> m_notice;
     bool m_downloading = false;
-    uint64_t m_downloadGeneration = 0;
+    // The chosen picture's download; a new choice cancels the one before.
+    CancelToken m_chosenDownload;
+    std::string m_chosenURL;
     bool m_inFlight = false;
 };
 

@@ -4,14 +4,16 @@
 
 namespace halvane {
 
-// Fetching through Qt Network: a network manager of the calling thread and a
-// local event loop. Only http and https; redirects are followed by hand (at
-// most five) and only to http or https, never from https down to http; the
-// answer is bounded by the request's size cap and time-out; a body shorter
-// than its announced length is a failure.
+// Fetching through Qt Network, without holding any thread while waiting: the
+// replies live on one network thread of the process (its own event loop and
+// network manager, made on first use and stopped when the QCoreApplication
+// goes), and `done` runs there. Only http and https; redirects are followed
+// by hand (at most five) and only to http or https, never from https down to
+// http; the answer is bounded by the request's size cap and time-out; a body
+// shorter than its announced length is a failure. Cancelling aborts the reply.
 class QtUrlFetcher : public UrlFetcher {
 public:
-    FetchResult fetch(const FetchRequest& request) override;
+    void start(const FetchRequest& request, CancelToken cancel, Done done) override;
 };
 
 } // namespace halvane

@@ -298,6 +298,8 @@ void MainView::scrollViewDidScroll(ScrollView& view) {
     const double H = height();
     const double inset = Util::adjustForiPhoneX();
     const double a = std::clamp(view.contentOffset().x() / W, 0.0, 1.0);
+    // Back on the photographs: the stock page's downloads stop.
+    if (a == 0 && m_pixabayView) m_pixabayView->leave();
     if (a == 0 && view.contentOffset() != QPointF(0, 0)) {
         view.setContentOffset(QPointF(0, 0));
         return;

@@ -1,17 +1,14 @@
 #include "shell/ServerLog.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 
+#include "content/QtUrlFetcher.h"
 #include "foundation/Settings.h"
-#include "platform/qt/QtDispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "shell/AppConfiguration.h"
@@ -22,6 +19,8 @@ namespace {
 
 constexpr const char* kPath = "/halvane/serverlog/index.php";
 constexpr int kTimeoutMs = 20000;
+// The answer is not read; a larger one is not worth receiving.
+constexpr int64_t kMaxAnswerBytes = 1024 * 1024;
 
 std::mutex& fetcherMutex() {
     static std::mutex m;
@@ -32,21 +31,14 @@ ServerLog::Fetcher& testFetcher() {
     return f;
 }
 
-// A blocking GET on a worker thread; the body is read as UTF-8 and dropped.
+// A GET that holds no thread while it waits; the answer is dropped.
 void fetchOverNetwork(const std::string& address) {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QString::fromStdString(address)));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(kTimeoutMs);
-    loop.exec();
-    (void)QString::fromUtf8(reply->readAll());
-    delete reply;
+    static const std::shared_ptr<UrlFetcher> fetcher = std::make_shared<QtUrlFetcher>();
+    FetchRequest request;
+    request.url = address;
+    request.timeoutSeconds = kTimeoutMs / 1000.0;
+    request.maxBytes = kMaxAnswerBytes;
+    fetcher->start(request, CancelToken(), [](FetchResult) {});
 }
 
 } // namespace
@@ -120,10 +112,7 @@ void ServerLog::callHalvaneServerWithValue(int value) {
         fetch = testFetcher();
     }
     if (!fetch) fetch = fetchOverNetwork;
-    Dispatch::async(WorkQueue::Library, [fetch, address] {
-        fetch(address);
-        Dispatch::main([] {});
-    });
+    fetch(address);
 }
 
 } // namespace halvane

@@ -20,11 +20,11 @@ public:
         long long daysSinceFirstStart = 0;
         int developedImages = 0;
     };
-    // Fetches an address as text on the calling (background) thread.
+    // Starts fetching an address and returns at once; the answer is dropped.
     using Fetcher = std::function<void(const std::string& address)>;
 
-    // Reads the counters now, then sends the request from the background
-    // queue and returns at once.
+    // Reads the counters now, then starts the request and returns at once;
+    // no thread waits for the answer.
     static void callHalvaneServerWithValue(int value);
 
     // The full request address for a host ("stats.example.org" or with its

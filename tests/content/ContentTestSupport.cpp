@@ -5,6 +5,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "platform/image/Bitmap.h"
 #include "platform/image/PngCodec.h"
@@ -20,6 +23,18 @@ bool runMainUntil(const std::function<bool()>& done, double limitSeconds) {
         QThread::msleep(1);
     }
     return true;
+}
+
+FetchResult fetchAndWait(UrlFetcher& fetcher, const FetchRequest& request, double limitSeconds) {
+    auto promise = std::make_shared<std::promise<FetchResult>>();
+    std::future<FetchResult> future = promise->get_future();
+    fetcher.start(request, CancelToken(), [promise](FetchResult result) { promise->set_value(std::move(result)); });
+    if (future.wait_for(std::chrono::duration<double>(limitSeconds)) != std::future_status::ready) {
+        FetchResult none;
+        none.error = "no answer in time";
+        return none;
+    }
+    return future.get();
 }
 
 std::string pngBytes(int width, int height, unsigned char red) {

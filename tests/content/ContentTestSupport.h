@@ -14,11 +14,16 @@ namespace halvane::test {
 // holds; false when it did not within the generous limit.
 bool runMainUntil(const std::function<bool()>& done, double limitSeconds = 30.0);
 
+// Starts a fetch and waits for its outcome, which comes on the fetcher's own
+// thread; a failed result ("no answer in time") when none came within the
+// generous limit.
+FetchResult fetchAndWait(UrlFetcher& fetcher, const FetchRequest& request, double limitSeconds = 30.0);
+
 // A small PNG of a flat colour.
 std::string pngBytes(int width, int height, unsigned char red);
 
 // Fixed answers by address, counted; anything else fails like a dead server.
-class FakeFetcher : public UrlFetcher {
+class FakeFetcher : public ImmediateUrlFetcher {
 public:
     void answer(const std::string& url, const std::string& body);
     FetchResult fetch(const FetchRequest& request) override;

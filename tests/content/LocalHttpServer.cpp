@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,9 +30,9 @@ LocalHttpServer::LocalHttpServer() {
 
 LocalHttpServer::~LocalHttpServer() {
     stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
     thread_.join();
+    ::close(listener_);
+    for (const Connection& connection : connections_) ::close(connection.socket);
 }
 
 void LocalHttpServer::answer(const std::string& path, Answer answer) {
@@ -50,39 +52,89 @@ size_t LocalHttpServer::requestCount() const {
     return requests_.size();
 }
 
+size_t LocalHttpServer::hanging() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (const Connection& connection : connections_) n += connection.state == Connection::State::Held ? 1 : 0;
+    return n;
+}
+
+size_t LocalHttpServer::closedByClient() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closedByClient_;
+}
+
+// One thread serves every connection, none of them able to hold up another:
+// it waits on the listener and all connections together, a short while at a
+// time, so stopping is prompt.
 void LocalHttpServer::serve() {
+    constexpr auto kReadLimit = std::chrono::seconds(5);
     while (!stopping_) {
-        int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection < 0) {
-            if (stopping_) return;
-            continue;
+        std::vector<pollfd> watched{{listener_, POLLIN, 0}};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const Connection& connection : connections_) watched.push_back({connection.socket, POLLIN, 0});
         }
-        handle(connection);
-        ::close(connection);
+        if (::poll(watched.data(), nfds_t(watched.size()), 20) < 0) continue;
+        if (watched[0].revents & POLLIN) {
+            const int socket = ::accept(listener_, nullptr, nullptr);
+            if (socket >= 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                connections_.push_back(
+                    {socket, Connection::State::Reading, {}, std::chrono::steady_clock::now() + kReadLimit});
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < connections_.size();) {
+            Connection& connection = connections_[i];
+            bool ready = false;
+            for (size_t w = 1; w < watched.size(); ++w)
+                if (watched[w].fd == connection.socket) ready = watched[w].revents != 0;
+            bool open = true;
+            if (ready) open = step(connection);
+            if (open && now >= connection.until) open = false;
+            if (open) {
+                ++i;
+                continue;
+            }
+            ::close(connection.socket);
+            connections_.erase(connections_.begin() + long(i));
+        }
     }
 }
 
-void LocalHttpServer::handle(int connection) {
-    std::string head;
+bool LocalHttpServer::step(Connection& connection) {
     char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) return;
-        head.append(buffer, size_t(n));
+    const ssize_t n = ::recv(connection.socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) {
+        if (connection.state == Connection::State::Held) ++closedByClient_;
+        return false;
     }
+    if (connection.state != Connection::State::Reading) return true; // more than one request is not served
+    connection.head.append(buffer, size_t(n));
+    if (connection.head.find("\r\n\r\n") != std::string::npos) return respond(connection);
+    return connection.head.size() < 65536;
+}
+
+bool LocalHttpServer::respond(Connection& connection) {
+    const std::string& head = connection.head;
     // "GET /target HTTP/1.1"
     const size_t first = head.find(' ');
     const size_t second = head.find(' ', first + 1);
-    if (first == std::string::npos || second == std::string::npos) return;
+    if (first == std::string::npos || second == std::string::npos) return false;
     const std::string target = head.substr(first + 1, second - first - 1);
     const std::string path = target.substr(0, target.find('?'));
 
     Answer answer;
     answer.status = 404;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        requests_.push_back(target);
-        if (auto it = answers_.find(path); it != answers_.end()) answer = it->second;
+    requests_.push_back(target);
+    if (auto it = answers_.find(path); it != answers_.end()) answer = it->second;
+    if (answer.hang) {
+        connection.state = Connection::State::Held;
+        connection.until = std::chrono::steady_clock::now() + hangLimit;
+        return true;
     }
     std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nConnection: close\r\nContent-Length: " +
                         std::to_string(answer.body.size() + answer.missingBytes) + "\r\n";
@@ -90,14 +142,15 @@ void LocalHttpServer::handle(int connection) {
     reply += "\r\n" + answer.body;
     size_t sent = 0;
     while (sent < reply.size()) {
-        ssize_t n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        ssize_t n = ::send(connection.socket, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
         sent += size_t(n);
     }
-    ::shutdown(connection, SHUT_WR);
+    ::shutdown(connection.socket, SHUT_WR);
     // Let the client read to the end before the socket goes.
-    while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
-    }
+    connection.state = Connection::State::Draining;
+    connection.until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    return true;
 }
 
 } // namespace halvane::test

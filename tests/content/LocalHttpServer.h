@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,7 +21,13 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         // Announce this many bytes more than are sent, then close.
         size_t missingBytes = 0;
+        // Never answer: the connection is held open until the client closes
+        // it, or for at most hangLimit (then the server closes it).
+        bool hang = false;
     };
+
+    // How long a hanging connection is held at most.
+    static constexpr std::chrono::seconds hangLimit{30};
 
     LocalHttpServer();
     ~LocalHttpServer();
@@ -32,10 +39,24 @@ public:
     // Request targets (path and query) in arrival order.
     std::vector<std::string> requests() const;
     size_t requestCount() const;
+    // Hanging connections held open now.
+    size_t hanging() const;
+    // Hanging connections the client closed (an aborted request).
+    size_t closedByClient() const;
 
 private:
+    // A connection from its first byte to its close.
+    struct Connection {
+        int socket;
+        enum class State { Reading, Held, Draining } state;
+        std::string head;
+        std::chrono::steady_clock::time_point until;
+    };
     void serve();
-    void handle(int connection);
+    // Reads what has come; false once the connection is to be closed.
+    bool step(Connection& connection);
+    // Answers a complete request: false when the connection is held.
+    bool respond(Connection& connection);
 
     int listener_ = -1;
     int port_ = 0;
@@ -43,6 +64,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Answer> answers_;
     std::vector<std::string> requests_;
+    std::vector<Connection> connections_;
+    size_t closedByClient_ = 0;
     std::thread thread_;
 };
 

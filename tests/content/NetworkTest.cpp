@@ -52,7 +52,7 @@ TEST(QtUrlFetcherTest, FetchesOnlyWholeBoundedAnswersOverHttp) {
         FetchRequest request;
         request.url = c.url;
         request.maxBytes = 1000;
-        FetchResult result = fetcher.fetch(request);
+        FetchResult result = test::fetchAndWait(fetcher, request);
         EXPECT_EQ(result.ok, c.ok) << c.url;
         EXPECT_EQ(result.body, c.body) << c.url;
         EXPECT_NE(result.error.find(c.error), std::string::npos) << c.url << ": " << result.error;
@@ -105,7 +105,7 @@ protected:
     Outcome download(const std::string& url) {
         auto outcome = std::make_shared<Outcome>();
         PictureDownload::start(
-            url,
+            url, CancelToken(),
             [outcome](double f) {
                 outcome->progress.push_back(f);
                 outcome->onMain = outcome->onMain && Dispatch::isMainThread();
@@ -137,7 +137,6 @@ TEST_F(PictureDownloadTest, APictureChosenTwiceIsDownloadedOnce) {
     EXPECT_TRUE(std::is_sorted(first.progress.begin(), first.progress.end()));
 
     EXPECT_TRUE(PictureDownload::isCached(url));
-    ASSERT_TRUE(PictureDownload::cachedPicture(url));
     Outcome second = download(url);
     ASSERT_TRUE(second.picture);
     EXPECT_TRUE(second.progress.empty());

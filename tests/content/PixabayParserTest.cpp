@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <future>
 
 #include "content/ContentTestSupport.h"
 #include "content/LocalHttpServer.h"
@@ -31,6 +32,32 @@ Clock::time_point noon(int dayOffset) {
     std::tm tm{};
     tm.tm_year = 2024 - 1900, tm.tm_mon = 4, tm.tm_mday = 10 + dayOffset, tm.tm_hour = 12, tm.tm_isdst = -1;
     return Clock::from_time_t(std::mktime(&tm));
+}
+
+struct Parsed {
+    bool ok = false;
+    std::vector<Pixabay> hits;
+};
+
+// Runs a request and waits for its outcome, which comes on the library queue.
+Parsed await(const std::function<void(PixabayParser::Completion)>& request) {
+    auto promise = std::make_shared<std::promise<Parsed>>();
+    std::future<Parsed> future = promise->get_future();
+    request([promise](bool ok, std::vector<Pixabay> hits) { promise->set_value({ok, std::move(hits)}); });
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the request never completed";
+        return {};
+    }
+    return future.get();
+}
+Parsed editors(const PixabayParser& p, int page) {
+    return await([&](PixabayParser::Completion done) { p.parsePixabayEditorialWithPage(page, CancelToken(), done); });
+}
+Parsed query(const PixabayParser& p, const std::string& term, int page) {
+    return await([&](PixabayParser::Completion done) { p.parsePixabayQuery(term, page, CancelToken(), done); });
+}
+Parsed address(const PixabayParser& p, const std::string& queryPart) {
+    return await([&](PixabayParser::Completion done) { p.parsePixabayURL(queryPart, CancelToken(), done); });
 }
 
 std::vector<std::string> keysOf(const std::string& target) {
@@ -75,24 +102,25 @@ TEST_F(PixabayParserTest, RequestsCarryExactlyTheKeysInOrder) {
     const std::string prefix = "/api/?key=" + kKey + "&safesearch=true&image_type=photo&per_page=100&";
     struct Case {
         int day;
-        std::function<bool(PixabayParser&)> request;
+        std::function<Parsed(PixabayParser&)> request;
         std::string expected;
     };
     const Case cases[] = {
-        {0, [](PixabayParser& p) { return p.parsePixabayEditorialWithPage(0); }, "editors_choice=true&page=1"},
-        {1, [](PixabayParser& p) { return p.parsePixabayEditorialWithPage(1); }, "editors_choice=true&page=1"},
-        {0, [](PixabayParser& p) { return p.parsePixabayEditorialWithPage(3); }, "editors_choice=true&page=3"},
-        {0, [](PixabayParser& p) { return p.parsePixabayQuery(PixabayParser::encodeQueryTerm("red car"), 2); },
+        {0, [](PixabayParser& p) { return editors(p, 0); }, "editors_choice=true&page=1"},
+        {1, [](PixabayParser& p) { return editors(p, 1); }, "editors_choice=true&page=1"},
+        {0, [](PixabayParser& p) { return editors(p, 3); }, "editors_choice=true&page=3"},
+        {0, [](PixabayParser& p) { return query(p, PixabayParser::encodeQueryTerm("red car"), 2); },
          "q=red%20car&page=2"},
-        {0, [](PixabayParser& p) { return p.parsePixabayQuery(PixabayParser::encodeQueryTerm("Ölands kust"), -5); },
+        {0, [](PixabayParser& p) { return query(p, PixabayParser::encodeQueryTerm("Ölands kust"), -5); },
          "q=%C3%96lands%20kust&page=1"},
         // A term that was not encoded cannot add keys of its own.
-        {0, [](PixabayParser& p) { return p.parsePixabayQuery("a&key=evil#x", 1); }, "q=a%26key%3Devil%23x&page=1"},
+        {0, [](PixabayParser& p) { return query(p, "a&key=evil#x", 1); }, "q=a%26key%3Devil%23x&page=1"},
     };
     for (const Case& c : cases) {
         const size_t before = server_.requestCount();
         PixabayParser p = parser(c.day);
-        ASSERT_TRUE(c.request(p)) << c.expected;
+        const Parsed parsed = c.request(p);
+        ASSERT_TRUE(parsed.ok) << c.expected;
         ASSERT_EQ(server_.requestCount(), before + 1) << c.expected;
         const std::string target = server_.requests().back();
         EXPECT_EQ(target, prefix + c.expected);
@@ -100,43 +128,41 @@ TEST_F(PixabayParserTest, RequestsCarryExactlyTheKeysInOrder) {
         std::vector<std::string> expectedKeys = {"key", "safesearch", "image_type", "per_page"};
         for (const std::string& k : keysOf("?" + c.expected)) expectedKeys.push_back(k);
         EXPECT_EQ(keys, expectedKeys);
-        ASSERT_EQ(p.getPixabayObjects().size(), 2u);
+        ASSERT_EQ(parsed.hits.size(), 2u);
     }
 }
 
 TEST_F(PixabayParserTest, ReadsEveryFieldOfAHit) {
-    PixabayParser p = parser();
-    ASSERT_TRUE(p.parsePixabayEditorialWithPage(1));
-    ASSERT_EQ(p.getPixabayObjects().size(), 2u);
-    EXPECT_EQ(p.getPixabayObjects()[0], (Pixabay{"195893", "https://cdn.test/p1.jpg", "https://cdn.test/w1.jpg",
+    const Parsed parsed = editors(parser(), 1);
+    ASSERT_TRUE(parsed.ok);
+    ASSERT_EQ(parsed.hits.size(), 2u);
+    EXPECT_EQ(parsed.hits[0], (Pixabay{"195893", "https://cdn.test/p1.jpg", "https://cdn.test/w1.jpg",
                                                  "https://cdn.test/l1.jpg", 640, 426}));
-    EXPECT_EQ(p.getPixabayObjects()[1].webformatHeight, 640);
+    EXPECT_EQ(parsed.hits[1].webformatHeight, 640);
 }
 
 TEST_F(PixabayParserTest, TheDayCacheAnswersTheSameTermUntilTheNextDay) {
     const std::string term = PixabayParser::encodeQueryTerm("lighthouse");
-    PixabayParser first = parser(0);
-    ASSERT_TRUE(first.parsePixabayQuery(term, 1));
+    const Parsed first = query(parser(0), term, 1);
+    ASSERT_TRUE(first.ok);
     EXPECT_EQ(server_.requestCount(), 1u);
     const std::string cacheName = PixabayParser::cacheFileNameFor("q=lighthouse&page=1", noon(0));
     EXPECT_EQ(cacheName, "2024-05-10" + std::string("cT1saWdodGhvdXNlJnBhZ2U9MQ") + ".txt");
     EXPECT_EQ(test::readFile(documents() + "/" + cacheName), kAnswer);
 
-    PixabayParser sameDay = parser(0);
-    ASSERT_TRUE(sameDay.parsePixabayQuery(term, 1));
+    const Parsed sameDay = query(parser(0), term, 1);
+    ASSERT_TRUE(sameDay.ok);
     EXPECT_EQ(server_.requestCount(), 1u);
-    EXPECT_EQ(sameDay.getPixabayObjects(), first.getPixabayObjects());
+    EXPECT_EQ(sameDay.hits, first.hits);
 
-    PixabayParser nextDay = parser(1);
-    ASSERT_TRUE(nextDay.parsePixabayQuery(term, 1));
+    ASSERT_TRUE(query(parser(1), term, 1).ok);
     EXPECT_EQ(server_.requestCount(), 2u);
 }
 
 TEST_F(PixabayParserTest, AnUnreadableCacheFileIsAskedForAgain) {
     const std::string name = PixabayParser::cacheFileNameFor("editors_choice=true&page=1", noon(0));
     test::writeFile(documents() + "/" + name, "{\"hits\": [");
-    PixabayParser p = parser(0);
-    ASSERT_TRUE(p.parsePixabayEditorialWithPage(1));
+    ASSERT_TRUE(editors(parser(0), 1).ok);
     EXPECT_EQ(server_.requestCount(), 1u);
     EXPECT_EQ(test::readFile(documents() + "/" + name), kAnswer);
 }
@@ -152,9 +178,9 @@ TEST_F(PixabayParserTest, AQueryWhoseBase64HoldsASlashStillShowsItsResults) {
     ASSERT_FALSE(query.empty());
     for (int attempt = 1; attempt <= 2; ++attempt) {
         LogCapture log;
-        PixabayParser p = parser(0);
-        ASSERT_TRUE(p.parsePixabayURL(query));
-        EXPECT_EQ(p.getPixabayObjects().size(), 2u);
+        const Parsed parsed = address(parser(0), query);
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.hits.size(), 2u);
         EXPECT_TRUE(log.contains("Whoops, couldn't save: "));
         EXPECT_EQ(server_.requestCount(), size_t(attempt)); // nothing was kept, so it asks again
     }
@@ -184,11 +210,11 @@ TEST_F(PixabayParserTest, BadAnswersFailWithNoHitsALogLineAndNoCacheFile) {
         server_.answer("/api/", c.answer);
         const std::string term = std::string("case") + (c.path + 1);
         const size_t before = server_.requestCount();
-        PixabayParser p = parser(0);
         LogCapture log;
-        EXPECT_FALSE(p.parsePixabayQuery(PixabayParser::encodeQueryTerm(term), 1)) << c.path;
+        const Parsed parsed = query(parser(0), PixabayParser::encodeQueryTerm(term), 1);
+        EXPECT_FALSE(parsed.ok) << c.path;
         EXPECT_EQ(server_.requestCount(), before + 1) << c.path;
-        EXPECT_TRUE(p.getPixabayObjects().empty());
+        EXPECT_TRUE(parsed.hits.empty());
         EXPECT_TRUE(log.contains(c.logged)) << c.path;
     }
     EXPECT_TRUE(documentFiles().empty());
@@ -207,9 +233,8 @@ TEST_F(PixabayParserTest, TheKeyIsNeverLoggedNorInAFileName) {
                           {{200, kAnswer, {}, 0}, ""}};
     for (const Step& step : steps) {
         server_.answer("/api/", step.answer);
-        PixabayParser p = parser(0);
-        if (step.term.empty()) p.parsePixabayEditorialWithPage(2);
-        else p.parsePixabayQuery(PixabayParser::encodeQueryTerm(step.term), 1);
+        if (step.term.empty()) editors(parser(0), 2);
+        else query(parser(0), PixabayParser::encodeQueryTerm(step.term), 1);
     }
     ASSERT_EQ(server_.requestCount(), 4u);
     EXPECT_TRUE(log.contains(server_.base() + "/api/?key=***&safesearch=true&image_type=photo&per_page=100&q=cats&page=1"));
@@ -229,7 +254,7 @@ TEST_F(PixabayParserTest, WithoutAKeyOrHostNoRequestIsMade) {
         PixabayParser p(environment);
         LogCapture log;
         EXPECT_FALSE(p.isEnabled());
-        EXPECT_FALSE(p.parsePixabayEditorialWithPage(1));
+        EXPECT_FALSE(editors(p, 1).ok);
         EXPECT_TRUE(log.contains("The free image search is off"));
     }
     EXPECT_EQ(server_.requestCount(), 0u);

@@ -36,7 +36,7 @@ std::string pictureBytes(int width, int height, int seed);
 // Fixed answers by address, counted; anything else fails like a dead
 // server. Answers can be held back until released, and report progress in
 // two halves (the first before any hold).
-class FakeFetcher : public UrlFetcher {
+class FakeFetcher : public ImmediateUrlFetcher {
 public:
     void answer(const std::string& url, const std::string& body);
     void hold(const std::string& url);

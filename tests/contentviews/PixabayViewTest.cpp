@@ -284,13 +284,78 @@ private slots:
         pumpUntil([&] { return flying == nullptr || page->selectedEnlargedImage() == nullptr; }, 1.0);
         QVERIFY(!page->selectedEnlargedImage());
 
-        // Chosen again: at once from the cache, no ring, no second download.
+        // Chosen again: from the cache (decoded off the screen's thread), no
+        // ring, no second download.
         tapAt(window, cellCentreInWindow(grid, 0));
-        QCOMPARE(parent.darkroomShown, 2);
+        QVERIFY(pumpUntil([&] { return parent.darkroomShown == 2; }));
         QVERIFY(!cell->circle());
         clock.advance(PixabayView::flightSeconds);
         QCOMPARE(parent.images.size(), size_t(2));
         QCOMPARE(service.fetcher->count(PixabayTestService::large(0)), 1);
+    }
+
+    void aSecondChoiceStopsTheFirstDownloadAndOnlyItsPictureIsHandedOver() {
+        PixabayTestService service;
+        service.answerPage(service.editors(1), 0, 4);
+        service.answerLarge(0);
+        service.answerLarge(1);
+        service.fetcher->hold(PixabayTestService::large(0));
+        ManualAnimationClock clock;
+        Window window;
+        FakeParent parent;
+        auto* page = showPage(window, &parent);
+        page->parseInitialEditorialImages();
+        QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 4; }));
+        CollectionView* grid = page->mediaCollectionView();
+        grid->layoutIfNeeded();
+        QVERIFY(pumpUntil([&] { return thumbnailsShown(page); }));
+
+        tapAt(window, cellCentreInWindow(grid, 0));
+        auto* first = qobject_cast<PixabayCell*>(grid->cellForItem(0));
+        QVERIFY(pumpUntil([&] { return first->circle() != nullptr; }));
+        tapAt(window, cellCentreInWindow(grid, 1));
+        QVERIFY(!first->circle()); // the first download stopped with its ring
+        QVERIFY(pumpUntil([&] { return parent.darkroomShown == 1; }));
+        clock.advance(PixabayView::flightSeconds);
+        QCOMPARE(parent.images.size(), size_t(1));
+        QCOMPARE(parent.images[0]->width(), PixabayTestService::sizeOf(1).width() * 2);
+
+        // The first answer still comes, and is dropped.
+        service.fetcher->release(PixabayTestService::large(0));
+        QVERIFY(pumpUntil([&] { return !service.fetcher->isWaiting(PixabayTestService::large(0)); }));
+        pumpFor(0.1);
+        QCOMPARE(parent.darkroomShown, 1);
+        QCOMPARE(parent.images.size(), size_t(1));
+        QVERIFY(!first->circle());
+    }
+
+    void leavingThePageStopsTheChosenDownload() {
+        PixabayTestService service;
+        service.answerPage(service.editors(1), 0, 4);
+        service.answerLarge(0);
+        service.fetcher->hold(PixabayTestService::large(0));
+        ManualAnimationClock clock;
+        Window window;
+        FakeParent parent;
+        auto* page = showPage(window, &parent);
+        page->parseInitialEditorialImages();
+        QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 4; }));
+        CollectionView* grid = page->mediaCollectionView();
+        grid->layoutIfNeeded();
+        QVERIFY(pumpUntil([&] { return thumbnailsShown(page); }));
+
+        tapAt(window, cellCentreInWindow(grid, 0));
+        auto* cell = qobject_cast<PixabayCell*>(grid->cellForItem(0));
+        QVERIFY(pumpUntil([&] { return cell->circle() != nullptr; }));
+        page->leave();
+        QVERIFY(!page->isDownloading());
+        QVERIFY(!cell->circle());
+        service.fetcher->release(PixabayTestService::large(0));
+        QVERIFY(pumpUntil([&] { return !service.fetcher->isWaiting(PixabayTestService::large(0)); }));
+        pumpFor(0.1);
+        QCOMPARE(parent.darkroomShown, 0);
+        QVERIFY(page->pixabayObjects().size() == 4); // what had come stays
+        QVERIFY(thumbnailsShown(page));
     }
 
     void aFailedDownloadShowsTheNoticeAndLeavesThePage() {

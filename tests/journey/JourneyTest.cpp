@@ -96,7 +96,7 @@ constexpr int kFourThree = 10;
 
 // The machine has no network for the program: every address fails, and the
 // number of attempts is kept.
-class NoNetwork : public UrlFetcher {
+class NoNetwork : public ImmediateUrlFetcher {
 public:
     FetchResult fetch(const FetchRequest&) override
     {

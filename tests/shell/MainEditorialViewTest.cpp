@@ -35,7 +35,7 @@ namespace {
 constexpr double W = 414, H = 896;
 
 // No network here: the shipped articles bring their own pictures.
-class NoNetwork : public UrlFetcher {
+class NoNetwork : public ImmediateUrlFetcher {
 public:
     FetchResult fetch(const FetchRequest&) override {
         FetchResult result;

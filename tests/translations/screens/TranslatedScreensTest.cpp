@@ -48,7 +48,7 @@ using namespace halvane::toolbartest;
 
 namespace {
 
-class NoNetwork : public UrlFetcher {
+class NoNetwork : public ImmediateUrlFetcher {
 public:
     FetchResult fetch(const FetchRequest&) override {
         FetchResult result;
