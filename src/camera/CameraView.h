@@ -118,6 +118,7 @@ public:
     double lastStillToDarkroomSeconds() const { return m_stillSeconds; }
     // True from the shutter until a directly saved picture is in the album.
     bool isSavingDirectly() const { return m_saving; }
+    bool isDevelopingDirectly() const { return m_saveJob != nullptr; }
 
 protected:
     void touchesBegan(const Touch& touch) override;

@@ -52,6 +52,14 @@ size_t WorkerPool::waiting() const {
     return n;
 }
 
+bool WorkerPool::isIdle() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->running) return false;
+    for (const auto& lane : shared_->lanes)
+        if (!lane.empty()) return false;
+    return true;
+}
+
 void WorkerPool::loop(const std::shared_ptr<Shared>& shared, const std::string& name, int niceness) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     if (niceness > 0) setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), niceness);
@@ -70,8 +78,12 @@ void WorkerPool::loop(const std::shared_ptr<Shared>& shared, const std::string& 
                 lane.pop_front();
                 break;
             }
+            ++shared->running;
         }
         task();
+        task = nullptr;  // what it holds goes before the pool counts it done
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        --shared->running;
     }
 }
 

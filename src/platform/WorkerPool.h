@@ -37,12 +37,15 @@ public:
     unsigned threadCount() const { return unsigned(threads_.size()); }
     // Tasks waiting, not counting those running.
     size_t waiting() const;
+    // Nothing waiting and nothing running.
+    bool isIdle() const;
 
 private:
     struct Shared {
         mutable std::mutex mutex;
         std::condition_variable ready;
         std::deque<Task> lanes[3];
+        int running = 0;
         bool stopping = false;
     };
     static void loop(const std::shared_ptr<Shared>& shared, const std::string& name, int niceness);
