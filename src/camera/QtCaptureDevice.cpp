@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/qt/QtDispatch.h"
 
 namespace halvane {
 
@@ -67,6 +68,7 @@ QtCaptureDevice::QtCaptureDevice()
 }
 
 QtCaptureDevice::~QtCaptureDevice() {
+    alive_.cancel();
     for (auto& [id, completion] : pendingStills_) completion({});
     if (camera_) camera_->stop();
 }
@@ -173,26 +175,49 @@ void QtCaptureDevice::takeStill(std::function<void(std::vector<uint8_t>)> comple
 }
 
 void QtCaptureDevice::frameArrived(const QVideoFrame& videoFrame) {
-    // Converted into a pooled BGRA buffer; a frame is dropped while all
-    // buffers are still being drawn.
-    QImage image = videoFrame.toImage();
-    if (image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
-    auto buffer = pool_.acquire(image.width(), image.height());
+    // Only the newest frame waits; it is converted on the camera queue, one
+    // at a time, so a late frame costs the window nothing.
+    latest_ = videoFrame;
+    if (!converting_) convertLatest();
+}
+
+void QtCaptureDevice::convertLatest() {
+    if (!latest_.isValid()) return;
+    QVideoFrame videoFrame = std::move(latest_);
+    latest_ = QVideoFrame();
+    // Into a pooled BGRA buffer; the frame is dropped while all buffers are
+    // still being drawn.
+    auto buffer = pool_.acquire(videoFrame.width(), videoFrame.height());
     if (!buffer) return;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(buffer->pixels.data() + buffer->bytesPerRow() * size_t(y), image.constScanLine(y),
-                    buffer->bytesPerRow());
-    for (size_t i = 3; i < buffer->pixels.size(); i += 4) buffer->pixels[i] = 255;
-    CameraFrame frame;
-    frame.data = buffer->pixels.data();
-    frame.width = buffer->width;
-    frame.height = buffer->height;
-    frame.bytesPerRow = buffer->bytesPerRow();
-    frame.index = ++frames_;
-    frame.owner = std::move(buffer);
-    deliverFrame(frame);
+    converting_ = true;
+    Dispatch::async(WorkQueue::Camera, [self = QPointer<QtCaptureDevice>(this), videoFrame, buffer, alive = alive_] {
+        if (alive.isCancelled()) return;
+        QImage image = videoFrame.toImage();
+        if (!image.isNull() && image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+            image = image.convertToFormat(QImage::Format_ARGB32);
+        const bool fits = !image.isNull() && image.width() == buffer->width && image.height() == buffer->height;
+        if (fits) {
+            for (int y = 0; y < image.height(); ++y)
+                std::memcpy(buffer->pixels.data() + buffer->bytesPerRow() * size_t(y), image.constScanLine(y),
+                            buffer->bytesPerRow());
+            for (size_t i = 3; i < buffer->pixels.size(); i += 4) buffer->pixels[i] = 255;
+        }
+        Dispatch::main(alive, [self, buffer, fits]() mutable {
+            if (!self) return;
+            self->converting_ = false;
+            if (fits) {
+                CameraFrame frame;
+                frame.data = buffer->pixels.data();
+                frame.width = buffer->width;
+                frame.height = buffer->height;
+                frame.bytesPerRow = buffer->bytesPerRow();
+                frame.index = ++self->frames_;
+                frame.owner = std::move(buffer);
+                self->deliverFrame(frame);
+            }
+            self->convertLatest();
+        });
+    });
 }
 
 } // namespace halvane

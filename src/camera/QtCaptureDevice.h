@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QVideoFrame>
 
 #include <memory>
 
 #include "camera/CaptureDevice.h"
+#include "platform/CancelToken.h"
 
 class QCamera;
 class QImageCapture;
@@ -54,6 +56,7 @@ protected:
 
 private:
     void frameArrived(const QVideoFrame& frame);
+    void convertLatest();
 
     std::unique_ptr<QMediaCaptureSession> session_;
     std::unique_ptr<QVideoSink> sink_;
@@ -61,6 +64,10 @@ private:
     std::unique_ptr<QCamera> camera_;
     FramePool pool_{4};
     int64_t frames_ = 0;
+    QVideoFrame latest_;
+    bool converting_ = false;
+    // Cancelled with the device: a frame being converted is then dropped.
+    CancelToken alive_;
     std::vector<std::pair<int, std::function<void(std::vector<uint8_t>)>>> pendingStills_;
 };
 
