@@ -165,8 +165,9 @@ void BM_SaveCopy18MP(benchmark::State& state) {
         bool granted = false;
         LibraryAuthorization::requestAuthorization([&](AuthorizationStatus) { granted = true; });
         bench::pumpEventsUntil([&] { return granted; }, 10.0);
-        PhotoLibrary library(root);
-        PhotoAlbumSaver::installLibraryAlbum(library);
+        auto shared = std::make_shared<PhotoLibrary>(root);
+        PhotoLibrary& library = *shared;
+        PhotoAlbumSaver::installLibraryAlbum(shared);
 
         ManualAnimationClock clock;
         Window window(Window::defaultSize);

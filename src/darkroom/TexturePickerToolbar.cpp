@@ -123,7 +123,16 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeOriginal(bool camera)
 
 std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
 {
-    auto button = MyButton::initWithImage(numbered(m_kind.thumbnailFormat, number));
+    // The first thumbnail is read now and gives every entry its size; the
+    // others are read on the library queue and shown when they come.
+    const std::string name = numbered(m_kind.thumbnailFormat, number);
+    std::unique_ptr<MyButton> button;
+    if (m_entrySize.isEmpty()) {
+        button = MyButton::initWithImage(name);
+        m_entrySize = button->bounds().size();
+    } else {
+        button = MyButton::initWithImageReadLater(name, m_entrySize);
+    }
     auto band = std::make_unique<ImageView>(WidgetImages::imageNamed(m_kind.labelBackground));
     band->setCenter(button->bounds().center());
     band->setUserInteractionEnabled(false);

@@ -90,6 +90,8 @@ private:
     void putThumbnail(const QImage& picture);
 
     const Kind& m_kind;
+    // The size of every entry, taken from the first thumbnail read.
+    QSizeF m_entrySize;
     ScrollView* m_scroll = nullptr;
     MyButton* m_originalButton = nullptr;
     QPointer<View> m_thumbnail;

@@ -86,7 +86,7 @@ bool AppDelegate::isCameraViewControllerVisible() {
 
 void AppDelegate::installDesktopServices(QWidget* dialogParent) {
     QtDispatchBackend::install();
-    PhotoAlbumSaver::installLibraryAlbum(PhotoLibrary::shared());
+    PhotoAlbumSaver::installLibraryAlbum(PhotoLibrary::sharedLibrary());
     DesktopPrompts::install(dialogParent);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/MyButton.h"
 
+#include "platform/qt/QtDispatch.h"
 #include "platform/views/AnimationClock.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/Label.h"
@@ -56,6 +57,24 @@ std::unique_ptr<MyButton> MyButton::initWithImage(const std::string& name, const
 {
     auto button = initWithNormalImage(name, name + "_selected");
     button->setText(text);
+    return button;
+}
+
+std::unique_ptr<MyButton> MyButton::initWithImageReadLater(const std::string& name, QSizeF size)
+{
+    auto button = std::make_unique<MyButton>(QRectF(QPointF(0, 0), size));
+    button->m_normalImageName = name;
+    button->m_image->setFrame(centredRect(size, button->bounds().center()));
+    Dispatch::async(
+        WorkQueue::Library,
+        [target = QPointer<MyButton>(button.get()), name] {
+            WidgetImages::imageNamed(name);  // into the shared cache, off the window's thread
+            Dispatch::main(target, [target, name] {
+                target->setNormalImage(name);
+                target->setSelectedImage(name);
+            });
+        },
+        WorkPriority::Prefetch);
     return button;
 }
 

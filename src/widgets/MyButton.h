@@ -54,6 +54,10 @@ public:
     static std::unique_ptr<MyButton> initWithNormalImage(const std::string& normal, const std::string& selected);
     // Selected picture "<name>_selected"; then setText.
     static std::unique_ptr<MyButton> initWithImage(const std::string& name, const QString& text);
+    // A button of the given size whose picture (both states) is read on the
+    // library queue and shown when it comes: for long rows of pictures that
+    // are not yet in sight.
+    static std::unique_ptr<MyButton> initWithImageReadLater(const std::string& name, QSizeF size);
     // A picture made by the program, for both states; then setText.
     static std::unique_ptr<MyButton> initWithRealImage(const QImage& image, const QString& text);
 

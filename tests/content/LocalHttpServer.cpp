@@ -81,7 +81,7 @@ void LocalHttpServer::serve() {
             if (socket >= 0) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 connections_.push_back(
-                    {socket, Connection::State::Reading, {}, std::chrono::steady_clock::now() + kReadLimit});
+                    {socket, Connection::State::Reading, {}, std::chrono::steady_clock::now() + kReadLimit, {}});
             }
         }
         const auto now = std::chrono::steady_clock::now();
@@ -93,7 +93,10 @@ void LocalHttpServer::serve() {
                 if (watched[w].fd == connection.socket) ready = watched[w].revents != 0;
             bool open = true;
             if (ready) open = step(connection);
-            if (open && now >= connection.until) open = false;
+            if (open && now >= connection.until) {
+                if (connection.state == Connection::State::Delayed) open = send(connection, connection.delayed);
+                else open = false;
+            }
             if (open) {
                 ++i;
                 continue;
@@ -109,7 +112,8 @@ bool LocalHttpServer::step(Connection& connection) {
     const ssize_t n = ::recv(connection.socket, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) {
-        if (connection.state == Connection::State::Held) ++closedByClient_;
+        if (connection.state == Connection::State::Held || connection.state == Connection::State::Delayed)
+            ++closedByClient_;
         return false;
     }
     if (connection.state != Connection::State::Reading) return true; // more than one request is not served
@@ -136,6 +140,19 @@ bool LocalHttpServer::respond(Connection& connection) {
         connection.until = std::chrono::steady_clock::now() + hangLimit;
         return true;
     }
+    if (answer.delaySeconds > 0) {
+        connection.state = Connection::State::Delayed;
+        connection.until = std::chrono::steady_clock::now() +
+                           std::min<std::chrono::steady_clock::duration>(
+                               hangLimit, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(answer.delaySeconds)));
+        connection.delayed = answer;
+        return true;
+    }
+    return send(connection, answer);
+}
+
+bool LocalHttpServer::send(Connection& connection, const Answer& answer) {
     std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nConnection: close\r\nContent-Length: " +
                         std::to_string(answer.body.size() + answer.missingBytes) + "\r\n";
     for (const auto& [name, value] : answer.headers) reply += name + ": " + value + "\r\n";

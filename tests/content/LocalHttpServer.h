@@ -24,6 +24,8 @@ public:
         // Never answer: the connection is held open until the client closes
         // it, or for at most hangLimit (then the server closes it).
         bool hang = false;
+        // Answer only after this long (a slow server), at most hangLimit.
+        double delaySeconds = 0.0;
     };
 
     // How long a hanging connection is held at most.
@@ -48,15 +50,18 @@ private:
     // A connection from its first byte to its close.
     struct Connection {
         int socket;
-        enum class State { Reading, Held, Draining } state;
+        enum class State { Reading, Held, Delayed, Draining } state;
         std::string head;
         std::chrono::steady_clock::time_point until;
+        Answer delayed;
     };
     void serve();
     // Reads what has come; false once the connection is to be closed.
     bool step(Connection& connection);
     // Answers a complete request: false when the connection is held.
     bool respond(Connection& connection);
+    // Sends the answer and lets the client read it to the end.
+    bool send(Connection& connection, const Answer& answer);
 
     int listener_ = -1;
     int port_ = 0;

@@ -106,7 +106,7 @@ TempHome::TempHome() {
     LibraryAuthorization::setPrompt({});
 
     library_ = std::make_shared<PhotoLibrary>(root);
-    PhotoAlbumSaver::installLibraryAlbum(*library_);
+    PhotoAlbumSaver::installLibraryAlbum(library_);
 }
 
 TempHome::~TempHome() {

@@ -55,7 +55,7 @@ protected:
         PhotoLibraryTest::SetUp();
         Settings::reloadInstanceForTesting();
         library_ = std::make_shared<PhotoLibrary>(root());
-        PhotoAlbumSaver::installLibraryAlbum(*library_);
+        PhotoAlbumSaver::installLibraryAlbum(library_);
     }
     void TearDown() override {
         SavedPhotosAlbum::setWriter({});
@@ -178,7 +178,7 @@ TEST_F(SaveDestinationsTest, ModifyTwiceReopenOnTheOriginalAndRevertKeepTheFirst
         auto r = std::make_shared<LayerInformation>();
         r->setNumber("layertype", type);
         r->setNumber("filtervalue", value);
-        r->setString("uuid", "u" + std::to_string(type));
+        r->setString("uuid", std::string("u").append(std::to_string(type)));
         return r;
     };
     for (double value : {0.5, 1.5}) {

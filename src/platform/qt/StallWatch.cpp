@@ -80,8 +80,10 @@ void StallWatch::checkpoint(Doing doing) {
 }
 
 bool StallWatch::eventFilter(QObject* watched, QEvent* event) {
-    // Queued calls are the main queue's tasks, which mark themselves.
-    if (event->type() != QEvent::MetaCall) checkpoint({watched->metaObject()->className(), int(event->type()), nullptr});
+    // Queued calls are the main queue's tasks, which mark themselves; events
+    // a running task sends are its own work.
+    if (event->type() != QEvent::MetaCall && !current_.task)
+        checkpoint({watched->metaObject()->className(), int(event->type()), nullptr});
     return false;
 }
 

@@ -50,9 +50,10 @@ void PhotoAlbumSaver::requestPermissionsToPhotoLibraryWithImage(const BitmapRef&
     }
 }
 
-void PhotoAlbumSaver::installLibraryAlbum(PhotoLibrary& library) {
-    SavedPhotosAlbum::setWriter([&library](std::string bytes, SavedPhotosAlbum::Completion completion) {
-        library.performChanges(AssetChangeRequest::creationRequestForAssetFromImageData(std::move(bytes)),
+void PhotoAlbumSaver::installLibraryAlbum(std::shared_ptr<PhotoLibrary> library) {
+    // Called from the worker that encoded the picture: it holds the library while it writes.
+    SavedPhotosAlbum::setWriter([library](std::string bytes, SavedPhotosAlbum::Completion completion) {
+        library->performChanges(AssetChangeRequest::creationRequestForAssetFromImageData(std::move(bytes)),
                                [completion](bool ok, const std::string& error, const std::string&) {
                                    if (completion) completion(ok, error);
                                });

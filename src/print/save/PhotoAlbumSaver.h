@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/image/Bitmap.h"
@@ -35,7 +36,7 @@ public:
     static std::string refusalText(Caller caller);
 
     // Makes the library's "Halvane" album the place saved pictures go.
-    static void installLibraryAlbum(PhotoLibrary& library);
+    static void installLibraryAlbum(std::shared_ptr<PhotoLibrary> library);
 };
 
 } // namespace halvane
