@@ -1,6 +1,11 @@
 #include "BenchSupport.h"
 
 #include <QEventLoop>
+#include <cstdlib>
+
+#include "foundation/Settings.h"
+#include "platform/Paths.h"
+#include "platform/photos/LibraryAuthorization.h"
 #include <QTimer>
 
 #include <chrono>
@@ -41,6 +46,39 @@ bool pumpEventsUntil(const std::function<bool()>& done, double seconds, double t
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+namespace {
+const char* const kHomeKeys[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+}
+
+TemporaryHome::TemporaryHome() {
+    for (int i = 0; i < 4; ++i)
+        if (const char* value = std::getenv(kHomeKeys[i])) saved_[i] = value;
+    const std::string home = path();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    Paths::setDocumentsFolder("");
+    Settings::reloadInstanceForTesting();
+}
+
+TemporaryHome::~TemporaryHome() {
+    for (int i = 0; i < 4; ++i) {
+        if (saved_[i]) ::setenv(kHomeKeys[i], saved_[i]->c_str(), 1);
+        else ::unsetenv(kHomeKeys[i]);
+    }
+    Paths::setDocumentsFolder("");
+    Settings::reloadInstanceForTesting();
+}
+
+void grantLibraryAccess(const std::string& root) {
+    LibraryAuthorization::reset();
+    LibraryAuthorization::setPrompt([root](auto reply) { reply({LibraryAccessAnswer::Choice::ChooseFolder, root}); });
+    bool granted = false;
+    LibraryAuthorization::requestAuthorization([&](AuthorizationStatus) { granted = true; });
+    pumpEventsUntil([&] { return granted; }, 10.0);
 }
 
 } // namespace halvane::bench

@@ -2,7 +2,11 @@
 
 // Helpers shared by the benchmark files.
 
+#include <QTemporaryDir>
+
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/image/Bitmap.h"
 
@@ -16,5 +20,23 @@ BitmapRef cameraLikePhoto(int width, int height);
 // while nothing happens (a spinning loop would take a core from the work
 // being measured). The condition is asked at least every `tickSeconds`.
 bool pumpEventsUntil(const std::function<bool()>& done, double seconds = 120.0, double tickSeconds = 0.02);
+
+// A home of its own for one benchmark: settings, caches and documents in a
+// temporary folder, the earlier environment back afterwards.
+class TemporaryHome {
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+    std::string path() const { return dir_.path().toStdString(); }
+
+private:
+    QTemporaryDir dir_;
+    std::optional<std::string> saved_[4];
+};
+
+// Grants the photo library access to this folder, as the user's choice would.
+void grantLibraryAccess(const std::string& root);
 
 } // namespace halvane::bench

@@ -141,30 +141,15 @@ BENCHMARK(BM_OpenInDarkroom24MP)->Unit(benchmark::kMillisecond)->UseManualTime()
 // print developed headless (the command line's work) and the JPEG encode of
 // the result, for comparison.
 void BM_SaveCopy18MP(benchmark::State& state) {
-    QTemporaryDir home;
-    const std::string homePath = home.path().toStdString();
-    const char* keys[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
-    std::optional<std::string> saved[4];
-    for (int i = 0; i < 4; ++i)
-        if (const char* value = std::getenv(keys[i])) saved[i] = value;
-    ::setenv("HOME", homePath.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (homePath + "/.local/share").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (homePath + "/.config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
-    Paths::setDocumentsFolder("");
-    Settings::reloadInstanceForTesting();
+    bench::TemporaryHome home;
+    const std::string homePath = home.path();
     Settings::getInstance().setUserWantsToSaveImagesWithJpeg(true);
     Settings::getInstance().setJpegCompressionWhenSavingImages(0.9);
     {
         DarkroomServices services;
         const std::string root = homePath + "/Pictures";
         std::filesystem::create_directories(root);
-        LibraryAuthorization::reset();
-        LibraryAuthorization::setPrompt(
-            [root](auto reply) { reply({LibraryAccessAnswer::Choice::ChooseFolder, root}); });
-        bool granted = false;
-        LibraryAuthorization::requestAuthorization([&](AuthorizationStatus) { granted = true; });
-        bench::pumpEventsUntil([&] { return granted; }, 10.0);
+        bench::grantLibraryAccess(root);
         auto shared = std::make_shared<PhotoLibrary>(root);
         PhotoLibrary& library = *shared;
         PhotoAlbumSaver::installLibraryAlbum(shared);
@@ -227,11 +212,5 @@ void BM_SaveCopy18MP(benchmark::State& state) {
         LibraryAuthorization::setPrompt({});
         library.waitForWorker();
     }
-    for (int i = 0; i < 4; ++i) {
-        if (saved[i]) ::setenv(keys[i], saved[i]->c_str(), 1);
-        else ::unsetenv(keys[i]);
-    }
-    Paths::setDocumentsFolder("");
-    Settings::reloadInstanceForTesting();
 }
 BENCHMARK(BM_SaveCopy18MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);

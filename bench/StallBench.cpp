@@ -47,38 +47,6 @@ using namespace halvane;
 
 namespace {
 
-// A home of its own for one benchmark: settings, caches and documents in a
-// temporary folder, the earlier environment back afterwards.
-class TemporaryHome {
-public:
-    TemporaryHome() {
-        const char* keys[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
-        for (int i = 0; i < 4; ++i)
-            if (const char* value = std::getenv(keys[i])) saved_[i] = value;
-        const std::string home = path();
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-        Paths::setDocumentsFolder("");
-        Settings::reloadInstanceForTesting();
-    }
-    ~TemporaryHome() {
-        const char* keys[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
-        for (int i = 0; i < 4; ++i) {
-            if (saved_[i]) ::setenv(keys[i], saved_[i]->c_str(), 1);
-            else ::unsetenv(keys[i]);
-        }
-        Paths::setDocumentsFolder("");
-        Settings::reloadInstanceForTesting();
-    }
-    std::string path() const { return dir_.path().toStdString(); }
-
-private:
-    QTemporaryDir dir_;
-    std::optional<std::string> saved_[4];
-};
-
 // Runs `action` as one main-queue task, as an input event would run it, then
 // the event loop until `done`.
 bool runTask(std::function<void()> action, const std::function<bool()>& done, double seconds = 120.0) {
@@ -96,7 +64,7 @@ bool runTask(std::function<void()> action, const std::function<bool()>& done, do
 // after 6 s each: the longest stretch the main thread was busy from opening
 // the page until every thumbnail is shown.
 void BM_StallSlowThumbnails(benchmark::State& state) {
-    TemporaryHome home;
+    bench::TemporaryHome home;
     auto previous = Dispatch::backend();
     QtDispatchBackend::install();
     constexpr int kHits = 12;
@@ -177,18 +145,14 @@ BENCHMARK(BM_StallSlowThumbnails)->Unit(benchmark::kMillisecond)->UseManualTime(
 // picked, a slider moved and a copy saved, each step a main-queue task as the
 // input would run it: the longest single main-thread task or event.
 void BM_StallDarkroomJourney24MP(benchmark::State& state) {
-    TemporaryHome home;
+    bench::TemporaryHome home;
     Settings::getInstance().setUserWantsToSaveImagesWithJpeg(true);
     auto previous = Dispatch::backend();
     QtDispatchBackend::install();
     FilmEngine::getInstance().loadAndInitAllFilms();
     const std::string root = home.path() + "/Pictures";
     std::filesystem::create_directories(root);
-    LibraryAuthorization::reset();
-    LibraryAuthorization::setPrompt([root](auto reply) { reply({LibraryAccessAnswer::Choice::ChooseFolder, root}); });
-    bool granted = false;
-    LibraryAuthorization::requestAuthorization([&](AuthorizationStatus) { granted = true; });
-    bench::pumpEventsUntil([&] { return granted; }, 10.0);
+    bench::grantLibraryAccess(root);
     auto library = std::make_shared<PhotoLibrary>(root);
     PhotoAlbumSaver::installLibraryAlbum(library);
     const std::string photo = home.path() + "/24mp.jpg";
