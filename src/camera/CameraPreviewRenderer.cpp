@@ -43,7 +43,7 @@ CameraPreviewRenderer::CameraPreviewRenderer() : core_(std::make_shared<Core>())
     core_->cube = FilmLook::filterWithLUT(kNoFilmLUT, kCubeDimension);
 }
 
-CameraPreviewRenderer::~CameraPreviewRenderer() { *alive_ = false; }
+CameraPreviewRenderer::~CameraPreviewRenderer() { alive_.cancel(); }
 
 void CameraPreviewRenderer::setFilm(FilmRef film) {
     const std::string name = film ? film->getLUTImageName() : std::string(kNoFilmLUT);
@@ -152,12 +152,11 @@ void CameraPreviewRenderer::start(const CameraFrame& frame) {
         slot = Bitmap::createUninitialized(frame.width, frame.height);
     BitmapRef out = slot;
     core->nextOutput ^= 1;
-    std::weak_ptr<bool> alive = alive_;
+    CancelToken alive = alive_;
     Dispatch::async(WorkQueue::Camera, [this, core, frame, out, alive] {
         // Only the shared core is touched here: the renderer may be gone.
         const bool ok = out && renderWith(*core, frame, *out);
-        Dispatch::main([this, ok, out, index = frame.index, alive] {
-            if (!alive.lock()) return;
+        Dispatch::main(alive, [this, ok, out, index = frame.index] {
             inFlight_ = false;
             if (ok) {
                 ++rendered_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include "platform/CancelToken.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,7 +61,7 @@ private:
     static bool renderWith(Core& core, const CameraFrame& frame, Bitmap& out);
 
     std::shared_ptr<Core> core_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    CancelToken alive_;  // cancelled when this goes: late answers are dropped
     ResultHandler handler_;
     bool inFlight_ = false;
     std::optional<CameraFrame> pending_;

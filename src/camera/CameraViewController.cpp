@@ -37,7 +37,7 @@ CameraViewController::CameraViewController(Options options) : m_options(std::mov
 }
 
 CameraViewController::~CameraViewController() {
-    *m_alive = false;
+    m_alive.cancel();
     if (m_setupTimer) AnimationClock::current().cancel(m_setupTimer);
     removeObservers();
     if (m_device) {
@@ -129,9 +129,9 @@ void CameraViewController::createCamera() {
     m_device->addOutput(CaptureDevice::Output::StillImage);
     m_device->commitConfiguration();
 
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     m_device->setFrameHandler([this, alive](const CameraFrame& frame) {
-        if (alive.lock()) m_renderer.submit(frame);
+        if (!alive.isCancelled()) m_renderer.submit(frame);
     });
     m_sessionCreated = true;
     m_device->startRunning();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include "platform/CancelToken.h"
 #include <QPointer>
 
 #include <functional>
@@ -114,7 +115,7 @@ private:
     int m_setupTimer = 0;
     bool m_sessionCreated = false;
     bool m_observing = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_alive;  // cancelled when this goes: late answers are dropped
 };
 
 } // namespace halvane

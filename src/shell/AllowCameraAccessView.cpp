@@ -54,12 +54,12 @@ AllowCameraAccessView::AllowCameraAccessView(const QRectF& frame) : View(frame) 
     if (CameraAuthorization::authorizationStatus() == AuthorizationStatus::Denied) showRefusedState();
 }
 
-AllowCameraAccessView::~AllowCameraAccessView() { *m_alive = false; }
+AllowCameraAccessView::~AllowCameraAccessView() { m_alive.cancel(); }
 
 void AllowCameraAccessView::askPermissionsToCamera() {
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     CameraAuthorization::requestAccess([this, alive](bool granted) {
-        if (alive.expired()) return;
+        if (alive.isCancelled()) return;
         if (granted)
             animateOut();
         else

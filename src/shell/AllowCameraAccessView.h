@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/views/View.h"
+#include "platform/CancelToken.h"
 
 namespace halvane {
 
@@ -44,7 +45,7 @@ private:
     MyButton* m_backButton = nullptr;
     bool m_refused = false;
     bool m_leaving = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_alive;  // cancelled when this goes: late answers are dropped
 };
 
 } // namespace halvane

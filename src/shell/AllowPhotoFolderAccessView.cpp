@@ -59,16 +59,16 @@ AllowPhotoFolderAccessView::AllowPhotoFolderAccessView(const QRectF& frame, std:
 
 void AllowPhotoFolderAccessView::askPermissionsToPhotoLibrary() {
     const AuthorizationStatus status = LibraryAuthorization::authorizationStatus();
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     if (status == AuthorizationStatus::NotDetermined) {
         LibraryAuthorization::requestAuthorization([this, alive](AuthorizationStatus answer) {
-            if (!alive.expired()) accessAnswered(int(answer));
+            if (!alive.isCancelled()) accessAnswered(int(answer));
         });
     } else if (status == AuthorizationStatus::Authorized) {
         animateOut();
     } else {
         Dispatch::main([this, alive] {
-            if (!alive.expired()) showRefusedState();
+            if (!alive.isCancelled()) showRefusedState();
         });
     }
 }
@@ -94,9 +94,9 @@ void AllowPhotoFolderAccessView::showRefusedState() {
 void AllowPhotoFolderAccessView::showAppsSettings() {
     // On the desktop the place to change the answer is the question itself.
     LibraryAuthorization::reset();
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     LibraryAuthorization::requestAuthorization([this, alive](AuthorizationStatus answer) {
-        if (!alive.expired()) accessAnswered(int(answer));
+        if (!alive.isCancelled()) accessAnswered(int(answer));
     });
 }
 

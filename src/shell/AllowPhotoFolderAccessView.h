@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/views/View.h"
+#include "platform/CancelToken.h"
 
 namespace halvane {
 
@@ -46,7 +47,7 @@ private:
     TextView* m_textView = nullptr;
     MyButton* m_okButton = nullptr;
     bool m_refused = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_alive;  // cancelled when this goes: late answers are dropped
 };
 
 } // namespace halvane

@@ -46,7 +46,7 @@ CameraRollFolderView::CameraRollFolderView(const QRectF& frame, std::shared_ptr<
 }
 
 CameraRollFolderView::~CameraRollFolderView() {
-    *m_alive = false;
+    m_alive.cancel();
     m_listing.cancel();
     for (int row = 0; row < m_table->numberOfRows(); ++row)
         if (TableViewCell* cell = m_table->cellForRow(row); cell && cell->tag() != 0) images().cancelImageRequest(cell->tag());
@@ -123,13 +123,13 @@ TableViewCell* CameraRollFolderView::cellForRow(TableView& view, int row) {
     options.networkAccessAllowed = true;
     QPointer<TableViewCell> target(cell);
     auto requestId = std::make_shared<ImageRequestId>(0);
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     double scale = 1.0;
     if (scene() && !scene()->views().isEmpty()) scale = scene()->views().first()->devicePixelRatioF();
     const ImageRequestId id = images().requestImage(
         m_newest[std::size_t(row)], 1000, 1000, ImageContentMode::AspectFill, options,
         [target, requestId, alive, scale](BitmapRef image, const ImageResultInfo& info) {
-            if (alive.expired() || !target) return;
+            if (alive.isCancelled() || !target) return;
             if (*requestId != 0 && target->tag() != *requestId) return;
             if (!info.degraded) target->setTag(0);
             if (!image) return;

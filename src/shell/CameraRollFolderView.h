@@ -87,7 +87,7 @@ private:
     bool m_removing = false;
     int m_highlightedRow = -1;
     QPointer<QObject> m_filteredWindow;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_alive;  // cancelled when this goes: late answers are dropped
 };
 
 } // namespace halvane

@@ -67,7 +67,7 @@ CameraRollView::CameraRollView(const QRectF& frame, std::shared_ptr<PhotoLibrary
 }
 
 CameraRollView::~CameraRollView() {
-    *m_alive = false;
+    m_alive.cancel();
     m_listing.cancel();
     if (m_observing) library().unregisterChangeObserver(this);
     if (m_selectRequest) images().cancelImageRequest(m_selectRequest);
@@ -183,9 +183,9 @@ void CameraRollView::reloadGrid() {
 void CameraRollView::refetchSoon() {
     if (m_refetchPending) return;
     m_refetchPending = true;
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     QTimer::singleShot(0, this, [this, alive] {
-        if (alive.expired()) return;
+        if (alive.isCancelled()) return;
         m_refetchPending = false;
         photoLibraryDidChange({});
     });
@@ -264,11 +264,11 @@ void CameraRollView::requestThumbnail(CameraRollCell* cell, int index) {
     options.networkAccessAllowed = true;
     auto requestId = std::make_shared<ImageRequestId>(0);
     QPointer<CameraRollCell> target(cell);
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     const ImageRequestId id = images().requestImage(
         asset, thumbnailSize, thumbnailSize, ImageContentMode::AspectFit, options,
         [this, target, requestId, key, alive, path = asset.path()](BitmapRef image, const ImageResultInfo& info) {
-            if (alive.expired() || !target) return;
+            if (alive.isCancelled() || !target) return;
             // The cell shows another photograph by now.
             if (*requestId != 0 && target->tag() != *requestId) return;
             if (!info.degraded) target->setTag(0);
@@ -327,12 +327,12 @@ void CameraRollView::selectItem(int index) {
     options.deliveryMode = ImageRequestOptions::DeliveryMode::HighQualityFormat;
     options.version = ImageRequestOptions::Version::Current;
     options.networkAccessAllowed = true;
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     m_selectRequest = images().requestImage(
         asset, int(std::ceil(fitted.width * scale)), int(std::ceil(fitted.height * scale)),
         ImageContentMode::AspectFit, options,
         [this, alive, index, asset](BitmapRef image, const ImageResultInfo& info) {
-            if (alive.expired() || info.degraded) return;
+            if (alive.isCancelled() || info.degraded) return;
             m_selectRequest = 0;
             if (!image) {
                 // The thumbnail already went to the engine; another tap may try again.
@@ -379,12 +379,12 @@ void CameraRollView::flyToDarkroom(int index, const PhotoAsset& asset, const Bit
     if (auto* parent = parentScreen()) parent->showDarkroomWithoutImage();
     ImageView* image = m_selectedEnlargedImage;
     const QRectF to((width() - fitted.width) / 2, y, fitted.width, fitted.height);
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     View::animate(flySeconds, [&] {
         image->setFrame(to);
         m_collection->setAlpha(0);
     }, [this, alive, asset](bool) {
-        if (alive.expired()) return;
+        if (alive.isCancelled()) return;
         m_selecting = false;
         if (auto* parent = parentScreen()) parent->startDevelopImage(m_fullNegativeImage, asset);
     });
@@ -463,9 +463,9 @@ void CameraRollView::hideDeclinedAccess() {
 void CameraRollView::showAppsSettings() {
     // The desktop's "settings" for this is the access question itself.
     LibraryAuthorization::reset();
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     LibraryAuthorization::requestAuthorization([this, alive](AuthorizationStatus status) {
-        if (alive.expired()) return;
+        if (alive.isCancelled()) return;
         if (status != AuthorizationStatus::Authorized) {
             showDeclinedAccess();
             return;

@@ -168,7 +168,7 @@ private:
     QPointer<QObject> m_filteredWindow;
     QPointer<TextView> m_declinedText;
     QPointer<MyButton> m_declinedButton;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_alive;  // cancelled when this goes: late answers are dropped
 };
 
 } // namespace halvane

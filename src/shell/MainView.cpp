@@ -126,9 +126,9 @@ MainView::MainView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library, I
     Settings& settings = Settings::getInstance();
     const double firstStart = settings.getDateWhenAppWasStartedForTheFirstTime();
     if (m_scroll && !settings.hasSeenPixabayView() && firstStart > 0 && nowSeconds() - firstStart > hintAfterSeconds) {
-        std::weak_ptr<bool> alive = m_alive;
+        CancelToken alive = m_alive;
         m_hintTimer = AnimationClock::current().after(hintDelaySeconds, [this, alive] {
-            if (alive.expired()) return;
+            if (alive.isCancelled()) return;
             m_hintTimer = 0;
             showToastBarForPixabayView();
         });
@@ -136,7 +136,7 @@ MainView::MainView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library, I
 }
 
 MainView::~MainView() {
-    *m_alive = false;
+    m_alive.cancel();
     if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (m_hintTimer) AnimationClock::current().cancel(m_hintTimer);
@@ -260,9 +260,9 @@ void MainView::removeDeclinedArea() {
 void MainView::showAppsSettings() {
     // On the desktop the place to change the answer is the question itself.
     LibraryAuthorization::reset();
-    std::weak_ptr<bool> alive = m_alive;
+    CancelToken alive = m_alive;
     LibraryAuthorization::requestAuthorization([this, alive](AuthorizationStatus status) {
-        if (alive.expired() || status != AuthorizationStatus::Authorized || m_scroll) return;
+        if (alive.isCancelled() || status != AuthorizationStatus::Authorized || m_scroll) return;
         PhotoLibrary& library = m_library ? *m_library : PhotoLibrary::shared();
         library.setRoot(LibraryAuthorization::libraryRoot());
         removeDeclinedArea();

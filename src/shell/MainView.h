@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include "platform/CancelToken.h"
 #include <functional>
 #include <memory>
 
@@ -156,7 +157,7 @@ private:
     QPointer<QObject> m_filteredWindow;
     bool m_leaving = false;
     int m_hintTimer = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CancelToken m_alive;  // cancelled when this goes: late answers are dropped
 };
 
 } // namespace halvane

@@ -221,9 +221,10 @@ void CameraStillTest::directSavingDevelopsWithTheFilmIntoTheAlbum() {
     rig.view()->snapStillImage();
     QVERIFY(!rig.view()->isDarkroomVisible());
     const std::string album = home.libraryRoot() + "/" + PhotoLibrary::kHalvaneFolder;
+    // Saving ends once the picture is in the album.
     QVERIFY(screentest::pumpUntil([&] {
         rig.clock.advance(1.0 / 60);
-        return !screentest::filesIn(album).empty();
+        return !rig.view()->isSavingDirectly();
     }, 60));
     QVERIFY(!rig.view()->isDarkroomVisible());
     const auto names = screentest::filesIn(album);
