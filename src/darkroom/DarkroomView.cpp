@@ -258,6 +258,8 @@ void DarkroomView::showImage() {
             if (!self || self->m_loadGeneration != generation) return;
             self->m_reopenRequest = 0;
             self->fullSizeArrived(reopened.picture, reopened.print, reopened.error);
+            if (!reopened.printError.empty())
+                self->askQuestion(localized("The stored edit of this photo cannot be used; the photo opens unedited."), Popup::TypeOk, {});
         });
     } else if (!m_fullSizeFile.empty()) {
         // The full-size decode waits until the first picture is on screen, so

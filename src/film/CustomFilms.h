@@ -64,6 +64,10 @@ public:
     // custom films whose look is gone are dropped.
     static void reconcile(std::vector<FilmRef>& films);
 
+    // Saves the catalogue under the lock that every change to it takes, after
+    // bringing in the custom films other runs added or removed meanwhile.
+    static bool saveCatalogue(std::string* error = nullptr);
+
     static std::string lookupPicturePath(int filmId);
     static std::string listPath();
 };

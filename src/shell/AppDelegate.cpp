@@ -8,6 +8,9 @@
 #include "foundation/Util.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/TemporaryFiles.h"
+#include "platform/photos/ContentEditingOutput.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/qt/QtDispatch.h"
 #include "print/save/PhotoAlbumSaver.h"
@@ -54,6 +57,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
 
     step("folders");
     Util::createDirectory("editorial");
+    // What a killed run of ours left half-written.
+    removeStaleTemporaries(Paths::documentsFolder(), isTemporaryName, kStaleTemporarySeconds);
+    ContentEditingOutput::removeLeftovers();
 
     step("articles");
     EditorialManager::getInstance().loadIncludedEditorialFromApp();

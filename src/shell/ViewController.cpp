@@ -235,6 +235,8 @@ void ViewController::viewDidAppear() {
     // The photo access page may still be waiting for its answer.
     if (m_startScreen == StartScreen::PhotoAccess)
         center.addObserver(this, notification::allowToUsePhotos, [this](const Notification&) { showCameraRoll(); });
+    if (Settings::getInstance().takeResetNotice())
+        tell(localized("The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it."));
 }
 
 void ViewController::viewDidDisappear() {

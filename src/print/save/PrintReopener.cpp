@@ -35,6 +35,7 @@ int PrintReopener::reopen(PhotoLibrary& library, const PhotoAsset& asset, std::f
                 data && canHandleAdjustmentData(data->formatIdentifier, data->formatVersion)) {
                 auto parser = PrintParser::parseXMLFromData(data->data);
                 if (parser) result.print = parser->getPrint();
+                if (parser) result.printError = parser->getError();
             }
             // With a print the input's base is the original; without one it is the photo as it is.
             result.picture = input->loadFullSizeImage(&result.error);

@@ -19,6 +19,9 @@ struct ReopenedPhoto {
     // The stored print, or nothing when the photo has none we recognise.
     PrintRef print;
     std::string error;  // why there is no picture
+    // Why the stored edit was refused (damaged, or asking too much); the
+    // picture is then the unedited original.
+    std::string printError;
 };
 
 // Reads a library photo for the darkroom on the background queue: a print of
