@@ -135,7 +135,9 @@ std::vector<int> makeLeftovers(const std::string& folder, const std::vector<Left
             continue;
         }
         putFile(path, "half a picture");
-        if (l.kind == Kind::OtherUsersFile) EXPECT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+        if (l.kind == Kind::OtherUsersFile) {
+            EXPECT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+        }
         if (l.kind == Kind::LockedFile) {
             const int fd = ::open(path.c_str(), O_RDONLY);
             EXPECT_EQ(::flock(fd, LOCK_EX), 0);

@@ -89,9 +89,11 @@ TEST_P(RuntimeFolderTest, TheSocketLivesOnlyInAFolderOfTheUsersAlone) {
         EXPECT_EQ(instance.start({}), SingleInstance::Role::Alone);
         EXPECT_FALSE(instance.isListening());
         std::error_code ec;
-        for (const std::string& place : {folder, tmp_.file("elsewhere")})
-            if (fs::is_directory(place, ec) && !fs::is_symlink(place, ec))
+        for (const std::string& place : {folder, tmp_.file("elsewhere")}) {
+            if (fs::is_directory(place, ec) && !fs::is_symlink(place, ec)) {
                 EXPECT_TRUE(fs::is_empty(place, ec)) << place;
+            }
+        }
         return;
     }
     ASSERT_FALSE(path.isEmpty());
