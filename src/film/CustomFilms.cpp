@@ -330,8 +330,7 @@ FilmRef CustomFilms::findCustomFilm(const std::string& idOrName, std::string* er
     return nullptr;
 }
 
-bool CustomFilms::saveCatalogue(std::string* error) {
-    FilmEngine& engine = FilmEngine::getInstance();
+bool CustomFilms::saveCatalogue(FilmEngine& engine, std::string* error) {
     CatalogueLock lock;
     mergeCustomFilmsFromDisk(engine, readList());
     return engine.saveXML(error);

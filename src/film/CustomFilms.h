@@ -8,6 +8,8 @@
 
 namespace halvane {
 
+class FilmEngine;
+
 // The photographer's own looks, listed as films of the maker "Custom" in the
 // colour or the black and white group, with favourite, ISO and grain like
 // any film. Each look is a 64-level lookup picture "lut_<id>" in the
@@ -66,7 +68,7 @@ public:
 
     // Saves the catalogue under the lock that every change to it takes, after
     // bringing in the custom films other runs added or removed meanwhile.
-    static bool saveCatalogue(std::string* error = nullptr);
+    static bool saveCatalogue(FilmEngine& engine, std::string* error = nullptr);
 
     static std::string lookupPicturePath(int filmId);
     static std::string listPath();

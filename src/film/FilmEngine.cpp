@@ -37,7 +37,7 @@ void FilmEngine::loadAndInitAllFilms() {
             if (film->getFilmId() == 62) film->setFilmName("664 negative");
         }
         // Other runs may be changing the catalogue at this moment.
-        CustomFilms::saveCatalogue();
+        CustomFilms::saveCatalogue(*this);
         settings.setIfFixedWrongInFilmerXmlFileNumberOne();
     }
 }

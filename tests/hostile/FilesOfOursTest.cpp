@@ -214,6 +214,7 @@ struct ModeCase {
     mode_t album;
     mode_t photo;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << std::oct << c.album << "/" << c.photo; }
 
 class SavedModes : public PhotoLibraryTest, public ::testing::WithParamInterface<ModeCase> {
 protected:

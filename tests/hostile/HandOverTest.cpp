@@ -35,6 +35,7 @@ struct RuntimeCase {
     Folder folder;
     bool usable;
 };
+void PrintTo(const RuntimeCase& c, std::ostream* os) { *os << c.name; }
 
 class RuntimeFolderTest : public IsolatedHomeTest, public ::testing::WithParamInterface<RuntimeCase> {
 protected:

@@ -41,6 +41,7 @@ struct DamagedSettings {
     std::string bytes;
     std::vector<std::string> kept; // keys whose values must survive
 };
+void PrintTo(const DamagedSettings& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DamagedSettings> damagedSettings() {
     std::string binaryInside = goodFile();
@@ -116,6 +117,7 @@ struct StoredQuality {
     const char* text;
     double expected;
 };
+void PrintTo(const StoredQuality& c, std::ostream* os) { *os << c.text; }
 class JpegQualityTest : public ::testing::TestWithParam<StoredQuality> {};
 } // namespace
 

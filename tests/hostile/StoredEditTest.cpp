@@ -58,6 +58,7 @@ struct DamagedEdit {
     std::string xml;
     const char* reason; // part of the error
 };
+void PrintTo(const DamagedEdit& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DamagedEdit> damagedEdits() {
     std::string notUtf8 = kGood;
