@@ -330,6 +330,26 @@ FilmRef CustomFilms::findCustomFilm(const std::string& idOrName, std::string* er
     return nullptr;
 }
 
+bool CustomFilms::refreshFromDisk() {
+    FilmEngine& engine = FilmEngine::getInstance();
+    std::vector<int> before;
+    for (const FilmRef& film : engine.getAllFilms())
+        if (isCustom(film)) before.push_back(film->getFilmId());
+    {
+        CatalogueLock lock;
+        mergeCustomFilmsFromDisk(engine, readList());
+    }
+    std::vector<int> after;
+    for (const FilmRef& film : engine.getAllFilms())
+        if (isCustom(film)) after.push_back(film->getFilmId());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    if (before == after) return false;
+    NotificationCenter::defaultCenter().post("filmHasChangedFavorite");
+    NotificationCenter::defaultCenter().post(kCatalogueChanged);
+    return true;
+}
+
 bool CustomFilms::saveCatalogue(FilmEngine& engine, std::string* error) {
     CatalogueLock lock;
     mergeCustomFilmsFromDisk(engine, readList());

@@ -69,6 +69,9 @@ public:
     // Saves the catalogue under the lock that every change to it takes, after
     // bringing in the custom films other runs added or removed meanwhile.
     static bool saveCatalogue(FilmEngine& engine, std::string* error = nullptr);
+    // Takes in the custom films other runs (the command line) added or
+    // removed since, and tells the pickers when there were any; true then.
+    static bool refreshFromDisk();
 
     static std::string lookupPicturePath(int filmId);
     static std::string listPath();

@@ -2,6 +2,7 @@
 
 #include "content/EditorialManager.h"
 #include "darkroom/TexturePickerToolbar.h"
+#include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
 #include "foundation/MyAnalytics.h"
 #include "foundation/Settings.h"
@@ -74,6 +75,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
 }
 
 void AppDelegate::applicationDidBecomeActive() {
+    // Looks added or removed on the command line meanwhile.
+    CustomFilms::refreshFromDisk();
     Dispatch::after(0.1, [] { NotificationCenter::defaultCenter().post(notification::changeTopImage); });
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/Settings.h"
 #include "film/FilmParser.h"
 #include "platform/AtomicFile.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 
@@ -100,4 +101,35 @@ TEST_F(ConcurrentImports, TenImportsAtOnceEachLandWithAnIdOfTheirOwn) {
     FilmEngine::getInstance().loadAndInitAllFilms();
     const auto& all = FilmEngine::getInstance().getAllFilms();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const FilmRef& f) { return CustomFilms::isCustom(f); }), kRuns);
+}
+
+TEST_F(ConcurrentImports, ARunningProgramSeesLooksAddedAndRemovedOnTheCommandLine) {
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    TempDir work;
+    const std::string cube = work.file("look.cube");
+    writeFile(cube, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    int told = 0;
+    int observer = 0;
+    NotificationCenter::defaultCenter().addObserver(&observer, CustomFilms::kCatalogueChanged,
+                                                    [&](const Notification&) { ++told; });
+    auto runToTheEnd = [](const std::vector<std::string>& args) {
+        int status = -1;
+        const pid_t pid = start(args);
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(runToTheEnd({HALVANE_DEVELOP_PROGRAM, "--import-lut", cube, "--name", "Night Look"}));
+    EXPECT_FALSE(CustomFilms::findCustomFilm("Night Look", nullptr));
+    EXPECT_TRUE(CustomFilms::refreshFromDisk());
+    FilmRef added = CustomFilms::findCustomFilm("Night Look", nullptr);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(told, 1);
+    // Nothing new: nothing said.
+    EXPECT_FALSE(CustomFilms::refreshFromDisk());
+    EXPECT_EQ(told, 1);
+
+    ASSERT_TRUE(runToTheEnd({HALVANE_DEVELOP_PROGRAM, "--remove-film", "Night Look"}));
+    EXPECT_TRUE(CustomFilms::refreshFromDisk());
+    EXPECT_FALSE(CustomFilms::findCustomFilm("Night Look", nullptr));
+    EXPECT_EQ(told, 2);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
 }
