@@ -2,11 +2,14 @@
 // should be: what can be read is kept, the damaged file is kept beside it,
 // the user is told once, and nothing ever blocks.
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "app/develop/DevelopOptions.h"
+#include "app/develop/DevelopRun.h"
 #include "foundation/Settings.h"
 #include "foundation/SettingsParser.h"
 #include "platform/AtomicFile.h"
@@ -206,4 +209,24 @@ TEST(SettingsFiles, AFileOverTheCapIsRefusedOrCut) {
     EXPECT_TRUE(tooLarge);
     EXPECT_EQ(head->size(), 4096u);
     EXPECT_EQ(readRegularFile(path, 0)->size(), 5000u);
+}
+
+namespace {
+class DamagedSettingsOnTheCommandLine : public IsolatedHomeTest {};
+} // namespace
+
+// The command line has no screen: it says so on its error output, once.
+TEST_F(DamagedSettingsOnTheCommandLine, SaysSoOnce) {
+    fs::create_directories(documents());
+    writeFile(documents() + "/settings.xml", cutBefore("SHOW_YEAR_FIRST", "<setting key=\"SHO"));
+    Settings::reloadInstanceForTesting();
+    for (int run = 0; run < 2; ++run) {
+        std::ostringstream out, err;
+        std::string error;
+        auto options = parseDevelopOptions({"--list-films"}, &error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(runDevelop(*options, out, err), 0);
+        EXPECT_EQ(err.str().find("settings file was damaged") != std::string::npos, run == 0) << err.str();
+    }
+    EXPECT_TRUE(Settings::getInstance().getUserWantsToSaveImagesWithJpeg());
 }

@@ -209,6 +209,9 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         out << developUsage();
         return 0;
     }
+    if (Settings::getInstance().takeResetNotice())
+        err << "halvane-develop: the settings file was damaged; the settings that could not be read were reset, "
+               "and the damaged file was kept beside it\n";
     FilmEngine::getInstance().loadAndInitAllFilms();
     if (o.listFilms) {
         for (const auto& f : FilmEngine::getInstance().getAllFilms())
