@@ -785,5 +785,15 @@ ditt fotobibliotek.</translation>
             <source>Save the image to your photo library as a copy</source>
             <translation type="vanished">Spara bilden som en kopia i ditt fotobibliotek</translation>
         </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="262"/>
+            <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
+            <translation>Den sparade redigeringen av det här fotot kan inte användas; fotot öppnas oredigerat.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="242"/>
+            <source>The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it.</source>
+            <translation>Inställningsfilen var skadad. De inställningar som inte gick att läsa har återställts; den skadade filen sparades bredvid.</translation>
+        </message>
     </context>
 </TS>

@@ -781,5 +781,15 @@ your photo library.</source>
             <source>Save the image to your photo library as a copy</source>
             <translation type="vanished">将照片另存一份到照片库</translation>
         </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="262"/>
+            <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
+            <translation>无法使用此照片保存的编辑；照片将以未编辑状态打开。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="242"/>
+            <source>The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it.</source>
+            <translation>设置文件已损坏。无法读取的设置已被重置；损坏的文件已保存在其旁边。</translation>
+        </message>
     </context>
 </TS>

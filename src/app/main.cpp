@@ -169,11 +169,10 @@ int main(int argc, char** argv) {
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.raise();
                          window.activateWindow();
-                         for (const QString& path : refused)
-                             root.photoQueue().addFailure(path.toStdString(), localized("There is no such file."));
-                         std::vector<std::string> paths;
+                         std::vector<std::string> paths, unreadable;
                          for (const QString& path : files) paths.push_back(path.toStdString());
-                         root.openPhotos(paths);
+                         for (const QString& path : refused) unreadable.push_back(path.toStdString());
+                         root.photoQueue().handOver(paths, unreadable);
                      });
     if (checking) {
         app.afterFirstFrame = [] {

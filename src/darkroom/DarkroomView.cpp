@@ -256,7 +256,11 @@ void DarkroomView::showImage() {
         PrintReopener::reopen(
             library(), *m_asset, m_loading,
             [self](ReopenedPhoto reopened) {
-                if (self) self->fullSizeArrived(reopened.picture, reopened.fitted, reopened.print, reopened.error);
+                if (!self) return;
+                self->fullSizeArrived(reopened.picture, reopened.fitted, reopened.print, reopened.error);
+                if (!reopened.printError.empty())
+                    self->askQuestion(localized("The stored edit of this photo cannot be used; the photo opens unedited."),
+                                      Popup::TypeOk, {});
             },
             displayFit());
     } else if (!m_fullSizeFile.empty()) {

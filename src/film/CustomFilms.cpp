@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "film/FilmEngine.h"
 #include "film/FilmParser.h"
@@ -94,6 +98,57 @@ bool writeList(const FilmList& list, std::string* error) {
     return writeFileAtomically(CustomFilms::listPath(), text, error);
 }
 
+// Changes to the user's catalogue by several runs at once (the program and
+// any number of command lines) take turns under this lock, each starting from
+// what the others wrote.
+class CatalogueLock {
+public:
+    CatalogueLock() {
+        const std::string path = Paths::documentsFolder() + "/customfilms.lock";
+        makeDirectories(Paths::documentsFolder());
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) {
+            Log::message("Cannot open the catalogue lock " + path);
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~CatalogueLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    CatalogueLock(const CatalogueLock&) = delete;
+    CatalogueLock& operator=(const CatalogueLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Brings the catalogue in memory up to what is on disk: custom films another
+// run added come in, custom films another run removed go. Then a save writes
+// everyone's changes, not just this run's.
+void mergeCustomFilmsFromDisk(FilmEngine& engine, const FilmList& list) {
+    std::vector<FilmRef> onDisk = list.films;
+    std::optional<std::string> text = readWholeFile(Paths::documentsFolder() + "/filmer.xml");
+    if (text) {
+        FilmParser parser;
+        parser.parse(*text);
+        for (const FilmRef& film : parser.getFilms())
+            if (CustomFilms::isCustom(film)) onDisk.push_back(film);
+    }
+    auto listed = [&](int id) {
+        return std::any_of(onDisk.begin(), onDisk.end(), [id](const FilmRef& f) { return f->getFilmId() == id; });
+    };
+    std::vector<int> gone;
+    // Without a catalogue on disk nothing tells of a removal.
+    for (const FilmRef& film : text ? engine.getAllFilms() : std::vector<FilmRef>{})
+        if (CustomFilms::isCustom(film) && !listed(film->getFilmId())) gone.push_back(film->getFilmId());
+    for (int id : gone) engine.removeFilmWithId(id);
+    for (const FilmRef& film : onDisk)
+        if (!engine.getFilmWithId(film->getFilmId()) && fileExists(CustomFilms::lookupPicturePath(film->getFilmId())))
+            engine.appendFilm(film);
+}
+
 void removeFile(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -161,8 +216,14 @@ FilmRef CustomFilms::addCustomFilm(const BitmapRef& lookupPicture, const Request
     }
 
     FilmEngine& engine = FilmEngine::getInstance();
-    // Read afresh: another run of the program may have added films since.
+    // Read afresh under the lock: another run may have added films since.
+    CatalogueLock lock;
     FilmList list = readList();
+    mergeCustomFilmsFromDisk(engine, list);
+    if (std::string refusal = checkRequest(request); !refusal.empty()) {
+        setError(error, refusal);
+        return nullptr;
+    }
     int id = std::max(list.nextId, kFirstId);
     for (const FilmRef& film : engine.getAllFilms()) id = std::max(id, film->getFilmId() + 1);
     for (const FilmRef& film : list.films) id = std::max(id, film->getFilmId() + 1);
@@ -219,6 +280,8 @@ FilmRef CustomFilms::importLookFromFile(const std::string& path, const Request& 
 
 bool CustomFilms::removeCustomFilm(int filmId, std::string* error) {
     FilmEngine& engine = FilmEngine::getInstance();
+    CatalogueLock lock;
+    mergeCustomFilmsFromDisk(engine, readList());
     FilmRef film = engine.getFilmWithId(filmId);
     if (!film) {
         setError(error, filled("There is no film %1.", std::to_string(filmId)));
@@ -265,6 +328,32 @@ FilmRef CustomFilms::findCustomFilm(const std::string& idOrName, std::string* er
     else
         setError(error, filled("There is no custom film \"%1\".", idOrName));
     return nullptr;
+}
+
+bool CustomFilms::refreshFromDisk() {
+    FilmEngine& engine = FilmEngine::getInstance();
+    std::vector<int> before;
+    for (const FilmRef& film : engine.getAllFilms())
+        if (isCustom(film)) before.push_back(film->getFilmId());
+    {
+        CatalogueLock lock;
+        mergeCustomFilmsFromDisk(engine, readList());
+    }
+    std::vector<int> after;
+    for (const FilmRef& film : engine.getAllFilms())
+        if (isCustom(film)) after.push_back(film->getFilmId());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    if (before == after) return false;
+    NotificationCenter::defaultCenter().post("filmHasChangedFavorite");
+    NotificationCenter::defaultCenter().post(kCatalogueChanged);
+    return true;
+}
+
+bool CustomFilms::saveCatalogue(FilmEngine& engine, std::string* error) {
+    CatalogueLock lock;
+    mergeCustomFilmsFromDisk(engine, readList());
+    return engine.saveXML(error);
 }
 
 void CustomFilms::reconcile(std::vector<FilmRef>& films) {

@@ -8,6 +8,8 @@
 
 namespace halvane {
 
+class FilmEngine;
+
 // The photographer's own looks, listed as films of the maker "Custom" in the
 // colour or the black and white group, with favourite, ISO and grain like
 // any film. Each look is a 64-level lookup picture "lut_<id>" in the
@@ -63,6 +65,13 @@ public:
     // At load: custom films the catalogue lost come back from the list, and
     // custom films whose look is gone are dropped.
     static void reconcile(std::vector<FilmRef>& films);
+
+    // Saves the catalogue under the lock that every change to it takes, after
+    // bringing in the custom films other runs added or removed meanwhile.
+    static bool saveCatalogue(FilmEngine& engine, std::string* error = nullptr);
+    // Takes in the custom films other runs (the command line) added or
+    // removed since, and tells the pickers when there were any; true then.
+    static bool refreshFromDisk();
 
     static std::string lookupPicturePath(int filmId);
     static std::string listPath();

@@ -36,7 +36,8 @@ void FilmEngine::loadAndInitAllFilms() {
             if (film->getFilmId() == 100) film->setIso(160);
             if (film->getFilmId() == 62) film->setFilmName("664 negative");
         }
-        saveXML();
+        // Other runs may be changing the catalogue at this moment.
+        CustomFilms::saveCatalogue(*this);
         settings.setIfFixedWrongInFilmerXmlFileNumberOne();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "foundation/Util.h"
@@ -45,17 +46,19 @@ CIFloatData FilmLook::cubeDataFromLUTImage(const Bitmap& lut, int n) {
 }
 
 CIFilterRef FilmLook::filterWithLUT(const std::string& imageName, int dimension) {
-    // Converting a 64-level lookup costs a few milliseconds and 4 MB; the same
-    // film is asked for again on every recreate, so keep the last one.
+    // Converting a 64-level lookup costs a few milliseconds and 4 MB. Every
+    // layer of the same film shares one cube while any of them holds it, and
+    // the last one converted is kept for the next recreate.
     static std::mutex cacheMutex;
-    static std::string cachedName;
-    static int cachedDimension = 0;
-    static CIFloatData cachedCube;
+    static std::map<std::pair<std::string, int>, std::weak_ptr<const std::vector<float>>> shared;
+    static CIFloatData lastCube;
 
+    const std::pair<std::string, int> key{imageName, dimension};
     CIFloatData cube;
     {
         std::lock_guard<std::mutex> lock(cacheMutex);
-        if (cachedCube && cachedName == imageName && cachedDimension == dimension) cube = cachedCube;
+        auto it = shared.find(key);
+        if (it != shared.end()) cube = it->second.lock();
     }
     if (!cube) {
         BitmapRef lut = Util::imageForDeviceWithName(imageName);
@@ -63,9 +66,9 @@ CIFilterRef FilmLook::filterWithLUT(const std::string& imageName, int dimension)
         cube = cubeDataFromLUTImage(*lut, dimension);
         if (!cube) return nullptr;
         std::lock_guard<std::mutex> lock(cacheMutex);
-        cachedName = imageName;
-        cachedDimension = dimension;
-        cachedCube = cube;
+        for (auto it = shared.begin(); it != shared.end();) it = it->second.expired() ? shared.erase(it) : std::next(it);
+        shared[key] = cube;
+        lastCube = cube;
     }
     CIFilterRef filter = CIFilter::filterWithName("CIColorCube");
     if (!filter) return nullptr;

@@ -1,6 +1,11 @@
 #include "foundation/Settings.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+#include <utility>
 #include <climits>
 #include <exception>
 
@@ -63,8 +68,37 @@ void Settings::reloadInstanceForTesting() {
 }
 
 void Settings::load() {
-    std::optional<SettingsParser> parser = SettingsParser::parseSavedSettingsFromFile(settingsFilePath());
-    if (parser) dictionary = parser->takeAllKeyValues();
+    const std::string path = settingsFilePath();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return; // a first start
+    std::optional<SettingsParser> parser = SettingsParser::parseSavedSettingsFromFile(path);
+    if (!parser) {
+        // A FIFO, a device or an unreadable file: nothing is read from it.
+        Log::message("The settings file " + path + " cannot be read; the settings start from their defaults");
+        settingsWereReset_ = true;
+        return;
+    }
+    dictionary = parser->takeAllKeyValues();
+    if (parser->parsedWithoutError()) return;
+    // Damaged: what could be read is kept, the damaged file is kept beside
+    // it for the user, and a whole file is written at once.
+    settingsWereReset_ = true;
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "";
+    std::tm local {};
+    if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string copy = path + ".damaged-" + stamp;
+    if (::rename(path.c_str(), copy.c_str()) != 0) {
+        Log::message("The damaged settings file " + path + " could not be kept aside; it is left as it is");
+        return;
+    }
+    Log::message("The settings file was damaged; it is kept as " + copy);
+    saveSettingsToDisk();
+}
+
+bool Settings::takeResetNotice() {
+    std::lock_guard<std::recursive_mutex> lock(theLock);
+    return std::exchange(settingsWereReset_, false);
 }
 
 std::string Settings::settingsFilePath() const {
@@ -178,7 +212,12 @@ double Settings::getDateWhenAppWasStartedForTheFirstTime() const { return getDou
 void Settings::setJpegCompressionWhenSavingImages(double quality) { putDoubleValue(quality, kJpegCompression); }
 double Settings::getJpegCompressionWhenSavingImages() const {
     std::lock_guard<std::recursive_mutex> lock(theLock);
-    return doesValueExistForKey(kJpegCompression) ? getDoubleValueForKey(kJpegCompression) : 1.0;
+    constexpr double kDefault = 1.0;
+    if (!doesValueExistForKey(kJpegCompression)) return kDefault;
+    // The range the save toolbar's slider offers; anything else was not put
+    // there by the program.
+    const double quality = getDoubleValueForKey(kJpegCompression);
+    return std::isfinite(quality) && quality >= 0.1 && quality <= 1.0 ? quality : kDefault;
 }
 
 void Settings::setUserWantsToSaveImagesWithJpeg(bool value) { putIntValue(value ? 1 : 0, kSaveWithJpeg); }

@@ -88,6 +88,10 @@ public:
     // Which of the nine main-screen pictures to show next: 1, 2, ..., 9, 1, ...
     int getStartImage();
 
+    // True once after the file was found damaged or unreadable and what it
+    // held was (in part) reset, so that the user is told once.
+    bool takeResetNotice();
+
     // The file this store writes.
     std::string settingsFilePath() const;
     // A copy of everything stored.
@@ -105,6 +109,7 @@ private:
     mutable std::recursive_mutex theLock;
     Dictionary dictionary;
     std::string documentsFolder_;
+    bool settingsWereReset_ = false;
 };
 
 } // namespace halvane

@@ -21,8 +21,12 @@ public:
     static std::optional<SettingsParser> parseSavedSettingsFromDisk();
     static std::optional<SettingsParser> parseSavedSettingsFromFile(const std::string& path);
 
-    // Parses file bytes. A fault is logged (with `sourceName` in front) and
-    // leaves the entries read before it.
+    // No settings file is near this size; a larger one is damaged.
+    static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
+    // Parses file bytes. A fault is logged (with `sourceName` in front); the
+    // entries read before it are kept, and so is every whole `setting`
+    // element found after it.
     static SettingsParser parseBytes(std::string_view bytes, const std::string& sourceName = "settings.xml");
 
     const Dictionary& getAllKeyValues() const { return dictionary_; }
@@ -36,6 +40,7 @@ public:
 private:
     SettingsParser() = default;
     void startElement(const std::string& name, const XmlAttributes& attributes);
+    void recoverEntries(std::string_view bytes);
 
     Dictionary dictionary_;
     std::string error_;

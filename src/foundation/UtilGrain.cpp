@@ -54,6 +54,25 @@ PictureCache<GrainCanvasKey>& grainCanvases() {
     return cache;
 }
 
+// Every canvas still held by someone (each film layer of a stack holds its
+// own), so layers of the same ISO and size share one instead of each making
+// its own.
+std::mutex liveCanvasesMutex;
+std::map<GrainCanvasKey, std::weak_ptr<Bitmap>> liveCanvases;
+
+BitmapRef findLiveCanvas(const GrainCanvasKey& key) {
+    std::lock_guard<std::mutex> lock(liveCanvasesMutex);
+    auto it = liveCanvases.find(key);
+    return it == liveCanvases.end() ? nullptr : BitmapRef(it->second.lock());
+}
+
+void keepLiveCanvas(const GrainCanvasKey& key, const BitmapRef& canvas) {
+    std::lock_guard<std::mutex> lock(liveCanvasesMutex);
+    for (auto it = liveCanvases.begin(); it != liveCanvases.end();)
+        it = it->second.expired() ? liveCanvases.erase(it) : std::next(it);
+    liveCanvases[key] = canvas;
+}
+
 } // namespace
 
 BitmapRef Util::createGrainImageWithSize(int width, int height, int grain, double scale) {
@@ -62,12 +81,14 @@ BitmapRef Util::createGrainImageWithSize(int width, int height, int grain, doubl
     const std::string name = "grain_" + std::to_string(grain) + grainSuffixForScale(scale) + ".png";
     const GrainCanvasKey key{width, height, grain, name};
     if (BitmapRef canvas = grainCanvases().find(key)) return canvas;
+    if (BitmapRef canvas = findLiveCanvas(key)) return canvas;
     BitmapRef canvas = Bitmap::createUninitialized(width, height);
     if (!canvas) return nullptr;
     BitmapRef texture = grain == 0 ? nullptr : imageNamed(name);
     if (!texture) {
         if (grain != 0) Log::message("No grain texture " + name + "; the grain is left out");
         std::memset(canvas->data(), 0, canvas->byteCount());
+        keepLiveCanvas(key, canvas);
         return canvas;
     }
     const int tw = texture->width(), th = texture->height();
@@ -79,6 +100,7 @@ BitmapRef Util::createGrainImageWithSize(int width, int height, int grain, doubl
     }
     for (int y = th; y < height; ++y) std::memcpy(canvas->row(y), canvas->row(y % th), canvas->rowBytes());
     if (int64_t(width) * height >= kSmallestCanvasKept) grainCanvases().keep(key, canvas);
+    keepLiveCanvas(key, canvas);
     return canvas;
 }
 

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/TemporaryFiles.h"
 
 namespace halvane {
 
@@ -34,6 +34,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     std::string tmpl = path + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return fail(errnoText("cannot create a temporary file for", path));
+    // Marks it as ours and alive, so a clean-up of leftovers passes it by.
+    markTemporaryInUse(fd);
 
     // Keep the permissions of the file being replaced; new files get 0644 less umask.
     struct stat st {};
@@ -84,13 +86,42 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     return true;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string* error,
+                                           bool* tooLarge) {
+    auto fail = [&](const std::string& text) -> std::optional<std::string> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    if (tooLarge) *tooLarge = false;
+    // Non-blocking, so that opening a FIFO never waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(errnoText("cannot open", path));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errnoText("cannot read", path));
+    if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file");
+    size_t want = size_t(st.st_size);
+    if (maxBytes > 0 && want > maxBytes) {
+        if (!tooLarge) return fail(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+        *tooLarge = true;
+        want = maxBytes;
+    }
+    std::string bytes(want, '\0');
+    size_t done = 0;
+    while (done < want) {
+        const ssize_t n = ::read(fd, bytes.data() + done, want - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errnoText("cannot read", path));
+        if (n == 0) break; // shrank meanwhile
+        done += size_t(n);
+    }
+    bytes.resize(done);
+    return bytes;
 }
+
+std::optional<std::string> readWholeFile(const std::string& path) { return readRegularFile(path, 0); }
 
 } // namespace halvane

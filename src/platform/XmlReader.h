@@ -16,6 +16,9 @@ using XmlAttributes = std::map<std::string, std::string>;
 struct XmlHandlers {
     std::function<void(const std::string& name, const XmlAttributes& attributes)> startElement;
     std::function<void(const std::string& name)> endElement;
+    // Stops at a document type declaration, so no entity it declares is
+    // ever expanded (for files this program writes, which never have one).
+    bool refuseDoctype = false;
 };
 
 bool parseXml(std::string_view text, const XmlHandlers& handlers, std::string* error = nullptr);

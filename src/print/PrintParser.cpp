@@ -1,7 +1,11 @@
 #include "print/PrintParser.h"
 
+#include <cmath>
 #include <map>
 #include <string>
+
+#include "layers/DarkroomCropLayer.h"
+#include "layers/DarkroomLayer.h"
 
 #include "platform/Log.h"
 #include "platform/NumberText.h"
@@ -58,20 +62,66 @@ std::unique_ptr<PrintParser> PrintParser::parseXMLFromData(const std::optional<s
         p->startElement(name, it == attributes.end() ? nullptr : &it->second);
     };
     handlers.endElement = [p = parser.get()](const std::string& name) { p->endElement(name); };
+    // A print never declares a document type; entities from one are refused
+    // rather than expanded.
+    handlers.refuseDoctype = true;
     std::string error;
-    if (!parseXml(*data, handlers, &error)) Log::format("Error parsing document, ERROR=%s", error.c_str());
+    if (!parseXml(*data, handlers, &error)) {
+        Log::format("Error parsing document, ERROR=%s", error.c_str());
+        // What came before the fault is only part of the edit.
+        parser->refuse("the stored edit is damaged (" + error + ")");
+    }
+    if (!parser->error_.empty()) {
+        Log::format("Refusing a stored edit: %s", parser->error_.c_str());
+        parser->currentPrint_.reset();
+        parser->prints_.clear();
+    }
     return parser;
+}
+
+void PrintParser::refuse(const std::string& why) {
+    if (error_.empty()) error_ = why;
+    currentLayerInformation_.reset();
+}
+
+void PrintParser::checkRecord(const LayerInformation& record) {
+    for (const auto& [key, value] : record.getKeyvalues()) {
+        const double* number = std::get_if<double>(&value);
+        if (number && !std::isfinite(*number)) {
+            refuse("the stored edit holds a value for " + key + " that is not a number");
+            return;
+        }
+    }
+    if (record.getInt("layertype") != kLayerCrop) return;
+    const CropRect whole;
+    const double x = record.getDouble("cropProcRect.origin.x", whole.x);
+    const double y = record.getDouble("cropProcRect.origin.y", whole.y);
+    const double w = record.getDouble("cropProcRect.size.width", whole.width);
+    const double h = record.getDouble("cropProcRect.size.height", whole.height);
+    // The kept part must overlap the photograph, or nothing would be left.
+    const bool hasArea = w > 0 && h > 0 && x < 1 && y < 1 && x + w > 0 && y + h > 0;
+    if (!hasArea) refuse("the stored edit crops the photograph to nothing");
 }
 
 void PrintParser::startElement(const std::string& name, const std::string* value) {
     static const std::string empty;
     const std::string& text = value ? *value : empty;
+    if (!error_.empty()) return;
     if (name == "print") {
+        if (currentPrint_) {
+            refuse("the stored edit holds more than one print");
+            return;
+        }
         currentPrint_ = std::make_shared<Print>();
         prints_.push_back(currentPrint_);
         return;
     }
     if (name == "layerinformation") {
+        if (currentPrint_ && currentPrint_->getLayerInformationArray().size() >= kMaxLayers) {
+            refuse("the stored edit has more than " + std::to_string(kMaxLayers) +
+                   " layers, more than any darkroom makes");
+            return;
+        }
         currentLayerInformation_ = std::make_shared<LayerInformation>();
         return;
     }
@@ -94,10 +144,12 @@ void PrintParser::startElement(const std::string& name, const std::string* value
 }
 
 void PrintParser::endElement(const std::string& name) {
-    if (name != "layerinformation" || !currentLayerInformation_) return;
+    if (!error_.empty() || name != "layerinformation" || !currentLayerInformation_) return;
+    LayerInformationRef record = std::move(currentLayerInformation_);
     // A record outside any print has nowhere to go.
-    if (currentPrint_) currentPrint_->getLayerInformationArray().push_back(currentLayerInformation_);
-    currentLayerInformation_.reset();
+    if (!currentPrint_) return;
+    checkRecord(*record);
+    if (error_.empty()) currentPrint_->getLayerInformationArray().push_back(record);
 }
 
 } // namespace halvane

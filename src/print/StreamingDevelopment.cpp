@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/AtomicFile.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/image/JpegCodec.h"
 #include "print/BandChain.h"
 #include "print/Development.h"
@@ -43,8 +44,13 @@ struct Slot {
 
 // Whether the file starts as a JPEG does.
 bool isJpegFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     unsigned char head[3] = {0, 0, 0};
     const ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
@@ -68,6 +74,7 @@ public:
         temporary_ = path + ".tmp-XXXXXX";
         fd_ = ::mkstemp(temporary_.data());
         if (fd_ < 0) return fail("cannot create a temporary file for", error);
+        markTemporaryInUse(fd_);
         // Keep the permissions of the file being replaced; new files get 0644 less umask.
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {

@@ -2,12 +2,16 @@
 
 #include "content/EditorialManager.h"
 #include "darkroom/TexturePickerToolbar.h"
+#include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
 #include "foundation/MyAnalytics.h"
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
 #include "platform/qt/QtDispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/TemporaryFiles.h"
+#include "platform/photos/ContentEditingOutput.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/qt/QtDispatch.h"
 #include "print/save/PhotoAlbumSaver.h"
@@ -54,6 +58,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
 
     step("folders");
     Util::createDirectory("editorial");
+    // What a killed run of ours left half-written.
+    removeStaleTemporaries(Paths::documentsFolder(), isTemporaryName, kStaleTemporarySeconds);
+    ContentEditingOutput::removeLeftovers();
 
     step("articles");
     EditorialManager::getInstance().loadIncludedEditorialFromApp();
@@ -68,6 +75,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
 }
 
 void AppDelegate::applicationDidBecomeActive() {
+    // Looks added or removed on the command line meanwhile.
+    CustomFilms::refreshFromDisk();
     Dispatch::after(0.1, [] { NotificationCenter::defaultCenter().post(notification::changeTopImage); });
 }
 

@@ -48,6 +48,13 @@ void PhotoOpenQueue::addFailure(const std::string& path, const std::string& reas
     if (!m_opening) reportFailures();
 }
 
+void PhotoOpenQueue::handOver(const std::vector<std::string>& paths, const std::vector<std::string>& refused) {
+    for (const std::string& path : refused) m_failures.emplace_back(path, localized("There is no such file."));
+    enqueue(paths);
+    // Unless a photograph on its way says them when it comes.
+    if (!m_opening) reportFailures();
+}
+
 void PhotoOpenQueue::setHeld(bool held) {
     m_held = held;
     if (!held) advance();

@@ -27,6 +27,9 @@ public:
     void enqueue(const std::vector<std::string>& paths);
     // A photograph that was asked for but cannot be taken; said with the others.
     void addFailure(const std::string& path, const std::string& reason);
+    // What a later start handed over: the paths to open and those refused on
+    // arrival, said together in one message however many there are.
+    void handOver(const std::vector<std::string>& paths, const std::vector<std::string>& refused);
     // Nothing opens while held (the launch transition is still playing).
     void setHeld(bool held);
     bool isHeld() const { return m_held; }

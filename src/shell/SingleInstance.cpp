@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,7 +13,11 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -96,9 +101,69 @@ std::optional<InstanceMessage::Decoded> InstanceMessage::decode(const QByteArray
 
 // ---- the instance --------------------------------------------------------------------------
 
+namespace {
+
+// A folder of this user's alone: a real folder (not a link), owned by the user,
+// open to no one else. Anywhere else another user could take the socket's
+// name first and be handed the photographs' paths.
+bool isPrivateFolder(const QByteArray& path, std::string* why) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        *why = "cannot reach " + path.toStdString();
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = path.toStdString() + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        *why = path.toStdString() + " belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        *why = path.toStdString() + " is open to other users";
+        return false;
+    }
+    return true;
+}
+
+// The user's runtime folder, or one made for the user in the temporary
+// folder; empty when neither is the user's alone.
+QString privateRuntimeFolder() {
+    std::string why;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        if (isPrivateFolder(runtime, &why)) return QString::fromLocal8Bit(runtime);
+        Log::message("Single instance: the runtime folder cannot be used: " + why);
+        return {};
+    }
+    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/halvane-" + QByteArray::number(::getuid());
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
+        Log::message("Single instance: cannot make " + own.toStdString());
+        return {};
+    }
+    if (isPrivateFolder(own, &why)) return QString::fromLocal8Bit(own);
+    Log::message("Single instance: " + why);
+    return {};
+}
+
+// The user on the other end of a local socket, or -1 when it cannot be told.
+long peerUser(qintptr descriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return long(credentials.uid);
+}
+
+} // namespace
+
+bool SingleInstance::isSameUser(qintptr descriptor) { return peerUser(descriptor) == long(::getuid()); }
+
 QString SingleInstance::defaultSocketPath() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    const QString runtime = privateRuntimeFolder();
+    // Without a private folder there is no hand-over: each start runs alone.
+    if (runtime.isEmpty()) return {};
     const QByteArray data = QFileInfo(QString::fromStdString(Paths::documentsFolder())).absoluteFilePath().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(12);
     return QStringLiteral("%1/halvane-%2-%3").arg(runtime).arg(::getuid()).arg(QString::fromLatin1(hash));
@@ -111,6 +176,7 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Role SingleInstance::start(const QStringList& files) {
+    if (m_path.isEmpty()) return Role::Alone;
     // Two programs started together must not both decide to listen.
     QLockFile lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(answerMilliseconds)) Log::message("Single instance: the start lock stays taken; going on without it");
@@ -152,6 +218,12 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList& files) {
         }
     }
 
+    // The paths go only to a program of this user.
+    if (!isSameUser(socket.socketDescriptor())) {
+        Log::message("Single instance: the socket is held by another user; running on its own");
+        socket.abort();
+        return HandOver::NoAnswer;
+    }
     int left = 0;
     socket.write(InstanceMessage::encode(files, &left));
     socket.flush();
@@ -195,8 +267,13 @@ bool SingleInstance::listen() {
 bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
 
 void SingleInstance::accept() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (m_connections >= maxConnections) {
+    // While every place is taken the rest wait in the queue: each connection
+    // has its bounded time, after which the next is taken.
+    while (m_server && m_connections < maxConnections && m_server->hasPendingConnections()) {
+        QLocalSocket* socket = m_server->nextPendingConnection();
+        if (!socket) break;
+        if (!isSameUser(socket->socketDescriptor())) {
+            Log::message("Single instance: a connection from another user was refused");
             socket->abort();
             socket->deleteLater();
             continue;
@@ -210,7 +287,10 @@ void SingleInstance::accept() {
         timer->start(idleMilliseconds);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+        connect(socket, &QObject::destroyed, this, [this] {
+            --m_connections;
+            accept();
+        });
         readFrom(socket);
     }
 }

@@ -58,8 +58,12 @@ public:
     static constexpr int maxConnections = 8;
 
     // $XDG_RUNTIME_DIR/halvane-<uid>-<hash of the data folder>: the demo's
-    // own folders make a program of their own.
+    // own folders make a program of their own. Without XDG_RUNTIME_DIR a
+    // folder of the user's own in the temporary folder (made 0700). Empty,
+    // and so no hand-over, when the folder is not the user's alone.
     static QString defaultSocketPath();
+    // The other end of a connected local socket is this user.
+    static bool isSameUser(qintptr descriptor);
 
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -67,7 +71,7 @@ public:
     QString socketPath() const { return m_path; }
 
     // Hands `files` (absolute paths) to a running program, or becomes the
-    // one that listens. Runs a local event loop while it waits.
+    // one that listens; alone without a socket path. Runs a local event loop while it waits.
     Role start(const QStringList& files);
 
     enum class HandOver { Delivered, NobodyThere, NoAnswer };

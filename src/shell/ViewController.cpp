@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSysInfo>
+#include <QTimer>
 
 #include "darkroom/DarkroomView.h"
 #include "foundation/MyAnalytics.h"
@@ -235,6 +236,11 @@ void ViewController::viewDidAppear() {
     // The photo access page may still be waiting for its answer.
     if (m_startScreen == StartScreen::PhotoAccess)
         center.addObserver(this, notification::allowToUsePhotos, [this](const Notification&) { showCameraRoll(); });
+    // Once the window is up.
+    if (Settings::getInstance().takeResetNotice())
+        QTimer::singleShot(0, this, [] {
+            tell(localized("The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it."));
+        });
 }
 
 void ViewController::viewDidDisappear() {

@@ -2,6 +2,7 @@
 // the save chooser's backdrop and the keys of the desktop.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
@@ -22,12 +23,15 @@
 #include "layers/LayerEngine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/photos/AdjustmentSidecar.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "print/Print.h"
 #include "platform/views/Label.h"
 #include "platform/views/ManualAnimationClock.h"
 #include "platform/views/VisualEffectView.h"
 #include "platform/views/Window.h"
 #include "widgets/MyButton.h"
+#include "widgets/Popup.h"
 
 using namespace halvane;
 using namespace halvane::screentest;
@@ -57,6 +61,7 @@ private slots:
 
     void openingAFileShowsTheDisplayNegativeThenTheFullSize();
     void openingALibraryPhotoShowsTheHandedInPictureThenTheFullSize();
+    void aDamagedStoredEditOpensThePhotoUneditedAndSaysWhy();
     void holdingThePhotographShowsTheOriginalAndReleasingTheEdit();
     void theDateButtonTogglesTheImprintPreview();
     void leavingWithChangesAsksAndNoStays();
@@ -210,6 +215,36 @@ void DarkroomViewTest::openingALibraryPhotoShowsTheHandedInPictureThenTheFullSiz
     QCOMPARE(entered, 1);
     settle();
     QVERIFY(samePixels(darkroom_->imageView()->shownBitmap(), engine.getNegative()->sourceBitmap()));
+}
+
+void DarkroomViewTest::aDamagedStoredEditOpensThePhotoUneditedAndSaysWhy() {
+    // A photo modified earlier, its stored edit cut short since.
+    const std::string root = home_->libraryRoot();
+    const BitmapRef original = gradient(160, 120);
+    writePicture(root + "/IMG_5.jpg", gradient(160, 120), true);
+    writePicture(root + "/.halvane-originals/IMG_5.jpg", original, false);
+    const std::string cut = "<print>\n<layerinformation>\n\t<layertype value=\"1.000000\" />\n</layerinformation>"
+                            "\n<layerinformation>\n\t<layertype value=\"2.0";
+    QFile sidecar(QString::fromStdString(root + "/.halvane-originals/IMG_5.jpg.halvane.xml"));
+    QVERIFY(sidecar.open(QIODevice::WriteOnly));
+    sidecar.write(QByteArray::fromStdString(
+        AdjustmentSidecar::serialize({kPrintFormatIdentifier, kPrintFormatVersion, cut})));
+    sidecar.close();
+    auto asset = home_->library().fetchAsset("IMG_5.jpg");
+    QVERIFY(asset);
+
+    QStringList said;
+    NotificationCenter::defaultCenter().addObserver(this, "showPopupAndReturnAnswer", [&](const Notification& n) {
+        if (const auto* popup = std::any_cast<std::shared_ptr<Popup>>(&n.object))
+            said << QString::fromStdString((*popup)->text());
+    });
+    open(gradient(40, 30), asset);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains("stored edit"), qPrintable(said[0]));
+    // Unedited: no layer of the damaged edit, on the untouched original.
+    QCOMPARE(LayerEngine::getInstance().getNumberOfLayers(), 0);
+    QVERIFY(samePixels(darkroom_->getOriginalImage(), decodeImageFile(root + "/.halvane-originals/IMG_5.jpg")));
 }
 
 void DarkroomViewTest::holdingThePhotographShowsTheOriginalAndReleasingTheEdit() {

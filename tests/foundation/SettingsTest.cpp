@@ -291,8 +291,9 @@ TEST_F(SettingsTest, FaultyFilesKeepWhatCameBeforeTheFault) {
         LogCapture log;
         Settings settings(documents());
         EXPECT_EQ(settings.getAllKeyValues(), c.kept);
-        // Every faulty file is reported; a missing one is simply a fresh start.
-        EXPECT_EQ(log.lines().size(), c.file ? 1u : 0u);
+        // Every faulty file is reported (and where it was kept); a missing one
+        // is simply a fresh start.
+        EXPECT_EQ(!log.lines().empty(), c.file.has_value());
         settings.putIntValue(9, "NEW");
         Settings::Dictionary expected = c.kept;
         expected["NEW"] = "9";

@@ -56,8 +56,8 @@ TEST_F(FilmLayerTest, GrainIsKeptForTheSameIsoOnly) {
     portra->setChangedIso(100);
     film->recreateFilterData("1");
     EXPECT_NE(film->getGrainImage(), again400);
-    film->recreateFilterData("2");  // back to 400
-    EXPECT_NE(film->getGrainImage(), again400);
+    film->recreateFilterData("2");  // back to 400: the one grain of that ISO and size
+    EXPECT_EQ(film->getGrainImage(), again400);
     portra->setChangedIso(0);
 }
 

@@ -74,13 +74,14 @@ TEST(PrintParser, BoolRule) {
     for (const auto& c : cases) EXPECT_EQ(record({{"visible", std::string(c.text)}})->getBool("visible"), c.value) << c.text;
 }
 
-TEST(PrintParser, MalformedDataKeepsCompletedRecords) {
+TEST(PrintParser, MalformedDataIsRefusedWhole) {
     LogCapture log;
     const char* xml = "<print>\n<layerinformation>\n\t<layertype value=\"10.000000\" />\n</layerinformation>"
                       "\n<layerinformation>\n\t<layertype value=\"11.0";
     auto parser = PrintParser::parseXMLFromData(std::string_view(xml));
-    ASSERT_TRUE(parser->getPrint());
-    ASSERT_EQ(parser->getPrint()->getLayerInformationArray().size(), 1u);
+    // The records before the fault are only part of the edit.
+    EXPECT_FALSE(parser->getPrint());
+    EXPECT_NE(parser->getError().find("damaged"), std::string::npos) << parser->getError();
     EXPECT_TRUE(log.contains("Error parsing document, ERROR="));
 
     EXPECT_EQ(PrintParser::parseXMLFromData(std::nullopt), nullptr);

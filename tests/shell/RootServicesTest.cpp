@@ -2,6 +2,7 @@
 // share dialog, the feedback e-mail, the recommendation, and handing the
 // notifications over to a controller presented over it.
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 
 #include "ShellTestSupport.h"
 #include "foundation/MyAnalytics.h"
+#include "foundation/Settings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/views/ManualAnimationClock.h"
 #include "platform/views/Window.h"
@@ -77,6 +79,35 @@ class RootServicesTest : public QObject {
 private slots:
     void init() { Dispatch::setBackend(std::make_shared<test::InlineDispatch>()); }
     void cleanup() { Dispatch::setBackend(nullptr); }
+
+    void damagedSettingsAreSaidOnceOnScreen()
+    {
+        test::IsolatedHome home;
+        QDir().mkpath(home.documents());
+        QFile file(home.documents() + "/settings.xml");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n\t<setting key=\"SHOW_YEAR_FIRST\" "
+                   "value=\"1\" />\n\t<setting key=\"SAVE_IMA");
+        file.close();
+        test::IsolatedHome::reload();
+        ManualAnimationClock clock;
+        Window window;
+        auto root = std::make_unique<ViewController>(window, StartScreens {}, std::make_unique<test::FakeMailComposer>());
+        QCoreApplication::processEvents();
+        QMessageBox* box = root->questionBox();
+        QVERIFY(box);
+        QVERIFY(box->text().contains("settings file was damaged"));
+        // What could be read is kept.
+        QVERIFY(Settings::getInstance().getShowYearFirst());
+        buttonNamed(box, "Ok")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Said once: the next root screen has nothing to say.
+        root.reset();
+        root = std::make_unique<ViewController>(window, StartScreens {}, std::make_unique<test::FakeMailComposer>());
+        QCoreApplication::processEvents();
+        QVERIFY(!root->questionBox());
+    }
 
     void aPopupWithoutReceiverClosesWithoutEffect()
     {

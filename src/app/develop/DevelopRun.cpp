@@ -9,6 +9,7 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 
 #include "app/develop/DevelopLooks.h"
@@ -27,6 +28,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/NumberText.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/image/ImageMetadata.h"
 #include "platform/image/JpegCodec.h"
 #include "platform/image/PngCodec.h"
@@ -207,6 +209,9 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         out << developUsage();
         return 0;
     }
+    if (Settings::getInstance().takeResetNotice())
+        err << "halvane-develop: the settings file was damaged; the settings that could not be read were reset, "
+               "and the damaged file was kept beside it\n";
     FilmEngine::getInstance().loadAndInitAllFilms();
     if (o.listFilms) {
         for (const auto& f : FilmEngine::getInstance().getAllFilms())
@@ -269,9 +274,21 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     }
     PrintRef stored;
     if (!o.printFile.empty()) {
-        auto text = readWholeFile(o.printFile);
-        auto parser = text ? PrintParser::parseXMLFromData(std::string_view(*text)) : nullptr;
+        // No stored edit is near this size; the library refuses larger ones too.
+        constexpr size_t kMaxPrintBytes = size_t(16) << 20;
+        std::string readError;
+        auto text = readRegularFile(o.printFile, kMaxPrintBytes, &readError);
+        if (!text) {
+            err << "halvane-develop: " << readError << "\n";
+            return 1;
+        }
+        auto parser = PrintParser::parseXMLFromData(std::string_view(*text));
         stored = parser ? parser->getPrint() : nullptr;
+        if (parser && !parser->getError().empty()) {
+            // Developing with part of an edit would pass for the edit.
+            err << "halvane-develop: " << o.printFile << ": " << parser->getError() << "\n";
+            return 1;
+        }
         if (!stored) {
             err << "halvane-develop: " << o.printFile << " holds no edit\n";
             return 2;
@@ -334,6 +351,11 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     // Where each photograph goes; one that would replace its input is refused now.
     std::vector<StreamingDevelopment::Photo> photos;
     for (const std::string& input : o.inputs) {
+        // A FIFO or device would block or never end: only files are read.
+        if (struct stat st {}; ::stat(input.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            fail(input, "not a regular file");
+            continue;
+        }
         std::string outputPath = o.output;
         if (toFolder) {
             std::string ext = formatFor(o, "") == ImageFormat::Jpeg ? ".jpg" : ".png";
@@ -346,6 +368,16 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         photos.push_back({input, outputPath, formatFor(o, outputPath), quality});
     }
 
+    // Half-written outputs of an earlier, killed run (never another's: a live
+    // writer holds its temporary's lock).
+    for (const auto& photo : photos) {
+        const fs::path output(photo.output);
+        const std::string folder = output.has_parent_path() ? output.parent_path().string() : std::string(".");
+        const std::string base = output.filename().string();
+        removeStaleTemporaries(
+            folder, [&base](std::string_view name) { return isTemporaryNameFor(name, base); }, kStaleTemporarySeconds);
+    }
+
     StreamingDevelopment::Options streaming;
     // The command line has no window: the darkroom's default one stands in
     // for it, never the safe inset stored by the desktop program.
@@ -353,7 +385,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     streaming.dateText = [showYearFirst](const ImageMetadata* metadata, const std::string& input) {
         return DateStamp::textForDate(photoDate(metadata, input), showYearFirst);
     };
-    streaming.developWhole = [&](const BitmapRef& photo, const std::string& input, std::string* error) -> BitmapRef {
+    auto developOne = [&](const BitmapRef& photo, const std::string& input, std::string* error) -> BitmapRef {
         LayerEngine engine;
         engine.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
         engine.addNegativeWithoutFitting(photo);
@@ -379,6 +411,15 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
             }
         }
         return developed;
+    };
+    streaming.developWhole = [&](const BitmapRef& photo, const std::string& input, std::string* error) -> BitmapRef {
+        try {
+            return developOne(photo, input, error);
+        } catch (const std::bad_alloc&) {
+            // One photograph too large for the memory left fails alone.
+            *error = "not enough memory to develop this photograph";
+            return nullptr;
+        }
     };
     streaming.progress = [&bar](size_t index, double fraction) { bar.photoProgress(index, fraction); };
 

@@ -37,7 +37,8 @@ constexpr size_t kSniffBytes = 64;
 // Reads the file whole, but only after its first bytes show a picture, so a
 // large file of another kind costs one small read.
 std::optional<std::string> readPictureFile(const std::string& path, std::string* reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in a picture's place must not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         setReason(reason, "cannot open " + path + ": " + std::strerror(errno));
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/image/JpegCodec.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -398,9 +399,16 @@ bool JpegRowReader::openFile(const std::string& path, int64_t maxPixels, std::st
         setReason(reason, "JPEG: the reader is already open");
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, and regular files only: a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         setReason(reason, "cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setReason(reason, path + " is not a regular file");
         return false;
     }
     s.file = std::make_unique<FileSource>(fd);

@@ -331,8 +331,10 @@ bool AssetFileStore::applyEdit(const std::string& localIdentifier, std::string_v
         setText(error, f.original + " is not a regular file");
         return false;
     }
-    if (!LibraryFiles::writeNewFile(f.renderedTemp, rendered, error) ||
-        !LibraryFiles::writeNewFile(f.sidecarTemp, AdjustmentSidecar::serialize(data), error)) {
+    // The edited picture replaces the photo, and the edit tells of it: both
+    // are as private as the photo.
+    if (!LibraryFiles::writeNewFile(f.renderedTemp, rendered, error, f.picture) ||
+        !LibraryFiles::writeNewFile(f.sidecarTemp, AdjustmentSidecar::serialize(data), error, f.picture)) {
         rollBack(f);
         return false;
     }

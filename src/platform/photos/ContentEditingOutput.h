@@ -31,6 +31,12 @@ public:
     bool writeRenderedImage(const Bitmap& picture, double quality, std::string* error = nullptr) const;
 
     const std::optional<AdjustmentData>& adjustmentData() const { return adjustmentData_; }
+
+    // The folder the staging files are made in.
+    static std::string stagingFolder();
+    // Removes staging files that a killed save left behind (older than a
+    // save can take); returns how many went.
+    static int removeLeftovers();
     void setAdjustmentData(AdjustmentData data) { adjustmentData_ = std::move(data); }
 
 private:

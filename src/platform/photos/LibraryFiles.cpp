@@ -170,10 +170,20 @@ bool LibraryFiles::readRegularFileInto(const std::string& path, std::string& buf
     return true;
 }
 
-bool LibraryFiles::writeNewFile(const std::string& path, std::string_view bytes, std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+bool LibraryFiles::writeNewFile(const std::string& path, std::string_view bytes, std::string* error,
+                                const std::string& modeOf) {
+    struct stat like {};
+    const bool hasModel = !modeOf.empty() && ::stat(modeOf.c_str(), &like) == 0;
+    // Private while written; opened up no further than its model afterwards.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, hasModel ? 0600 : 0644);
     if (fd < 0) {
         setText(error, errnoText("cannot create", path));
+        return false;
+    }
+    if (hasModel && ::fchmod(fd, like.st_mode & 0777) != 0) {
+        setText(error, errnoText("cannot set the permissions of", path));
+        ::close(fd);
+        ::unlink(path.c_str());
         return false;
     }
     if (!writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
@@ -198,7 +208,7 @@ bool LibraryFiles::copyFileVerified(const std::string& from, const std::string& 
         setText(error, bytes ? "the file changed while it was copied: " + from : reason);
         return false;
     }
-    if (!writeNewFile(to, *bytes, error)) return false;
+    if (!writeNewFile(to, *bytes, error, from)) return false;
     auto back = readRegularFile(to, 0, &reason);
     if (!back || *back != *bytes) {
         setText(error, "the copy does not match its source: " + to);
@@ -215,7 +225,12 @@ bool LibraryFiles::ensureRealFolder(const std::string& path, std::string* error)
         setText(error, path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a folder"));
         return false;
     }
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    // Made private, then given exactly its parent's permissions (the umask
+    // would otherwise decide).
+    struct stat parent {};
+    const bool hasParent = ::stat(folderOf(path).c_str(), &parent) == 0;
+    const bool made = ::mkdir(path.c_str(), hasParent ? 0700 : 0755) == 0;
+    if (!made && errno != EEXIST) {
         setText(error, errnoText("cannot make the folder", path));
         return false;
     }
@@ -223,6 +238,7 @@ bool LibraryFiles::ensureRealFolder(const std::string& path, std::string* error)
         setText(error, path + " is not a folder");
         return false;
     }
+    if (made && hasParent) ::chmod(path.c_str(), parent.st_mode & 0777);
     syncFolder(folderOf(path));
     return true;
 }

@@ -35,14 +35,18 @@ public:
     static bool readRegularFileInto(const std::string& path, std::string& buffer, std::string* reason);
 
     // A new file written whole and flushed to disk before this returns; it is
-    // created exclusively and fails when the name exists.
-    static bool writeNewFile(const std::string& path, std::string_view bytes, std::string* error);
+    // created exclusively and fails when the name exists. It takes the
+    // permissions of `modeOf` (the file it replaces or stands beside) when
+    // that is given and exists, else 0644 less the umask.
+    static bool writeNewFile(const std::string& path, std::string_view bytes, std::string* error,
+                             const std::string& modeOf = {});
 
-    // Copies a regular file to a new file and reads the copy back to compare.
+    // Copies a regular file to a new file, with the source's permissions, and
+    // reads the copy back to compare.
     static bool copyFileVerified(const std::string& from, const std::string& to, std::string* error);
 
-    // Makes the folder (one level) unless it exists as a real folder; fails for
-    // a symbolic link or a file in its place.
+    // Makes the folder (one level), with its parent's permissions, unless it
+    // exists as a real folder; fails for a symbolic link or a file in its place.
     static bool ensureRealFolder(const std::string& path, std::string* error);
 
     // Flushes a folder's entries (renames, links, unlinks) to disk.

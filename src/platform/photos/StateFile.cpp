@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <unistd.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -20,7 +22,12 @@ std::mutex& stateMutex() {
 }
 
 QJsonObject load() {
-    auto text = readWholeFile(StateFile::path());
+    // A few answers and a folder: nothing near this size.
+    constexpr size_t kMaxStateBytes = size_t(1) << 20;
+    std::string reason;
+    auto text = readRegularFile(StateFile::path(), kMaxStateBytes, &reason);
+    if (!text && ::access(StateFile::path().c_str(), F_OK) == 0)
+        Log::format("Ignoring the state file: %s", reason.c_str());
     if (!text || text->empty()) return {};
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &error);

@@ -21,6 +21,7 @@ void PrintReopener::reopen(std::shared_ptr<PhotoLibrary> library, const PhotoAss
                 data && canHandleAdjustmentData(data->formatIdentifier, data->formatVersion)) {
                 auto parser = PrintParser::parseXMLFromData(data->data);
                 if (parser) result.print = parser->getPrint();
+                if (parser) result.printError = parser->getError();
             }
             // With a print the input's base is the original; without one it is the photo as it is.
             result.picture = input->loadFullSizeImage(&result.error);

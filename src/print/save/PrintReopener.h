@@ -23,6 +23,9 @@ struct ReopenedPhoto {
     // The stored print, or nothing when the photo has none we recognise.
     PrintRef print;
     std::string error;  // why there is no picture
+    // Why the stored edit was refused (damaged, or asking too much); the
+    // picture is then the unedited original.
+    std::string printError;
 };
 
 // Reads a library photo for the darkroom on a worker: a print of this program
