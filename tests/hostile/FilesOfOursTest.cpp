@@ -222,7 +222,7 @@ protected:
         PhotoLibraryTest::SetUp();
         Settings::reloadInstanceForTesting();
         oldMask_ = ::umask(022);
-        library_ = std::make_unique<PhotoLibrary>(root());
+        library_ = std::make_shared<PhotoLibrary>(root());
     }
     void TearDown() override {
         library_->waitForWorker();
@@ -230,7 +230,7 @@ protected:
         ::umask(oldMask_);
         PhotoLibraryTest::TearDown();
     }
-    std::unique_ptr<PhotoLibrary> library_;
+    std::shared_ptr<PhotoLibrary> library_;
     mode_t oldMask_ = 022;
 };
 
@@ -249,7 +249,7 @@ TEST_P(SavedModes, ModifyKeepsThePhotosModeAndTheFolderTakesItsParents) {
     auto picture = Bitmap::create(32, 24);
     std::optional<bool> saved;
     std::string error;
-    AssetModifier::modifyAsset(*library_, *asset, picture, {record}, [&](bool ok, const std::string& e) {
+    AssetModifier::modifyAsset(library_, *asset, picture, {record}, [&](bool ok, const std::string& e) {
         saved = ok;
         error = e;
     });

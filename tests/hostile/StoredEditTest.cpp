@@ -167,14 +167,14 @@ protected:
     void SetUp() override {
         PhotoLibraryTest::SetUp();
         Settings::reloadInstanceForTesting();
-        library_ = std::make_unique<PhotoLibrary>(root());
+        library_ = std::make_shared<PhotoLibrary>(root());
     }
     void TearDown() override {
         library_->waitForWorker();
         library_.reset();
         PhotoLibraryTest::TearDown();
     }
-    std::unique_ptr<PhotoLibrary> library_;
+    std::shared_ptr<PhotoLibrary> library_;
 };
 
 } // namespace
@@ -193,7 +193,7 @@ TEST_P(DamagedEditReopened, OpensTheUntouchedOriginalWithAReasonAndKeepsTheFiles
     auto asset = library_->fetchAsset("IMG_1.jpg");
     ASSERT_TRUE(asset);
     std::optional<ReopenedPhoto> reopened;
-    PrintReopener::reopen(*library_, *asset, [&](ReopenedPhoto r) { reopened = std::move(r); });
+    PrintReopener::reopen(library_, *asset, CancelToken(), [&](ReopenedPhoto r) { reopened = std::move(r); });
     ASSERT_TRUE(runEventsUntil([&] { return reopened.has_value(); }));
     EXPECT_FALSE(reopened->print);
     EXPECT_NE(reopened->printError.find(GetParam().reason), std::string::npos) << reopened->printError;
