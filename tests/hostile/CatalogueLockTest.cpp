@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hostile/HostileSupport.h"
 #include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
 #include "foundation/Settings.h"
@@ -50,18 +51,7 @@ std::vector<FilmRef> customFilmsIn(const std::string& path) {
     return found;
 }
 
-class ConcurrentImports : public IsolatedHomeTest {
-protected:
-    void SetUp() override {
-        IsolatedHomeTest::SetUp();
-        Settings::reloadInstanceForTesting();
-        Paths::setResourceFolder(HALVANE_RESOURCE_DIR);
-    }
-    void TearDown() override {
-        Paths::setResourceFolder("");
-        IsolatedHomeTest::TearDown();
-    }
-};
+class ConcurrentImports : public HomeWithResources {};
 
 } // namespace
 

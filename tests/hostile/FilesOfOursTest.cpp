@@ -18,6 +18,7 @@
 #include "platform/photos/ContentEditingOutput.h"
 #include "platform/photos/LibraryFiles.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "hostile/HostileSupport.h"
 #include "photos/PhotoTestSupport.h"
 #include "print/save/AssetModifier.h"
 
@@ -32,26 +33,6 @@ mode_t modeOf(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-class CommandLineTest : public IsolatedHomeTest {
-protected:
-    void SetUp() override {
-        IsolatedHomeTest::SetUp();
-        Settings::reloadInstanceForTesting();
-        Paths::setResourceFolder(HALVANE_RESOURCE_DIR);
-    }
-    void TearDown() override {
-        Paths::setResourceFolder("");
-        IsolatedHomeTest::TearDown();
-    }
-    int run(const std::vector<std::string>& args) {
-        std::string error;
-        auto options = parseDevelopOptions(args, &error);
-        if (!options) return 2;
-        return runDevelop(*options, out_, err_);
-    }
-    TempDir work_;
-    std::ostringstream out_, err_;
-};
 
 // ---- inputs that are not files ---------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "platform/image/PngCodec.h"
 #include "platform/photos/AdjustmentSidecar.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "hostile/HostileSupport.h"
 #include "photos/PhotoTestSupport.h"
 #include "print/Print.h"
 #include "print/PrintParser.h"
@@ -117,26 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, DamagedEditTest, ::testing::ValuesIn(damagedEd
 
 namespace {
 
-class DamagedEditOnTheCommandLine : public IsolatedHomeTest, public ::testing::WithParamInterface<DamagedEdit> {
-protected:
-    void SetUp() override {
-        IsolatedHomeTest::SetUp();
-        Settings::reloadInstanceForTesting();
-        Paths::setResourceFolder(HALVANE_RESOURCE_DIR);
-    }
-    void TearDown() override {
-        Paths::setResourceFolder("");
-        IsolatedHomeTest::TearDown();
-    }
-    int run(const std::vector<std::string>& args) {
-        std::string error;
-        auto options = parseDevelopOptions(args, &error);
-        if (!options) return 2;
-        return runDevelop(*options, out_, err_);
-    }
-    TempDir work_;
-    std::ostringstream out_, err_;
-};
+class DamagedEditOnTheCommandLine : public CommandLineTest, public ::testing::WithParamInterface<DamagedEdit> {};
 
 } // namespace
 
