@@ -15,6 +15,7 @@
 #include "layers/LayerEngine.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/photos/LibraryAuthorization.h"
 #include "platform/qt/QtDispatch.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -25,6 +26,7 @@
 #include "shell/CameraRollCell.h"
 #include "shell/CameraRollParent.h"
 #include "widgets/MyButton.h"
+#include "widgets/Popup.h"
 #include "widgets/ScreenOperations.h"
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"
@@ -338,6 +340,10 @@ void CameraRollView::selectItem(int index) {
                 // The thumbnail already went to the engine; another tap may try again.
                 Log::message("Photo grid: cannot open " + asset.localIdentifier() + ": " + info.error);
                 m_selecting = false;
+                // Said, not swallowed: a picture too large or damaged to open.
+                NotificationCenter::defaultCenter().post(
+                    "showPopupAndReturnAnswer",
+                    Popup::create(localized("The picture could not be opened.") + "\n\n" + info.error, Popup::TypeOk));
                 return;
             }
             flyToDarkroom(index, asset, image);

@@ -10,6 +10,7 @@
 #include "PhotoBrowserSupport.h"
 #include "foundation/Util.h"
 #include "platform/photos/LibraryAuthorization.h"
+#include "platform/NotificationCenter.h"
 #include "platform/qt/QtDispatch.h"
 #include "platform/views/CollectionView.h"
 #include "platform/views/CollectionViewMasonryLayout.h"
@@ -21,6 +22,7 @@
 #include "shell/CameraRollFolderView.h"
 #include "shell/CameraRollParent.h"
 #include "shell/CameraRollView.h"
+#include "widgets/Popup.h"
 #include "widgets/WidgetStyle.h"
 
 using namespace halvane;
@@ -486,6 +488,18 @@ void PhotoBrowserTest::brokenFilesShowEmptyTilesAndTheGridGoesOn() {
     QCOMPARE(damaged->imageView()->backgroundColor(), CameraRollCell::emptyTileColor());
     QCOMPARE(damaged->getImageFrame(), QRectF(damaged->bounds()).adjusted(5, 5, -5, -5));
     QVERIFY(!grid_->isShowingDeclinedAccess());
+
+    // Tapping it says why it does not open, and opens nothing.
+    std::vector<std::string> said;
+    int observer = 0;
+    NotificationCenter::defaultCenter().addObserver(&observer, "showPopupAndReturnAnswer", [&](const Notification& n) {
+        said.push_back(std::any_cast<PopupRef>(n.object)->text());
+    });
+    tapAt(*window_, itemInWindow(0).center());
+    QVERIFY(waitUntil([&] { return !said.empty(); }));
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    QVERIFY(said.front().rfind("The picture could not be opened.", 0) == 0);
+    QCOMPARE(host_->darkroomOpened, 0);
 }
 
 void PhotoBrowserTest::aVanishedLibraryFolderGivesTheDeclinedState() {
