@@ -63,7 +63,10 @@ CameraView::~CameraView() {
     if (m_fadeTimer) AnimationClock::current().cancel(m_fadeTimer);
     m_orientation.stop();
     NotificationCenter::defaultCenter().removeObserver(this);
-    // A picture still being developed is dropped: nothing arrives or is written after.
+    dropPendingStill();
+}
+
+void CameraView::dropPendingStill() {
     m_alive.cancel();
     if (m_saveJob) m_saveJob->cancel();
 }
@@ -536,6 +539,9 @@ void CameraView::exitDarkroomAndShowCamera() {
 
 QVariant CameraView::itemChange(GraphicsItemChange change, const QVariant& value) {
     if (change == ItemSceneHasChanged) watchWindow();
+    // Closed (the view itself goes a moment later): a still being read or
+    // developed is dropped, so nothing arrives or is written after.
+    if (change == ItemSceneHasChanged && !scene()) dropPendingStill();
     return View::itemChange(change, value);
 }
 

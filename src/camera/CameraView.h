@@ -172,6 +172,7 @@ private:
     // One directly saved picture at a time; the shutter is dimmed meanwhile.
     bool m_saving = false;
     void setSavingDirectly(bool saving);
+    void dropPendingStill();
     std::shared_ptr<DevelopmentJob> m_saveJob;
     // The still being read; cancelled when the camera goes.
     CancelToken m_alive;

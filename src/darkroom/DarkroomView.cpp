@@ -191,6 +191,12 @@ void DarkroomView::buildTopButtons() {
 
 QVariant DarkroomView::itemChange(GraphicsItemChange change, const QVariant& value) {
     if (change == ItemSceneHasChanged) watchWindow();
+    // Closed (the view itself goes a moment later): its load and development
+    // stop here, so nothing arrives or is written after.
+    if (change == ItemSceneHasChanged && !scene()) {
+        m_loading.cancel();
+        if (m_job) m_job->cancel();
+    }
     return View::itemChange(change, value);
 }
 
