@@ -19,6 +19,7 @@
 #include <vector>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "platform/Paths.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/LibraryAuthorization.h"
@@ -173,6 +174,8 @@ void BM_GridScrollFrame(benchmark::State& state) {
         ImageManager images(*library, ThumbnailCache(home().folder() + "/.cache/thumbnails"));
         GridScreen screen(library, images);
         screen.grid->startWithADefaultFolder();
+        // The listing comes from the library queue.
+        bench::pumpEventsUntil([&] { return !screen.grid->isListing(); });
         CollectionView* c = screen.grid->negativeCollectionView();
         if (c->numberOfItems() != 10000) state.SkipWithError("the grid did not list 10,000 photographs");
         // Show a stretch of about 1,200 photographs once, so their thumbnails are at hand.
