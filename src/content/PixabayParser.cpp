@@ -173,9 +173,22 @@ std::optional<std::vector<Pixabay>> PixabayParser::parseAnswer(std::string_view 
         if (error) *error = "the answer is nested too deeply";
         return std::nullopt;
     }
+    // At most a page's hits are kept while the answer is read: an answer of
+    // millions of empty hits costs no more memory than a full page.
+    using Event = nlohmann::json::parse_event_t;
+    size_t kept = 0;
+    bool inHits = false;
+    auto keepPageOnly = [&](int depth, Event event, nlohmann::json& parsed) {
+        if (depth == 1 && event == Event::key) inHits = parsed == "hits";
+        if (inHits && depth == 2 && (event == Event::object_end || event == Event::array_end || event == Event::value)) {
+            if (kept >= kMaxHitsPerPage) return false;
+            ++kept;
+        }
+        return true;
+    };
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(body);
+        root = nlohmann::json::parse(body, keepPageOnly);
     } catch (const nlohmann::json::exception& e) {
         if (error) *error = e.what();
         return std::nullopt;

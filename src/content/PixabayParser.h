@@ -32,6 +32,8 @@ public:
 
     // Answers larger than this fail the request.
     static constexpr int64_t kMaxAnswerBytes = 10 * 1024 * 1024;
+    // Hits kept of one answer: the page size asked for.
+    static constexpr size_t kMaxHitsPerPage = 100;
 
     PixabayParser();
     explicit PixabayParser(Environment environment);

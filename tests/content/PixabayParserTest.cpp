@@ -261,6 +261,18 @@ TEST_F(PixabayParserTest, WithoutAKeyOrHostNoRequestIsMade) {
     EXPECT_NE(ContentConfiguration::pixabayDisabledMessage().find("pixabay_key="), std::string::npos);
 }
 
+TEST(PixabayAnswerTest, AnAnswerOfHugelyManyHitsKeepsOnePage) {
+    // A hostile answer: far more hits than a page holds, before and after other keys.
+    std::string body = R"({"total":1,"hits":[)";
+    for (int n = 0; n < 50000; ++n) body += n ? R"(,{"id":)" + std::to_string(n) + "}" : R"({"id":0})";
+    body += R"(],"totalHits":50000})";
+    auto hits = PixabayParser::parseAnswer(body);
+    ASSERT_TRUE(hits);
+    ASSERT_EQ(hits->size(), PixabayParser::kMaxHitsPerPage);
+    EXPECT_EQ(hits->front().imageId, "0");
+    EXPECT_EQ(hits->back().imageId, std::to_string(PixabayParser::kMaxHitsPerPage - 1));
+}
+
 TEST(PixabayAnswerTest, FieldsOfTheWrongTypeReadAsEmpty) {
     struct Case {
         std::string body;
