@@ -64,6 +64,13 @@ private:
     static QPointF cellCentreInWindow(CollectionView* grid, int index) {
         return grid->convertPointTo(grid->frameForItem(index).center(), nullptr);
     }
+    // The editors' first page asked for, its hits listed and their thumbnails shown.
+    static bool firstPageShown(PixabayView* page, size_t hits) {
+        page->parseInitialEditorialImages();
+        if (!pumpUntil([&] { return page->pixabayObjects().size() == hits; })) return false;
+        page->mediaCollectionView()->layoutIfNeeded();
+        return pumpUntil([&] { return thumbnailsShown(page); });
+    }
     static bool thumbnailsShown(PixabayView* page) {
         for (int i : page->mediaCollectionView()->indexesForVisibleItems()) {
             auto* cell = qobject_cast<PixabayCell*>(page->mediaCollectionView()->cellForItem(i));
@@ -239,11 +246,8 @@ private slots:
         FakeParent parent;
         Events events;
         auto* page = showPage(window, &parent);
-        page->parseInitialEditorialImages();
-        QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 4; }));
+        QVERIFY(firstPageShown(page, 4));
         CollectionView* grid = page->mediaCollectionView();
-        grid->layoutIfNeeded();
-        QVERIFY(pumpUntil([&] { return thumbnailsShown(page); }));
 
         tapAt(window, cellCentreInWindow(grid, 0));
         auto* cell = qobject_cast<PixabayCell*>(grid->cellForItem(0));
@@ -304,11 +308,8 @@ private slots:
         Window window;
         FakeParent parent;
         auto* page = showPage(window, &parent);
-        page->parseInitialEditorialImages();
-        QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 4; }));
+        QVERIFY(firstPageShown(page, 4));
         CollectionView* grid = page->mediaCollectionView();
-        grid->layoutIfNeeded();
-        QVERIFY(pumpUntil([&] { return thumbnailsShown(page); }));
 
         tapAt(window, cellCentreInWindow(grid, 0));
         auto* first = qobject_cast<PixabayCell*>(grid->cellForItem(0));
@@ -338,11 +339,8 @@ private slots:
         Window window;
         FakeParent parent;
         auto* page = showPage(window, &parent);
-        page->parseInitialEditorialImages();
-        QVERIFY(pumpUntil([&] { return page->pixabayObjects().size() == 4; }));
+        QVERIFY(firstPageShown(page, 4));
         CollectionView* grid = page->mediaCollectionView();
-        grid->layoutIfNeeded();
-        QVERIFY(pumpUntil([&] { return thumbnailsShown(page); }));
 
         tapAt(window, cellCentreInWindow(grid, 0));
         auto* cell = qobject_cast<PixabayCell*>(grid->cellForItem(0));

@@ -3,6 +3,7 @@
 // before its picture was handed over, the camera closed while a still is
 // developed, and a shutter pressed again while a picture is saved.
 
+#include <QDir>
 #include <QtTest>
 
 #include <chrono>
@@ -207,6 +208,9 @@ void LeavingWhileWorkingTest::repeatedShutterPressesSaveOnePicture() {
     QVERIFY(rig.view()->isSavingDirectly());
     // Visibly busy, and deaf to further presses until the picture is saved.
     QVERIFY(shutter->alpha() < 1.0);
+    const QString grabs = QCoreApplication::applicationDirPath() + QStringLiteral("/responsive-grabs");
+    QDir().mkpath(grabs);
+    QVERIFY(rig.window.savePng(grabs + QStringLiteral("/camera-saving.png"), 1.0));
     for (int i = 0; i < 4; ++i) {
         rig.clock.advance(0.05);
         pumpFor(0.01);
