@@ -14,6 +14,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryFiles.h"
 
 namespace halvane {
 
@@ -143,6 +144,25 @@ std::string PixabayParser::cacheFileNameFor(const std::string& query, std::chron
     std::string encoded = base64Encode(query);
     encoded.erase(std::remove(encoded.begin(), encoded.end(), '='), encoded.end());
     return Util::convertDateToSaveString(now) + encoded + ".txt";
+}
+
+bool PixabayParser::isAnswerFileName(std::string_view name) {
+    constexpr std::string_view kSuffix = ".txt";
+    constexpr size_t kDateLength = 10; // yyyy-MM-dd
+    if (name.size() <= kDateLength + kSuffix.size() || !name.ends_with(kSuffix)) return false;
+    for (size_t i = 0; i < kDateLength; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? name[i] != '-' : !std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    }
+    std::string encoded(name.substr(kDateLength, name.size() - kDateLength - kSuffix.size()));
+    while (encoded.size() % 4 != 0) encoded += '=';
+    const std::optional<std::string> query = base64Decode(encoded);
+    return query && (query->starts_with("editors_choice=true&page=") || query->starts_with("q="));
+}
+
+int PixabayParser::removeOldAnswers(const std::string& folder) {
+    constexpr int64_t kOneDaySeconds = 24 * 3600;
+    return removeStaleTemporaries(folder, isAnswerFileName, kOneDaySeconds);
 }
 
 std::string PixabayParser::requestAddressFor(const std::string& query) const {

@@ -61,6 +61,11 @@ public:
     // The day's cache file name: "yyyy-MM-dd", the Base64 of the query part
     // without "=", ".txt". The query part holds no key.
     static std::string cacheFileNameFor(const std::string& query, std::chrono::system_clock::time_point now);
+    // True only for a name cacheFileNameFor makes (the query decodes to one
+    // of ours), so nobody else's file is ever taken for an answer.
+    static bool isAnswerFileName(std::string_view name);
+    // Deletes the answer files in `folder` older than a day; returns how many.
+    static int removeOldAnswers(const std::string& folder);
     // The request address, with the key; and the same with the key as "***".
     std::string requestAddressFor(const std::string& query) const;
     std::string loggedAddressFor(const std::string& query) const;

@@ -62,7 +62,7 @@ int removeStaleTemporaries(const std::string& folder, const std::function<bool(s
         if (candidate && ::lstat(path.c_str(), &current) == 0 && current.st_dev == st.st_dev &&
             current.st_ino == st.st_ino && ::unlink(path.c_str()) == 0) {
             ++removed;
-            Log::message("Removed a left-over temporary file " + path);
+            Log::message("Removed a stale file of ours " + path);
         }
         ::close(fd);
     }

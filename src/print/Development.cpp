@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/filters/CIContext.h"
+#include "print/DevelopmentBudget.h"
 
 namespace halvane {
 
@@ -135,10 +136,21 @@ BitmapRef Development::finish(const BitmapRef& developedIn) {
     return developed;
 }
 
+bool Development::fitsMemoryBudget() {
+    if (!fullNegative_) return true;
+    const CIRect extent = fullNegative_->extent();
+    const std::string why = DevelopmentBudget::refusal(int64_t(extent.width), int64_t(extent.height));
+    if (why.empty()) return true;
+    error_ = "The print could not be developed: " + why;
+    Log::message(error_);
+    return false;
+}
+
 BitmapRef Development::developNow() {
     // Scaling textures to the photograph hears the cancel too.
     CancelToken::Scope scope(&options_.cancel);
     prepare();
+    if (!fitsMemoryBudget()) return finish(nullptr);
     // Nothing to develop gives the photograph itself.
     BitmapRef picture = plan_.empty() ? renderWhole(startPicture_) : nullptr;
     for (size_t i = 0; i < plan_.size(); ++i) {
@@ -157,6 +169,10 @@ BitmapRef Development::developNow() {
 
 void Development::start(Finished finished) {
     prepare();
+    if (!fitsMemoryBudget()) {
+        Dispatch::main(alive_, [this, finished] { finished(finish(nullptr)); });
+        return;
+    }
     if (plan_.empty()) {
         BitmapRef picture = renderWhole(startPicture_);
         Dispatch::main(alive_, [this, picture, finished] { finished(finish(picture)); });

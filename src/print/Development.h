@@ -84,6 +84,8 @@ private:
     BitmapRef step(const BitmapRef& picture, size_t index);
     BitmapRef renderWhole(const CIImageRef& image, bool cancellable = true) const;
     void noteMissingPicture(size_t index);
+    // False, with the reason in error(), when the picture is too large to develop here.
+    bool fitsMemoryBudget();
     BitmapRef finish(const BitmapRef& developed);
     void scheduleStep(BitmapRef picture, size_t index, Finished finished);
 

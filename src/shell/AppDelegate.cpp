@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "content/EditorialManager.h"
+#include "content/PixabayParser.h"
 #include "darkroom/TexturePickerToolbar.h"
 #include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
@@ -61,6 +62,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     // What a killed run of ours left half-written.
     removeStaleTemporaries(Paths::documentsFolder(), isTemporaryName, kStaleTemporarySeconds);
     ContentEditingOutput::removeLeftovers();
+    // Stock answers are asked again each day; yesterday's are only weight.
+    PixabayParser::removeOldAnswers(Paths::documentsFolder());
 
     step("articles");
     EditorialManager::getInstance().loadIncludedEditorialFromApp();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/develop/DevelopOptions.h"
+#include "content/PixabayParser.h"
 #include "app/develop/DevelopRun.h"
 #include "foundation/Settings.h"
 #include "layers/LayerInformation.h"
@@ -185,6 +186,35 @@ TEST_F(ProgramStartTest, StagedRendersOfAKilledSaveGoAndNothingElse) {
     EXPECT_EQ(ContentEditingOutput::removeLeftovers(), 2);
     expectLeftovers(folder, staged);
     EXPECT_EQ(readFile(home_.file("elsewhere")), "someone's file");
+}
+
+TEST_F(ProgramStartTest, StockAnswersOlderThanADayGoAndNothingElse) {
+    const std::string folder = home_.file("answers");
+    fs::create_directories(folder);
+    const auto now = std::chrono::system_clock::now();
+    const std::string editorial = PixabayParser::cacheFileNameFor("editors_choice=true&page=1", now);
+    const std::string search = PixabayParser::cacheFileNameFor("q=fox&page=2", now);
+    const long twoDaysAgo = long(::time(nullptr)) - 2 * 24 * 3600;
+    const long anHourAgo = long(::time(nullptr)) - 3600;
+    struct Answer {
+        std::string name;
+        long time;
+        bool removed;
+    };
+    const std::vector<Answer> answers = {
+        {editorial, twoDaysAgo, true},
+        {search, twoDaysAgo, true},
+        {"2026-01-01" + search.substr(10), anHourAgo, false},   // young, whatever its name says
+        {"2026-01-01bm90ZXM.txt", twoDaysAgo, false},           // "notes": not a query of ours
+        {"holiday.txt", twoDaysAgo, false},
+        {editorial + ".bak", twoDaysAgo, false},
+    };
+    for (const Answer& a : answers) {
+        putFile(folder + "/" + a.name, "{\"hits\":[]}");
+        setFileTime(folder + "/" + a.name, a.time);
+    }
+    EXPECT_EQ(PixabayParser::removeOldAnswers(folder), 2);
+    for (const Answer& a : answers) EXPECT_EQ(!fs::exists(folder + "/" + a.name), a.removed) << a.name;
 }
 
 // ---- permissions of what a save writes ---------------------------------------------------

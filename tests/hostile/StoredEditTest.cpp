@@ -19,6 +19,9 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "hostile/HostileSupport.h"
 #include "photos/PhotoTestSupport.h"
+#include "layers/LayerEngine.h"
+#include "print/Development.h"
+#include "print/DevelopmentBudget.h"
 #include "print/Print.h"
 #include "print/PrintParser.h"
 #include "print/save/PrintReopener.h"
@@ -139,6 +142,67 @@ TEST_P(DamagedEditOnTheCommandLine, IsAnErrorAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Hostile, DamagedEditOnTheCommandLine, ::testing::ValuesIn(damagedEdits()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a budget for the development's memory ------------------------------------------
+
+namespace {
+
+// Sets the budget for one test and puts the machine's back after it.
+class SmallMemoryBudget : public CommandLineTest {
+protected:
+    void SetUp() override {
+        CommandLineTest::SetUp();
+        DevelopmentBudget::setBudgetBytes(int64_t(100) << 20);
+    }
+    void TearDown() override {
+        DevelopmentBudget::setBudgetBytes(0);
+        CommandLineTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST(StoredEditLimits, TheBudgetRefusesOnlyWhatItCannotHold) {
+    struct Case {
+        int64_t width, height, budgetMegabytes;
+        bool refused;
+    };
+    for (const Case& c : {Case{6000, 4000, 4096, false}, Case{6000, 4000, 512, true}, Case{16384, 16384, 4096, true},
+                          Case{1, 1, 1024, false}}) {
+        DevelopmentBudget::setBudgetBytes(c.budgetMegabytes << 20);
+        const std::string why = DevelopmentBudget::refusal(c.width, c.height);
+        EXPECT_EQ(!why.empty(), c.refused) << c.width << " x " << c.height << " in " << c.budgetMegabytes << " MB";
+        if (c.refused) EXPECT_NE(why.find("MB of memory"), std::string::npos) << why;
+    }
+    DevelopmentBudget::setBudgetBytes(0);
+    // The machine's own budget holds a camera's photograph.
+    EXPECT_EQ(DevelopmentBudget::refusal(6000, 4000), "");
+}
+
+TEST_F(SmallMemoryBudget, AWholeDevelopmentOverTheBudgetIsAnErrorAndWritesNothing) {
+    const std::string photo = work_.file("photo.png");
+    const std::string bytes = makePng(48, 32, 120);
+    putFile(photo, bytes);
+    // Sharpening reads neighbours, so the photograph is developed whole.
+    EXPECT_EQ(run({"-q", "--sharpen", "0.5", "--png", "-o", work_.file("out.png"), photo}), 1);
+    EXPECT_NE(err_.str().find("MB of memory"), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(work_.file("out.png")));
+    EXPECT_EQ(readFile(photo), bytes);
+    // Band by band it stays within any budget.
+    EXPECT_EQ(run({"-q", "--exposure", "0.5", "--png", "-o", work_.file("out.png"), photo}), 0) << err_.str();
+}
+
+TEST_F(SmallMemoryBudget, TheProgramsDevelopmentFailsCleanlyOverTheBudget) {
+    LayerEngine engine;
+    engine.addNegativeWithoutFitting(decodeImage(makePng(48, 32, 120)));
+    auto parsed = PrintParser::parseXMLFromData(kGood);
+    ASSERT_TRUE(parsed && parsed->getPrint());
+    Development::Options options;
+    options.postProgress = false;
+    Development development(engine, parsed->getPrint(), options);
+    EXPECT_EQ(development.developNow(), nullptr);
+    EXPECT_NE(development.error().find("MB of memory"), std::string::npos) << development.error();
+}
 
 // ---- reopening a library photo --------------------------------------------------
 

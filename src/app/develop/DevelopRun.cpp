@@ -34,6 +34,7 @@
 #include "platform/image/PngCodec.h"
 #include "print/DateStamp.h"
 #include "print/Development.h"
+#include "print/DevelopmentBudget.h"
 #include "print/PrintParser.h"
 #include "print/StreamingDevelopment.h"
 
@@ -413,6 +414,10 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         return developed;
     };
     streaming.developWhole = [&](const BitmapRef& photo, const std::string& input, std::string* error) -> BitmapRef {
+        if (std::string why = DevelopmentBudget::refusal(photo->width(), photo->height()); !why.empty()) {
+            *error = why;
+            return nullptr;
+        }
         try {
             return developOne(photo, input, error);
         } catch (const std::bad_alloc&) {
