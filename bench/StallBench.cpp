@@ -1,3 +1,4 @@
+#include <atomic>
 // How long the window stands still at most while work runs elsewhere: the
 // stall watch times every main-thread event and main-queue task, and these
 // benchmarks report the longest one.
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "content/QtUrlFetcher.h"
 #include "content/UrlResponseCache.h"
 #include "darkroom/DarkroomImageView.h"
+#include "darkroom/DarkroomIcons.h"
 #include "darkroom/DarkroomView.h"
 #include "film/FilmEngine.h"
 #include "foundation/Settings.h"
@@ -157,6 +160,11 @@ void BM_StallDarkroomJourney24MP(benchmark::State& state) {
     PhotoAlbumSaver::installLibraryAlbum(library);
     const std::string photo = home.path() + "/24mp.jpg";
     std::ofstream(photo, std::ios::binary) << encodeJpeg(*bench::cameraLikePhoto(6000, 4000), 0.92).value_or("");
+
+    // As the program does at its start, long before the darkroom opens.
+    std::atomic<bool> iconsWarm{false};
+    warmDarkroomIcons([&] { iconsWarm = true; });
+    bench::pumpEventsUntil([&] { return iconsWarm.load(); });
 
     ManualAnimationClock clock;
     LayerEngine& engine = LayerEngine::getInstance();

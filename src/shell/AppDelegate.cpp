@@ -2,6 +2,7 @@
 
 #include "content/EditorialManager.h"
 #include "content/PixabayParser.h"
+#include "darkroom/DarkroomIcons.h"
 #include "darkroom/TexturePickerToolbar.h"
 #include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
@@ -70,6 +71,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
 
     step("films");
     FilmEngine::getInstance().loadAndInitAllFilms();
+
+    // Before anyone opens the darkroom.
+    warmDarkroomIcons();
 
     step("launchCounter");
     MyAnalytics::logEvent("STARTED");
