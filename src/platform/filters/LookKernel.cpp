@@ -25,8 +25,10 @@
 #define HV_INLINE inline __attribute__((always_inline))
 #endif
 
-#pragma GCC diagnostic push
+// The helpers pass 512-bit vectors but are always inlined; GCC 12's AVX-512
+// headers start vectors as undefined, which it then reports as uninitialised.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace halvane::detail::kernels {
 
@@ -414,5 +416,3 @@ void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, const uint8_t
 #undef HV_LOOK_DISPATCH
 
 } // namespace halvane::detail::kernels
-
-#pragma GCC diagnostic pop
