@@ -564,55 +564,6 @@ HV_KERNEL void sharpenApply(float* __restrict r, float* __restrict g, float* __r
     }
 }
 
-HV_KERNEL void cubeOverlayRGBA8(const uint8_t* __restrict src, int srcOrder, const uint8_t* __restrict grain,
-                                int grainOrder, int64_t n, const float* __restrict table, int N,
-                                uint8_t* __restrict dst) {
-    const float scale = float(N - 1);
-    const int maxCell = N - 2;
-    alignas(64) int index[kChunk];
-    alignas(64) float fx[kChunk], fy[kChunk], fz[kChunk], sa[kChunk];
-    alignas(64) float looked[kChunk * 4];
-    for (int64_t start = 0; start < n; start += kChunk) {
-        const int m = int(std::min<int64_t>(kChunk, n - start));
-        const uint8_t* s = src + 4 * start;
-        const uint8_t* gr = grain ? grain + 4 * start : nullptr;
-        uint8_t* d = dst + 4 * start;
-        for (int j = 0; j < m; ++j) {
-            uint32_t p;
-            std::memcpy(&p, s + 4 * j, 4);
-            float r, g, b, a;
-            unpack(p, srcOrder, r, g, b, a);
-            float inv = reciprocalOrZero(a);
-            int x = cubeCell(r * inv, scale, maxCell, fx[j]);
-            int y = cubeCell(g * inv, scale, maxCell, fy[j]);
-            int z = cubeCell(b * inv, scale, maxCell, fz[j]);
-            index[j] = (z * N + y) * N + x;
-            sa[j] = a;
-        }
-        for (int j = 0; j < m; ++j) {
-            v4f t = cubeSample(table, index[j], N, fx[j], fy[j], fz[j]) * sa[j];
-            std::memcpy(looked + 4 * j, &t, sizeof t);
-        }
-        if (!grain) {
-            for (int j = 0; j < m; ++j) {
-                uint32_t out = packRGBA(looked[4 * j], looked[4 * j + 1], looked[4 * j + 2], looked[4 * j + 3]);
-                std::memcpy(d + 4 * j, &out, 4);
-            }
-            continue;
-        }
-        for (int j = 0; j < m; ++j) {
-            uint32_t p;
-            std::memcpy(&p, gr + 4 * j, 4);
-            float r, g, b, ab;
-            unpack(p, grainOrder, r, g, b, ab);
-            float as = looked[4 * j + 3];
-            uint32_t out = packRGBA(overlayChannel(looked[4 * j], r, as, ab), overlayChannel(looked[4 * j + 1], g, as, ab),
-                                    overlayChannel(looked[4 * j + 2], b, as, ab), as + ab - as * ab);
-            std::memcpy(d + 4 * j, &out, 4);
-        }
-    }
-}
-
 HV_KERNEL void resampleRow(const float* __restrict in, ptrdiff_t stride, int64_t w, int64_t h, double u0, double v0,
                            double du, double dv, int64_t n, float* const out[4]) {
     // Coordinates are relative to a buffer of a few hundred pixels, so float

@@ -65,6 +65,9 @@ void sharpenApply(float* r, float* g, float* b, const float* a, const float* y, 
 // grain as backdrop (none: the cube alone), straight to 8-bit RGBA.
 void cubeOverlayRGBA8(const uint8_t* src, int srcOrder, const uint8_t* grain, int grainOrder, int64_t n,
                       const float* table, int N, uint8_t* dst);
+// The same without the hand-written AVX-512 form (same bytes); for tests.
+void cubeOverlayRGBA8Portable(const uint8_t* src, int srcOrder, const uint8_t* grain, int grainOrder, int64_t n,
+                              const float* table, int N, uint8_t* dst);
 
 } // namespace halvane::detail::kernels
 

@@ -14,6 +14,7 @@
 #define HV_KERNEL
 #define kernels baseline_kernels
 #include "platform/filters/Kernels.cpp"
+#include "platform/filters/LookKernel.cpp"
 #undef kernels
 #undef HV_KERNEL
 #undef HALVANE_FILTER_KERNELS_H
