@@ -321,7 +321,8 @@ void CameraViewController::captureImageFromConnection() {
 std::unique_ptr<AccelerometerSource> CameraViewController::makeAccelerometer() {
     if (!m_device) return nullptr;
     if (m_options.makeAccelerometer) return m_options.makeAccelerometer(*m_device);
-    if (auto* virtualCamera = dynamic_cast<VirtualCamera*>(m_device.get())) return virtualCamera->makeAccelerometer();
+    if (auto* virtualCamera = dynamic_cast<VirtualCamera*>(m_device.get()); virtualCamera && m_device->isVirtual())
+        return virtualCamera->makeAccelerometer();
     return AccelerometerSource::system();
 }
 

@@ -21,7 +21,10 @@ bool nearAbs(float value, float target) { return std::fabs(std::fabs(value) - st
 
 class QtAccelerometerSource : public AccelerometerSource {
 public:
-    QtAccelerometerSource() { m_sensor.setSkipDuplicates(true); }
+    explicit QtAccelerometerSource(const QByteArray& identifier) {
+        m_sensor.setIdentifier(identifier);
+        m_sensor.setSkipDuplicates(true);
+    }
 
     bool connectToBackend() { return m_sensor.connectToBackend(); }
 
@@ -72,9 +75,18 @@ int stillRotationDegrees(DeviceOrientationCode orientation) {
     }
 }
 
+std::optional<QByteArray> realAccelerometer(const QList<QByteArray>& identifiers) {
+    // Qt's dummy backend reports a phone held upright on every machine,
+    // which would turn a webcam's stills on their side.
+    for (const QByteArray& identifier : identifiers)
+        if (!identifier.startsWith("dummy.")) return identifier;
+    return std::nullopt;
+}
+
 std::unique_ptr<AccelerometerSource> AccelerometerSource::system() {
-    if (QSensor::sensorsForType(QAccelerometer::sensorType).isEmpty()) return nullptr;
-    auto source = std::make_unique<QtAccelerometerSource>();
+    const std::optional<QByteArray> identifier = realAccelerometer(QSensor::sensorsForType(QAccelerometer::sensorType));
+    if (!identifier) return nullptr;
+    auto source = std::make_unique<QtAccelerometerSource>(*identifier);
     if (!source->connectToBackend()) return nullptr;
     return source;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace halvane {
@@ -37,6 +41,10 @@ public:
     // The machine's accelerometer through Qt Sensors; null when there is none.
     static std::unique_ptr<AccelerometerSource> system();
 };
+
+// The first accelerometer backend that is a real sensor; none when the
+// machine only has stand-ins. Without one a still keeps the frame's way up.
+std::optional<QByteArray> realAccelerometer(const QList<QByteArray>& identifiers);
 
 // Keeps the last orientation recognised from the samples; read when a
 // picture is taken. Samples may come on any thread.

@@ -66,6 +66,9 @@ private slots:
     void unrecognisedSamplesAndErrorsKeepTheLastOrientation();
     void stillComesOutUprightInEachOrientation_data();
     void stillComesOutUprightInEachOrientation();
+    void onlyARealSensorIsUsed_data();
+    void onlyARealSensorIsUsed();
+    void aMachineCameraWithoutSensorKeepsTheFramesWayUp();
     void stillOpensInTheDarkroomWithTheFilmLayerFirst();
     void pictureWithoutFilmOpensWithoutFilmLayer();
     void failedStillTakesTheWaitingDarkroomAway();
@@ -143,6 +146,37 @@ void CameraStillTest::stillComesOutUprightInEachOrientation() {
     const double upright = meanDifference(got, scene);
     const double turned = meanDifference(got.transformed(QTransform().rotate(180)), scene);
     QVERIFY2(upright * 2 < turned, qPrintable(QString("upright %1, turned %2").arg(upright).arg(turned)));
+}
+
+void CameraStillTest::onlyARealSensorIsUsed_data() {
+    QTest::addColumn<QList<QByteArray>>("backends");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::newRow("none") << QList<QByteArray>{} << QByteArray();
+    QTest::newRow("the stand-in only") << QList<QByteArray>{"dummy.accelerometer"} << QByteArray();
+    QTest::newRow("a sensor after the stand-in")
+        << QList<QByteArray>{"dummy.accelerometer", "iio.accelerometer"} << QByteArray("iio.accelerometer");
+    QTest::newRow("a sensor") << QList<QByteArray>{"sensorfw.accelerometer"} << QByteArray("sensorfw.accelerometer");
+}
+
+void CameraStillTest::onlyARealSensorIsUsed() {
+    QFETCH(QList<QByteArray>, backends);
+    QFETCH(QByteArray, chosen);
+    QCOMPARE(realAccelerometer(backends).value_or(QByteArray()), chosen);
+}
+
+void CameraStillTest::aMachineCameraWithoutSensorKeepsTheFramesWayUp() {
+    CameraRig rig(CameraRig::Kind::MachineCamera);
+    // Long enough for a stand-in sensor's readings to arrive, were one used.
+    screentest::pumpFor(0.5);
+    rig.run(0.2);
+    rig.view()->snapStillImage();
+    QVERIFY(screentest::pumpUntil([&] {
+        rig.clock.advance(1.0 / 60);
+        return rig.view()->lastDevelopedImage() != nullptr;
+    }));
+    const BitmapRef picture = rig.view()->lastDevelopedImage();
+    QCOMPARE(picture->width(), 640);
+    QCOMPARE(picture->height(), 480);
 }
 
 void CameraStillTest::stillOpensInTheDarkroomWithTheFilmLayerFirst() {

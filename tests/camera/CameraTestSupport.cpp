@@ -5,7 +5,7 @@
 
 namespace halvane::cameratest {
 
-CameraRig::CameraRig() {
+CameraRig::CameraRig(Kind kind) {
     screentest::installProgramServices();
     // As on the desktop: no inset at the top or bottom of the window.
     Settings::getInstance().setInsetHeight(0);
@@ -14,16 +14,20 @@ CameraRig::CameraRig() {
     options.frameHeight = 320;
     options.stillWidth = 640;
     options.stillHeight = 480;
-    auto device = std::make_unique<VirtualCamera>(options);
+    std::unique_ptr<VirtualCamera> device = kind == Kind::MachineCamera
+                                                ? std::make_unique<MachineLikeCamera>(options)
+                                                : std::make_unique<VirtualCamera>(options);
     camera = device.get();
-    auto accel = std::make_unique<TestAccelerometer>();
-    accelerometer = accel.get();
 
     CameraViewController::Options o;
     auto devicePtr = std::make_shared<std::unique_ptr<CaptureDevice>>(std::move(device));
     o.makeDevice = [devicePtr] { return std::move(*devicePtr); };
-    auto accelPtr = std::make_shared<std::unique_ptr<AccelerometerSource>>(std::move(accel));
-    o.makeAccelerometer = [accelPtr](CaptureDevice&) { return std::move(*accelPtr); };
+    if (kind == Kind::Phone) {
+        auto accel = std::make_unique<TestAccelerometer>();
+        accelerometer = accel.get();
+        auto accelPtr = std::make_shared<std::unique_ptr<AccelerometerSource>>(std::move(accel));
+        o.makeAccelerometer = [accelPtr](CaptureDevice&) { return std::move(*accelPtr); };
+    }
     controller = std::make_unique<CameraViewController>(std::move(o));
     controller->setDismissHandler([this] { dismissed = true; });
 
@@ -61,7 +65,7 @@ void CameraRig::holdPhone(DeviceOrientationCode orientation) {
     camera->setDeviceOrientation(orientation);
     double x, y, z;
     VirtualCamera::gravityFor(orientation, x, y, z);
-    accelerometer->send(x, y, z);
+    if (accelerometer) accelerometer->send(x, y, z);
 }
 
 } // namespace halvane::cameratest

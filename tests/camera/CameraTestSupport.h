@@ -34,9 +34,18 @@ private:
     ErrorHandler error_;
 };
 
+// A camera of the machine as the program sees one (not virtual), with no
+// accelerometer injected: the machine's own sensors are asked.
+class MachineLikeCamera : public VirtualCamera {
+public:
+    using VirtualCamera::VirtualCamera;
+    bool isVirtual() const override { return false; }
+};
+
 class CameraRig {
 public:
-    CameraRig();
+    enum class Kind { Phone, MachineCamera };
+    explicit CameraRig(Kind kind = Kind::Phone);
     ~CameraRig();
 
     // Moves the test clock on in frame steps, letting drawn frames come back.
