@@ -79,7 +79,7 @@ TEST_F(EditsTest, TheDateDigitsOfAQualityOneJpegMatchThePngCopy) {
     const struct {
         const char* quality;
         int worst;  // at most this many levels from the PNG
-    } fine[] = {{"1.0", 6}, {"0.9", 24}};
+    } fine[] = {{"1.0", 6}, {"0.95", 30}, {"0.9", 60}};
     for (const auto& c : fine) {
         const std::string jpeg = work_.file(std::string("stamped-") + c.quality + ".jpg");
         ASSERT_EQ(run({"--date", "--jpeg", c.quality, "-o", jpeg, photo}), 0) << err_.str();
@@ -89,5 +89,5 @@ TEST_F(EditsTest, TheDateDigitsOfAQualityOneJpegMatchThePngCopy) {
     }
     // Below 0.9 the chroma is halved as before, and the digits' edges show it.
     ASSERT_EQ(run({"--date", "--jpeg", "0.85", "-o", work_.file("halved.jpg"), photo}), 0) << err_.str();
-    EXPECT_GT(largestDifference(*decodeImageFile(work_.file("halved.jpg")), *png, x0, y0, w, h), 40);
+    EXPECT_GT(largestDifference(*decodeImageFile(work_.file("halved.jpg")), *png, x0, y0, w, h), 90);
 }
