@@ -220,6 +220,8 @@ std::vector<BadSidecar> badSidecars() {
     };
 }
 
+void PrintTo(const BadSidecar& bad, std::ostream* out) { *out << bad.name; }
+
 class BadSidecarOnTheCommandLine : public EditsTest, public ::testing::WithParamInterface<BadSidecar> {};
 
 } // namespace
