@@ -148,7 +148,7 @@ TEST_F(LibraryEditTest, EditOfSaysWhyItCannotAndWritesNothing) {
     const std::string out = work_.file("out.png");
     const Case cases[] = {
         {{"--edit-of", at("Trips/IMG_2.jpg"), "-o", out}, {}, 1, "holds no edit"},
-        {{"--edit-of", at("Trips/IMG_9.jpg"), "-o", out}, {}, 1, "is not a photo"},
+        {{"--edit-of", at("Trips/IMG_9.jpg"), "-o", out}, {}, 1, "no such photo"},
         {{"--edit-of", at("Trips"), "-o", out}, {}, 1, "is not a photo"},
         {{"--edit-of", photo, "-o", at(kOriginal)}, {}, 1, "kept original"},
         {{"--edit-of", photo, "-o", out, photo}, {}, 2, ""},

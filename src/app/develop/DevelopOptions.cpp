@@ -51,6 +51,7 @@ constexpr Texture kTextures[] = {{"--light-leak", kLayerLightLeak}, {"--dust", k
 
 const char* developUsage() {
     return "Usage: halvane-develop [options] -o OUT INPUT...\n"
+           "       halvane-develop --edit-of PHOTO [options] -o OUT\n"
            "Develops photographs through a film and darkroom layers at full resolution.\n"
            "Layers are added in the order given (a crop always goes first, a light leak\n"
            "right after it).\n"

@@ -283,8 +283,12 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         // library kept; nothing of the library is changed.
         const LibraryEditFiles files = LibraryEditFiles::forPhoto(o.editOf);
         std::error_code exists;
+        if (!fs::exists(o.editOf, exists)) {
+            err << "halvane-develop: " << o.editOf << ": no such photo\n";
+            return 1;
+        }
         if (!fs::is_regular_file(o.editOf, exists)) {
-            err << "halvane-develop: " << o.editOf << " is not a photo\n";
+            err << "halvane-develop: " << o.editOf << " is not a photo file\n";
             return 1;
         }
         if (fs::exists(files.journal, exists)) {
