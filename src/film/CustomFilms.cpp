@@ -162,8 +162,7 @@ bool CustomFilms::isCustom(const Film& film) {
 }
 
 const std::vector<int>& CustomFilms::offeredIsos() {
-    static const std::vector<int> isos = {10,  25,  32,  40,  50,  64,  80,   100,  125,  160,
-                                          200, 320, 400, 500, 640, 800, 1000, 1250, 1600, 3200};
+    static const std::vector<int> isos(Film::kIsoSteps.begin(), Film::kIsoSteps.end());
     return isos;
 }
 

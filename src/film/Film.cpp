@@ -10,6 +10,8 @@
 
 namespace halvane {
 
+bool Film::isIsoStep(int iso) { return std::find(kIsoSteps.begin(), kIsoSteps.end(), iso) != kIsoSteps.end(); }
+
 std::string Film::getLUTImageName() const { return "lut_" + std::to_string(filmId_); }
 
 std::string Film::getLocalizedReadablePackageName() const {

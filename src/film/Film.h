@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -12,6 +13,11 @@ namespace halvane {
 // favourite or the chosen ISO is seen at once by every holder.
 class Film {
 public:
+    // The ISOs the film controls offer to choose from.
+    static constexpr std::array<int, 20> kIsoSteps{10,  25,  32,  40,  50,  64,  80,   100,  125,  160,
+                                                   200, 320, 400, 500, 640, 800, 1000, 1250, 1600, 3200};
+    static bool isIsoStep(int iso);
+
     int getFilmId() const { return filmId_; }
     void setFilmId(int filmId) { filmId_ = filmId; }
     const std::string& getPackage() const { return package_; }

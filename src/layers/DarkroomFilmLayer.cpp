@@ -1,5 +1,7 @@
 #include "layers/DarkroomFilmLayer.h"
 
+#include <algorithm>
+
 #include "film/FilmEngine.h"
 #include "film/FilmLook.h"
 #include "foundation/Util.h"
@@ -20,6 +22,8 @@ FilmRef filmWithId(int filmId) {
 
 int effectiveIso(const FilmRef& film) { return film ? film->getEffectiveIso() : 0; }
 
+constexpr const char* kIsoKey = "filmiso";
+
 } // namespace
 
 DarkroomFilmLayer::DarkroomFilmLayer(LayerEngine* engine) : DarkroomLayer(engine) {
@@ -38,7 +42,7 @@ void DarkroomFilmLayer::makeLut() { lutImage_ = FilmLook::filterWithLUT("lut_" +
 void DarkroomFilmLayer::makeGrain(int width, int height) {
     grainBitmap_.reset();
     grainImage_.reset();
-    grainIso_ = effectiveIso(currentFilm_);
+    grainIso_ = iso_;
     if (width <= 0 || height <= 0) return;
     grainBitmap_ = Util::createGrainImageWithSize(width, height, grainIso_, 1.0);
     grainImage_ = CIImage::imageWithCGImage(grainBitmap_);
@@ -52,11 +56,25 @@ void DarkroomFilmLayer::recreateFilterData(const std::string& data) {
     makeLut();
     // Grain depends only on the ISO and the size: a film of the same ISO
     // keeps the grain made so far.
-    const bool keepGrain = grainBitmap_ && grainIso_ == effectiveIso(film);
+    iso_ = effectiveIso(film);
+    const bool keepGrain = grainBitmap_ && grainIso_ == iso_;
     currentFilm_ = film;
     if (keepGrain) return;
     const CIRect extent = getEngine().getStartExtent();
     makeGrain(int(extent.width), int(extent.height));
+}
+
+void DarkroomFilmLayer::setIso(int iso) {
+    iso = std::max(0, iso);
+    if (iso == iso_ && grainIso_ == iso_) return;
+    iso_ = iso;
+    forceRecreateGrainImage();
+}
+
+int DarkroomFilmLayer::isoForRecord(const LayerInformation& information) {
+    if (information.has(kIsoKey)) return std::max(0, information.getInt(kIsoKey, 0));
+    FilmRef film = FilmEngine::getInstance().getFilmWithId(information.getInt("filmid", 0));
+    return effectiveIso(film);
 }
 
 void DarkroomFilmLayer::forceRecreateGrainImage() {
@@ -93,6 +111,7 @@ std::string DarkroomFilmLayer::getLayerName() const {
 LayerInformationRef DarkroomFilmLayer::getLayerInformation() {
     LayerInformationRef info = DarkroomLayer::getLayerInformation();
     info->setNumber("filmid", currentFilm_ ? currentFilm_->getFilmId() : filmId_);
+    info->setNumber(kIsoKey, iso_);
     return info;
 }
 
@@ -101,6 +120,7 @@ void DarkroomFilmLayer::setLayerInformation(const LayerInformationRef& informati
     if (!information) return;
     filmId_ = information->getInt("filmid", filmId_);
     currentFilm_ = filmWithId(filmId_);
+    iso_ = information->has(kIsoKey) ? isoForRecord(*information) : effectiveIso(currentFilm_);
     // The export hands the already cropped picture along as the size reference.
     int width = 0, height = 0;
     if (BitmapRef cropped = information->getImage("croppedimage")) {
@@ -119,7 +139,7 @@ void DarkroomFilmLayer::setLayerInformation(const LayerInformationRef& informati
 void DarkroomFilmLayer::saveAllVariablesToTemp() {
     DarkroomLayer::saveAllVariablesToTemp();
     // A cancelled film choice must bring back the film that matches the restored cache.
-    temp_ = State{currentFilm_, filmId_, lutImage_, grainBitmap_, grainImage_, grainIso_};
+    temp_ = State{currentFilm_, filmId_, lutImage_, grainBitmap_, grainImage_, grainIso_, iso_};
 }
 
 void DarkroomFilmLayer::restoreAllVariablesFromTemp() {
@@ -130,6 +150,7 @@ void DarkroomFilmLayer::restoreAllVariablesFromTemp() {
     grainBitmap_ = temp_.grainBitmap;
     grainImage_ = temp_.grain;
     grainIso_ = temp_.grainIso;
+    iso_ = temp_.iso;
 }
 
 std::string DarkroomFilmLayer::getAnalyticsNameForLayer() const {

@@ -26,6 +26,14 @@ public:
     // The grain remade at the size of the engine's starting picture.
     void forceRecreateGrainImage();
     FilmRef getFilm() const { return currentFilm_; }
+    // The ISO the layer develops with. Choosing a film takes the catalogue's
+    // ISO for it; a stored edit brings its own, so it develops with the grain
+    // it was made with whatever the catalogue says later.
+    int getIso() const { return iso_; }
+    void setIso(int iso);
+    // The ISO a film record develops with: its own when it has one, else the
+    // catalogue's for its film (edits stored before records carried it).
+    static int isoForRecord(const LayerInformation& information);
     // The film's name alone for Fuji films, else "manufacturer name".
     std::string getLayerName() const override;
     LayerInformationRef getLayerInformation() override;
@@ -45,12 +53,14 @@ private:
         BitmapRef grainBitmap;
         CIImageRef grain;
         int grainIso = 0;
+        int iso = 0;
     };
     void makeGrain(int width, int height);
     void makeLut();
 
     FilmRef currentFilm_;
     int filmId_ = 0;
+    int iso_ = 0;
     BitmapRef grainBitmap_;
     CIImageRef grainImage_;
     // The ISO the grain was made for.

@@ -7,13 +7,13 @@
 #include <numeric>
 #include <thread>
 
-#include "film/FilmEngine.h"
 #include "film/FilmLook.h"
 #include "foundation/ImageExtensions.h"
 #include "foundation/Util.h"
 #include "layers/DarkroomBokehLayer.h"
 #include "layers/DarkroomCropLayer.h"
 #include "layers/DarkroomDustLayer.h"
+#include "layers/DarkroomFilmLayer.h"
 #include "layers/DarkroomLightLeakLayer.h"
 #include "layers/DarkroomTextureLayer.h"
 #include "layers/DarkroomLayer.h"
@@ -86,14 +86,13 @@ void fillGrainRows(const Bitmap* texture, int width, int top, int count, uint8_t
 // by band.
 std::optional<BandChain::Step> filmStep(const LayerInformation& record, int width, int height, std::string* why) {
     const int filmId = record.getInt("filmid", 0);
-    FilmRef film = FilmEngine::getInstance().getFilmWithId(filmId);
     CIFilterRef lut = FilmLook::filterWithLUT("lut_" + std::to_string(filmId), 64);
     if (!lut) {
         *why = "the lookup of film " + std::to_string(filmId) + " cannot be read";
         return std::nullopt;
     }
     // As Util::createGrainImageWithSize finds its texture.
-    const int iso = film ? film->getEffectiveIso() : 0;
+    const int iso = DarkroomFilmLayer::isoForRecord(record);
     const std::string name = "grain_" + std::to_string(iso) + Util::grainSuffixForScale(1.0) + ".png";
     BitmapRef texture = iso == 0 ? nullptr : Util::imageNamed(name);
     if (iso != 0 && !texture) Log::message("No grain texture " + name + "; the grain is left out");

@@ -37,6 +37,7 @@ const std::map<std::string, Kind>& keyKinds() {
         {"alpha", Kind::Double},
         {"layertype", Kind::Int},
         {"filmid", Kind::Int},
+        {"filmiso", Kind::Int},
         {"dustid", Kind::Int},
         {"lightleakid", Kind::Int},
         {"bokehid", Kind::Int},

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "film/Film.h"
 #include "layers/DarkroomLayer.h"
 
 namespace halvane {
@@ -50,13 +51,19 @@ constexpr Texture kTextures[] = {{"--light-leak", kLayerLightLeak}, {"--dust", k
 
 const char* developUsage() {
     return "Usage: halvane-develop [options] -o OUT INPUT...\n"
+           "       halvane-develop --edit-of PHOTO [options] -o OUT\n"
            "Develops photographs through a film and darkroom layers at full resolution.\n"
            "Layers are added in the order given (a crop always goes first, a light leak\n"
            "right after it).\n"
            "\n"
            "  --film ID|NAME        film by catalogue id or name (\"Portra 400\", \"Kodak Tri-X\")\n"
            "  --no-grain            leave the film's grain out\n"
-           "  --print EDIT.xml      start from a stored edit (print XML)\n"
+           "  --iso N               the film's ISO (its grain) instead of the catalogue's:\n"
+           "                        one of the film controls' steps, 10..3200\n"
+           "  --print EDIT          start from a stored edit: print XML or a library\n"
+           "                        sidecar (.halvane-originals/NAME.halvane.xml)\n"
+           "  --edit-of PHOTO       develop a library photo's stored edit again from its\n"
+           "                        kept original (no other inputs)\n"
            "  --light-leak N[:S]    light leak texture N at strength S (0..1, default 1)\n"
            "  --dust N[:S]          dust and scratch texture N\n"
            "  --bokeh N[:S]         bokeh texture N\n"
@@ -93,6 +100,7 @@ const char* developUsage() {
 std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>& args, std::string* error) {
     DevelopOptions o;
     bool importDetails = false, nameGiven = false;
+    std::optional<int> isoGiven;
     auto fail = [&](const std::string& text) -> std::optional<DevelopOptions> {
         if (error) *error = text;
         return std::nullopt;
@@ -120,8 +128,9 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
             if (!next(&o.importName)) return fail("--name needs a name");
             importDetails = nameGiven = true;
         } else if (a == "--iso") {
-            if (!next(&value) || !parseWhole(value, &o.importIso)) return fail("--iso needs a whole number");
-            importDetails = true;
+            int iso = 0;
+            if (!next(&value) || !parseWhole(value, &iso)) return fail("--iso needs a whole number");
+            isoGiven = iso;
         } else if (a == "--group") {
             if (!next(&value)) return fail("--group needs color or bw");
             std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -139,7 +148,9 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
         } else if (a == "--no-grain") {
             o.noGrain = true;
         } else if (a == "--print") {
-            if (!next(&o.printFile)) return fail("--print needs a file");
+            if (!next(&o.printFile) || o.printFile.empty()) return fail("--print needs a file");
+        } else if (a == "--edit-of") {
+            if (!next(&o.editOf) || o.editOf.empty()) return fail("--edit-of needs a photo of the library");
         } else if (a == "--date") {
             if (!o.date) {
                 LayerRequest r;
@@ -223,12 +234,33 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
         }
     }
     if (o.help) return o;
+    if (isoGiven) {
+        // With a look to import it is the new film's ISO; else the ISO the
+        // chosen film develops with, one the film controls offer.
+        if (!o.importLutFile.empty()) {
+            o.importIso = *isoGiven;
+        } else if (o.film.empty()) {
+            return fail("--iso goes with --film (or --import-lut)");
+        } else if (!Film::isIsoStep(*isoGiven)) {
+            std::string steps;
+            for (int step : Film::kIsoSteps) steps += (steps.empty() ? "" : ", ") + std::to_string(step);
+            return fail("--iso for a film is one of " + steps + ": " + std::to_string(*isoGiven));
+        } else {
+            o.filmIso = *isoGiven;
+        }
+    }
+    if (!o.printFile.empty() && !o.editOf.empty()) return fail("--print and --edit-of go one at a time");
     if (!o.importLutFile.empty() && !o.removeFilm.empty()) return fail("--import-lut and --remove-film go one at a time");
     if (!o.importLutFile.empty() && !nameGiven) return fail("--import-lut needs --name NAME");
-    if (importDetails && o.importLutFile.empty()) return fail("--name, --iso and --group go with --import-lut");
+    if (importDetails && o.importLutFile.empty()) return fail("--name and --group go with --import-lut");
     if (o.help || o.listFilms || !o.exportLutFilm.empty() || !o.importLutFile.empty() || !o.removeFilm.empty())
         return o;
-    if (o.inputs.empty()) return fail("no input photographs");
+    if (!o.editOf.empty()) {
+        // The photo names its own input: its kept original.
+        if (!o.inputs.empty()) return fail("--edit-of takes no other input photographs");
+    } else if (o.inputs.empty()) {
+        return fail("no input photographs");
+    }
     if (o.output.empty()) return fail("no output: give -o OUT");
     return o;
 }

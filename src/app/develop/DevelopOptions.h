@@ -19,8 +19,10 @@ enum class OutputFormat { Settings, Jpeg, Png };
 
 struct DevelopOptions {
     std::string film;           // id or name, resolved against the catalogue
+    std::optional<int> filmIso; // the film's ISO instead of the catalogue's
     bool noGrain = false;
-    std::string printFile;      // a stored edit to start from
+    std::string printFile;      // a stored edit to start from: print XML or a library sidecar
+    std::string editOf;         // a library photo whose stored edit is developed from its kept original
     std::vector<LayerRequest> layers;
     bool date = false;
     bool yearFirst = false;

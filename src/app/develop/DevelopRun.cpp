@@ -22,6 +22,7 @@
 #include "layers/DarkroomBokehLayer.h"
 #include "layers/DarkroomCropLayer.h"
 #include "layers/DarkroomDustLayer.h"
+#include "layers/DarkroomFilmLayer.h"
 #include "layers/DarkroomLightLeakLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/AtomicFile.h"
@@ -35,7 +36,7 @@
 #include "print/DateStamp.h"
 #include "print/Development.h"
 #include "print/DevelopmentBudget.h"
-#include "print/PrintParser.h"
+#include "print/EditFile.h"
 #include "print/StreamingDevelopment.h"
 
 namespace halvane {
@@ -244,13 +245,13 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         // so they are read side by side first.
         std::vector<std::thread> readers;
         if (chosenFilm) {
-            const int iso = chosenFilm->getEffectiveIso();
+            const int iso = o.filmIso.value_or(chosenFilm->getEffectiveIso());
             readers.emplace_back([iso] { Util::createGrainImageWithSize(1, 1, iso, 1.0); });
             readers.emplace_back([name = chosenFilm->getLUTImageName()] { FilmLook::filterWithLUT(name, 64); });
         }
         // Textures as the first photograph will want them: known from its
         // header when nothing crops it.
-        const bool crops = !o.printFile.empty() || std::any_of(layers.begin(), layers.end(), [](const auto& r) {
+        const bool crops = !o.printFile.empty() || !o.editOf.empty() || std::any_of(layers.begin(), layers.end(), [](const auto& r) {
                                return r.layerType == kLayerCrop;
                            });
         JpegRowReader first;
@@ -274,32 +275,57 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         for (std::thread& reader : readers) reader.join();
     }
     PrintRef stored;
-    if (!o.printFile.empty()) {
-        // No stored edit is near this size; the library refuses larger ones too.
-        constexpr size_t kMaxPrintBytes = size_t(16) << 20;
-        std::string readError;
-        auto text = readRegularFile(o.printFile, kMaxPrintBytes, &readError);
-        if (!text) {
-            err << "halvane-develop: " << readError << "\n";
+    std::string editFile = o.printFile;
+    std::vector<std::string> inputs = o.inputs;
+    // The photo whose date the stamp shows, when it is not the input itself.
+    std::string datedPhoto;
+    if (!o.editOf.empty()) {
+        // A library photo's own edit, developed again from the original the
+        // library kept; nothing of the library is changed.
+        const LibraryEditFiles files = LibraryEditFiles::forPhoto(o.editOf);
+        std::error_code exists;
+        if (!fs::exists(o.editOf, exists)) {
+            err << "halvane-develop: " << o.editOf << ": no such photo\n";
             return 1;
         }
-        auto parser = PrintParser::parseXMLFromData(std::string_view(*text));
-        stored = parser ? parser->getPrint() : nullptr;
-        if (parser && !parser->getError().empty()) {
-            // Developing with part of an edit would pass for the edit.
-            err << "halvane-develop: " << o.printFile << ": " << parser->getError() << "\n";
+        if (!fs::is_regular_file(o.editOf, exists)) {
+            err << "halvane-develop: " << o.editOf << " is not a photo file\n";
             return 1;
         }
-        if (!stored) {
-            err << "halvane-develop: " << o.printFile << " holds no edit\n";
-            return 2;
+        if (fs::exists(files.journal, exists)) {
+            err << "halvane-develop: " << o.editOf
+                << " is in the middle of a change; open its album in Halvane to finish it first\n";
+            return 1;
         }
+        if (!fs::is_regular_file(files.sidecar, exists)) {
+            err << "halvane-develop: " << o.editOf << " holds no edit of Halvane (no " << files.sidecar << ")\n";
+            return 1;
+        }
+        if (!fs::is_regular_file(files.original, exists)) {
+            err << "halvane-develop: the original of " << o.editOf << " is missing (" << files.original << ")\n";
+            return 1;
+        }
+        if (sameFile(o.output, files.original)) {
+            err << "halvane-develop: the output would overwrite the kept original " << files.original << "\n";
+            return 1;
+        }
+        editFile = files.sidecar;
+        inputs = {files.original};
+        datedPhoto = o.editOf;
+    }
+    if (!editFile.empty()) {
+        EditFile read = EditFile::read(editFile);
+        if (!read.print) {
+            err << "halvane-develop: " << read.error << "\n";
+            return read.problem == EditFile::Problem::NoEdit ? 2 : 1;
+        }
+        stored = read.print;
     }
     FilmLook::setGrainEnabled(!o.noGrain);
 
     // One input writes to the named file; several go into the named folder.
     std::error_code ec;
-    const bool toFolder = o.inputs.size() > 1 || fs::is_directory(o.output, ec);
+    const bool toFolder = inputs.size() > 1 || fs::is_directory(o.output, ec);
     if (toFolder && !fs::is_directory(o.output, ec) && !fs::create_directories(o.output, ec)) {
         err << "halvane-develop: cannot make the folder " << o.output << ": " << ec.message() << "\n";
         return 1;
@@ -328,6 +354,9 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
                     crop->setAngle(request.cropAngle);
                 }
             }
+            if (request.layerType == kLayerFilm && o.filmIso) {
+                if (auto film = std::dynamic_pointer_cast<DarkroomFilmLayer>(layer)) film->setIso(*o.filmIso);
+            }
             if (request.value) layer->setFilterValue(*request.value);
             layer->resetEveryTempVariable();
         }
@@ -342,7 +371,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         }
     }
 
-    ProgressBar bar(!o.quiet && ::isatty(2), o.inputs.size(), err);
+    ProgressBar bar(!o.quiet && ::isatty(2), inputs.size(), err);
     int failures = 0;
     auto fail = [&](const std::string& input, const std::string& why) {
         bar.message(input + ": " + why);
@@ -351,7 +380,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
 
     // Where each photograph goes; one that would replace its input is refused now.
     std::vector<StreamingDevelopment::Photo> photos;
-    for (const std::string& input : o.inputs) {
+    for (const std::string& input : inputs) {
         // A FIFO or device would block or never end: only files are read.
         if (struct stat st {}; ::stat(input.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
             fail(input, "not a regular file");
@@ -361,7 +390,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         if (toFolder) {
             std::string ext = formatFor(o, "") == ImageFormat::Jpeg ? ".jpg" : ".png";
             outputPath = (fs::path(o.output) / fs::path(input).stem()).string() + ext;
-            if (sameFile(outputPath, input)) {
+            if (sameFile(outputPath, input) || (!datedPhoto.empty() && sameFile(outputPath, datedPhoto))) {
                 fail(input, "the output " + outputPath + " would overwrite the input; choose another folder");
                 continue;
             }
@@ -383,8 +412,8 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     // The command line has no window: the darkroom's default one stands in
     // for it, never the safe inset stored by the desktop program.
     streaming.window = DarkroomGeometry::defaultWindow();
-    streaming.dateText = [showYearFirst](const ImageMetadata* metadata, const std::string& input) {
-        return DateStamp::textForDate(photoDate(metadata, input), showYearFirst);
+    streaming.dateText = [showYearFirst, datedPhoto](const ImageMetadata* metadata, const std::string& input) {
+        return DateStamp::textForDate(photoDate(metadata, datedPhoto.empty() ? input : datedPhoto), showYearFirst);
     };
     auto developOne = [&](const BitmapRef& photo, const std::string& input, std::string* error) -> BitmapRef {
         LayerEngine engine;
@@ -403,7 +432,8 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
         // desktop window: the picture's size is known only now.
         if (Development::printHasDateLayer(*print)) {
             const std::string dateText =
-                DateStamp::textForDate(photoDate(photo->metadata().get(), input), showYearFirst);
+                DateStamp::textForDate(photoDate(photo->metadata().get(), datedPhoto.empty() ? input : datedPhoto),
+                                       showYearFirst);
             const DarkroomViewGeometry view = DarkroomViewGeometry::forPicture(
                 developed->width(), developed->height(), DarkroomGeometry::defaultWindow());
             if (BitmapRef stamped = DateStamp::stampDate(developed, dateText, view)) {
@@ -432,7 +462,7 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     // it is written, in order.
     StreamingDevelopment development(print, streaming);
     if (!photos.empty()) bar.startPhoto(0, fs::path(photos[0].input).filename().string());
-    const bool listOutputs = o.inputs.size() > 1 || !::isatty(1);
+    const bool listOutputs = inputs.size() > 1 || !::isatty(1);
     std::mutex outMutex;
     development.run(photos, [&](size_t index, const StreamingDevelopment::Outcome& outcome) {
         const StreamingDevelopment::Photo& photo = photos[index];

@@ -633,6 +633,12 @@ bool JpegRowWriter::start(int width, int height, double quality, const ImageMeta
     s.cinfo.in_color_space = JCS_EXT_RGBA;
     jpeg_set_defaults(&s.cinfo);
     jpeg_set_quality(&s.cinfo, q, TRUE);
+    // At the high qualities kept for finished pictures, chroma at full
+    // resolution: halved chroma smears the date stamp's digits and coloured
+    // edges far beyond what the quality promises.
+    if (quality >= kFullChromaQuality)
+        for (int c = 0; c < s.cinfo.num_components; ++c)
+            s.cinfo.comp_info[c].h_samp_factor = s.cinfo.comp_info[c].v_samp_factor = 1;
     // An Exif file starts with its APP1; JFIF's APP0 would only duplicate it.
     if (!s.exif.empty()) s.cinfo.write_JFIF_header = FALSE;
     jpeg_start_compress(&s.cinfo, TRUE);

@@ -10,6 +10,10 @@
 namespace halvane {
 
 // libjpeg-turbo behind the calls of ImageCodec.h; most callers want those.
+
+// From this quality on a JPEG keeps its chroma at full resolution (4:4:4);
+// below it the colour is halved both ways (4:2:0) for smaller files.
+constexpr double kFullChromaQuality = 0.9;
 // `maxPixels` here is already resolved (never 0).
 BitmapRef decodeJpeg(std::string_view bytes, const DecodeOptions& options, int64_t maxPixels, std::string* reason);
 std::optional<ImageInfo> readJpegInfo(std::string_view bytes, std::string* reason);

@@ -1,4 +1,4 @@
-#include "platform/photos/AdjustmentSidecar.h"
+#include "platform/AdjustmentSidecar.h"
 
 #include <expat.h>
 
