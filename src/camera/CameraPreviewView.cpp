@@ -19,15 +19,18 @@ void CameraPreviewView::showFrame(const BitmapRef& frame) {
     update();
 }
 
+QRectF CameraPreviewView::frameRect() const {
+    if (m_image.isNull()) return {};
+    // A frame of another shape (a 16:9 webcam) is not cut: the still keeps all of it.
+    const QRectF box = bounds();
+    const QSizeF size = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    return {box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height()};
+}
+
 void CameraPreviewView::draw(QPainter& painter, const QRectF&) {
     if (m_image.isNull()) return;
-    // Fill the view, cutting what sticks out of its shape evenly.
-    const QRectF box = bounds();
-    const QSizeF size = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
-                        size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, m_image);
+    painter.drawImage(frameRect(), m_image);
 }
 
 } // namespace halvane

@@ -7,8 +7,10 @@
 
 namespace halvane {
 
-// Shows the newest film-look frame, filling the view (the frame has the
-// view's 3:4 shape). The frame's pixels are shown where they lie, not copied.
+// Shows the newest film-look frame whole, centred in the view: the still
+// holds the whole frame, so what is framed is what is taken. A frame of the
+// view's 3:4 shape fills it. The frame's pixels are shown where they lie,
+// not copied.
 class CameraPreviewView : public View {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
     void showFrame(const BitmapRef& frame);
     const BitmapRef& currentFrame() const { return m_frame; }
     int64_t framesShown() const { return m_shown; }
+    // Where the current frame is drawn, in the view's points; empty without one.
+    QRectF frameRect() const;
 
 protected:
     void draw(QPainter& painter, const QRectF& rect) override;

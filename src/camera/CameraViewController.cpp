@@ -84,7 +84,7 @@ void CameraViewController::setUpPreview() {
     m_playerView = added;
 
     // The virtual camera films at the preview's pixel size: nothing to scale.
-    if (auto* virtualCamera = dynamic_cast<VirtualCamera*>(m_device.get())) {
+    if (auto* virtualCamera = dynamic_cast<VirtualCamera*>(m_device.get()); virtualCamera && m_device->isVirtual()) {
         const double scale = m_view->window() ? m_view->window()->devicePixelRatioF() : 1.0;
         virtualCamera->setFrameSize(int(std::lround(w * scale)), int(std::lround(h * scale)));
     }
@@ -175,6 +175,8 @@ void CameraViewController::changeFrontAndBackCamera() {
     // Zoom back at 1: the button follows.
     if (next == CameraPosition::Back && m_camera) {
         if (MyButton* zoom = m_camera->zoomButton()) zoom->setSelected(false);
+        // The button shows what the flash does, which the device decides.
+        if (MyButton* flash = m_camera->flashButton()) flash->setSelected(m_device->flashMode() == FlashMode::On);
         m_camera->observeZoomFactor(m_device->videoZoomFactor());
     }
 }

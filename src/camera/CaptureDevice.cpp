@@ -50,6 +50,14 @@ bool CaptureDevice::addInput(CameraPosition position) {
     if (input_ != CameraPosition::Unspecified || !hasCameraAt(position)) return false;
     if (!openInput(position)) return false;
     input_ = position;
+    // A newly opened camera starts with its own flash setting: the chosen
+    // mode comes back with a camera that has a flash.
+    if (hasFlash()) {
+        applyFlashMode(chosenFlash_);
+        flash_ = chosenFlash_;
+    } else {
+        flash_ = FlashMode::Off;
+    }
     if (running_) startDevice();
     return true;
 }
@@ -131,6 +139,7 @@ bool CaptureDevice::setFlashMode(FlashMode mode) {
     if (!isLocked() || !hasFlash()) return false;
     applyFlashMode(mode);
     flash_ = mode;
+    chosenFlash_ = mode;
     return true;
 }
 

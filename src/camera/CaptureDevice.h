@@ -146,8 +146,10 @@ public:
 
     virtual bool hasFlash() const = 0;
     virtual bool hasTorch() const = 0;
+    // What the open camera's flash does: Off for a camera without one.
     FlashMode flashMode() const { return flash_; }
-    // For the next still. False without the lock or a flash.
+    // For the next still, and for the back camera again after the front
+    // one was used. False without the lock or a flash.
     bool setFlashMode(FlashMode mode);
 
     float iso() const { return iso_; }
@@ -217,6 +219,7 @@ private:
     DevicePoint exposurePoint_;
     bool adjustingFocus_ = false;
     FlashMode flash_ = FlashMode::Off;
+    FlashMode chosenFlash_ = FlashMode::Off; // kept while a camera without a flash is open
     float iso_ = 0.0f;
     double duration_ = 0.0;
 };

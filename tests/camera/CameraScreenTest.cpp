@@ -74,6 +74,7 @@ private slots:
     void verticalDragChangesExposureInSteps();
     void zoomStaysWithinTheDevicesRange();
     void switchingCamerasKeepsOneInputAndHidesControls();
+    void theFlashComesBackWithTheBackCamera();
     void gridButtonFadesTheGrid();
     void pickedFilmReachesThePreviewAndGrainIsRebuiltOnlyWhenNeeded();
     void noFilmButtonGivesLut0();
@@ -184,6 +185,32 @@ void CameraScreenTest::zoomStaysWithinTheDevicesRange() {
     rig.controller->setZoomLevel(2.0);
     QCOMPARE(device->videoZoomFactor(), device->minVideoZoomFactor());
     QVERIFY(!device->isLocked());
+}
+
+void CameraScreenTest::theFlashComesBackWithTheBackCamera() {
+    CameraRig rig;
+    CaptureDevice* device = rig.controller->device();
+    CameraView* view = rig.view();
+    test::tapView(rig.window, view->flashButton());
+    QCOMPARE(device->flashMode(), FlashMode::On);
+    QVERIFY(view->flashButton()->getSelected());
+
+    test::tapView(rig.window, view->rotateButton());
+    QCOMPARE(device->flashMode(), FlashMode::Off);  // the front camera has none
+    rig.run(0.4);
+    test::tapView(rig.window, view->rotateButton());
+    rig.run(0.4);
+    QCOMPARE(device->flashMode(), FlashMode::On);
+    QVERIFY(view->flashButton()->getSelected());
+
+    // Turned off on the back camera, it stays off across a switch.
+    test::tapView(rig.window, view->flashButton());
+    test::tapView(rig.window, view->rotateButton());
+    rig.run(0.4);
+    test::tapView(rig.window, view->rotateButton());
+    rig.run(0.4);
+    QCOMPARE(device->flashMode(), FlashMode::Off);
+    QVERIFY(!view->flashButton()->getSelected());
 }
 
 void CameraScreenTest::switchingCamerasKeepsOneInputAndHidesControls() {

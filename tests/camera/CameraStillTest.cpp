@@ -2,6 +2,7 @@
 // turned upright, handed to the darkroom with the camera's film as its first
 // layer, or developed and saved at once; and the shutter while busy.
 
+#include <QDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -69,6 +70,7 @@ private slots:
     void onlyARealSensorIsUsed_data();
     void onlyARealSensorIsUsed();
     void aMachineCameraWithoutSensorKeepsTheFramesWayUp();
+    void aWideCamerasStillHoldsWhatThePreviewShows();
     void stillOpensInTheDarkroomWithTheFilmLayerFirst();
     void pictureWithoutFilmOpensWithoutFilmLayer();
     void failedStillTakesTheWaitingDarkroomAway();
@@ -177,6 +179,29 @@ void CameraStillTest::aMachineCameraWithoutSensorKeepsTheFramesWayUp() {
     const BitmapRef picture = rig.view()->lastDevelopedImage();
     QCOMPARE(picture->width(), 640);
     QCOMPARE(picture->height(), 480);
+}
+
+void CameraStillTest::aWideCamerasStillHoldsWhatThePreviewShows() {
+    CameraRig rig(CameraRig::Kind::WideMachineCamera);
+    QVERIFY(rig.waitForFrames(2));
+    CameraPreviewView* preview = rig.controller->getPlayerView();
+    const QRectF shown = preview->frameRect();
+    // The whole 16:9 frame is shown, as wide as the preview.
+    QVERIFY(preview->bounds().contains(shown));
+    QVERIFY(std::abs(shown.width() - preview->bounds().width()) < 0.01);
+    QVERIFY(std::abs(shown.width() / shown.height() - 16.0 / 9.0) < 0.01);
+    const QString grabs = QDir::temp().filePath("halvane-camera-grabs");
+    QDir().mkpath(grabs);
+    QVERIFY(rig.window.savePng(QDir(grabs).filePath("camera-wide-preview.png")));
+
+    rig.view()->snapStillImage();
+    QVERIFY(screentest::pumpUntil([&] {
+        rig.clock.advance(1.0 / 60);
+        return rig.view()->lastDevelopedImage() != nullptr;
+    }));
+    const BitmapRef picture = rig.view()->lastDevelopedImage();
+    QCOMPARE(picture->width(), 1280);
+    QCOMPARE(picture->height(), 720);
 }
 
 void CameraStillTest::stillOpensInTheDarkroomWithTheFilmLayerFirst() {

@@ -14,7 +14,13 @@ CameraRig::CameraRig(Kind kind) {
     options.frameHeight = 320;
     options.stillWidth = 640;
     options.stillHeight = 480;
-    std::unique_ptr<VirtualCamera> device = kind == Kind::MachineCamera
+    if (kind == Kind::WideMachineCamera) {
+        options.frameWidth = 320;
+        options.frameHeight = 180;
+        options.stillWidth = 1280;
+        options.stillHeight = 720;
+    }
+    std::unique_ptr<VirtualCamera> device = kind != Kind::Phone
                                                 ? std::make_unique<MachineLikeCamera>(options)
                                                 : std::make_unique<VirtualCamera>(options);
     camera = device.get();

@@ -44,7 +44,9 @@ public:
 
 class CameraRig {
 public:
-    enum class Kind { Phone, MachineCamera };
+    // A phone's 3:4 camera with a test accelerometer; a machine camera of
+    // the same shape; a 16:9 webcam. The machine cameras get no sensor.
+    enum class Kind { Phone, MachineCamera, WideMachineCamera };
     explicit CameraRig(Kind kind = Kind::Phone);
     ~CameraRig();
 
