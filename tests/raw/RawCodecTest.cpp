@@ -123,6 +123,7 @@ TEST(RawCodec, ReducedRequestsGetAHalfSizeDevelopmentOrThePreview) {
         }
     DngOptions options;
     options.orientation = 6;
+    options.sensorResponse = {0.6, 1.0, 0.7}; // the half size balances white as the full one does
     options.previewJpeg = *encodeJpeg(*previewPicture, 0.95);
     options.previewWidth = 48;
     options.previewHeight = 32;

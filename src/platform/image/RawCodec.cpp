@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -147,6 +150,7 @@ public:
         return n > 0 ? std::sscanf(word, format, value) : EOF;
     }
     int eof() override { return position_ >= size_; }
+    void* make_jas_stream() override { return nullptr; } // JPEG 2000 raw data: not for a header
 
 private:
     int64_t readAt(void* data, int64_t want) {
@@ -321,6 +325,106 @@ BitmapRef embeddedPreview(LibRaw& raw, int minWidth, int minHeight, double aspec
     return preview;
 }
 
+// sRGB's transfer curve over 16-bit linear values.
+const std::array<uint8_t, 65536>& srgbCurve() {
+    static const std::array<uint8_t, 65536> curve = [] {
+        std::array<uint8_t, 65536> table{};
+        for (int i = 0; i < 65536; ++i) {
+            const double v = i / 65535.0;
+            const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+            table[size_t(i)] = uint8_t(std::lround(std::clamp(e, 0.0, 1.0) * 255.0));
+        }
+        return table;
+    }();
+    return curve;
+}
+
+// The half-size development of an unpacked Bayer mosaic, done here rather
+// than by LibRaw's whole pipeline (which would copy the picture four times
+// on one core): each 2 x 2 block gives one pixel from its red, its two greens
+// averaged and its blue, with LibRaw's black and white levels, the camera's
+// white balance and its matrix to sRGB, as the full development uses them.
+BitmapRef developHalf(LibRaw& raw, int64_t maxPixels, std::string* reason) {
+    const auto& s = raw.imgdata.sizes;
+    const auto& c = raw.imgdata.color;
+    const uint16_t* mosaic = raw.imgdata.rawdata.raw_image;
+    if (!mosaic || s.raw_pitch < 2 * s.raw_width || s.top_margin + s.height > s.raw_height ||
+        s.left_margin + s.width > s.raw_width)
+        return nullptr;
+    const int width = s.width / 2, height = s.height / 2;
+    if (width <= 0 || height <= 0) return nullptr;
+    if (auto refusal = pixelLimitRefusal(width, height, maxPixels); !refusal.empty()) {
+        setReason(reason, refusal);
+        return nullptr;
+    }
+    // Which colour each place of the 2 x 2 block holds (0 red, 1 green, 2 blue;
+    // LibRaw's 3 is the second green). The pattern repeats every two rows
+    // and columns only for a plain Bayer mosaic.
+    int colour[2][2];
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) colour[y][x] = raw.COLOR(y, x);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            if (raw.COLOR(y, x) != colour[y & 1][x & 1]) return nullptr;
+    int count[4] = {0, 0, 0, 0};
+    for (auto& row : colour)
+        for (int& k : row) ++count[k == 3 ? 1 : k];
+    if (count[0] != 1 || count[1] != 2 || count[2] != 1) return nullptr;
+
+    // Levels per place of the block, LibRaw's per-channel and patterned blacks included.
+    float black[2][2], scale[2][2];
+    const double white = c.maximum;
+    float multiplier[3];
+    const float* mul = (c.cam_mul[0] > 0 && c.cam_mul[1] > 0 && c.cam_mul[2] > 0) ? c.cam_mul : c.pre_mul;
+    if (mul[0] <= 0 || mul[1] <= 0 || mul[2] <= 0) return nullptr;
+    const float least = std::min({mul[0], mul[1], mul[2]});
+    for (int k = 0; k < 3; ++k) multiplier[k] = mul[k] / least;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            const int k = colour[y][x];
+            double b = double(c.black) + c.cblack[k];
+            if (c.cblack[4] > 0 && c.cblack[5] > 0 && c.cblack[4] * c.cblack[5] <= 4096 - 6)
+                b += c.cblack[6 + (y % c.cblack[4]) * c.cblack[5] + x % c.cblack[5]];
+            if (white <= b + 1) return nullptr;
+            black[y][x] = float(b);
+            scale[y][x] = float(multiplier[k == 3 ? 1 : k] / (white - b));
+        }
+    float matrix[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) matrix[i][k] = c.rgb_cam[i][k];
+
+    auto bitmap = Bitmap::createUninitialized(width, height);
+    if (!bitmap) {
+        setReason(reason, "out of memory for the picture");
+        return nullptr;
+    }
+    const auto& curve = srgbCurve();
+    const size_t pitch = s.raw_pitch / 2;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* rows[2] = {mosaic + (size_t(s.top_margin) + 2 * size_t(y)) * pitch + s.left_margin,
+                                   mosaic + (size_t(s.top_margin) + 2 * size_t(y) + 1) * pitch + s.left_margin};
+        uint8_t* out = bitmap->row(y);
+        for (int x = 0; x < width; ++x, out += 4) {
+            float cam[3] = {0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int k = colour[dy][dx];
+                    // Clipped at the sensor's white, as LibRaw scales.
+                    const float v =
+                        std::clamp((float(rows[dy][2 * x + dx]) - black[dy][dx]) * scale[dy][dx], 0.0f, 1.0f);
+                    cam[k == 3 ? 1 : k] += k == 0 || k == 2 ? v : 0.5f * v;
+                }
+            for (int i = 0; i < 3; ++i) {
+                const float v = matrix[i][0] * cam[0] + matrix[i][1] * cam[1] + matrix[i][2] * cam[2];
+                out[i] = curve[size_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f)];
+            }
+            out[3] = 255;
+        }
+    }
+    return bitmap;
+}
+
 BitmapRef develop(LibRaw& raw, bool half, int64_t maxPixels, std::string* reason) {
     auto& p = raw.imgdata.params;
     p.half_size = half ? 1 : 0;
@@ -336,6 +440,15 @@ BitmapRef develop(LibRaw& raw, bool half, int64_t maxPixels, std::string* reason
     p.gamm[1] = 12.92;
     p.user_qual = 3; // AHD
     if (failed(raw.unpack(), reason)) return nullptr;
+    if (half) {
+        std::string why;
+        if (BitmapRef picture = developHalf(raw, maxPixels, &why)) return picture;
+        if (!why.empty()) {
+            setReason(reason, why);
+            return nullptr;
+        }
+        // Another layout: LibRaw's own half-size pipeline.
+    }
     if (failed(raw.dcraw_process(), reason)) return nullptr;
     int code = LIBRAW_SUCCESS;
     libraw_processed_image_t* image = raw.dcraw_make_mem_image(&code);
@@ -411,12 +524,12 @@ std::optional<ImageInfo> readRawInfoFile(const std::string& path, std::string* r
         setReason(reason, "raw photograph: not a raw file");
         return std::nullopt;
     }
+    FileStream stream(fd, int64_t(st.st_size)); // outlives the processor
     Processor raw = makeProcessor();
     if (!raw) {
         setReason(reason, "raw photograph: out of memory");
         return std::nullopt;
     }
-    FileStream stream(fd, int64_t(st.st_size));
     if (failed(raw->open_datastream(&stream), reason) || !hasPicture(*raw, reason)) return std::nullopt;
     auto info = infoOf(*raw);
     raw->recycle(); // before the stream goes
@@ -446,7 +559,10 @@ BitmapRef decodeRaw(std::string_view bytes, const DecodeOptions& options, int64_
         picture = embeddedPreview(*raw, minWidth, minHeight,
                                   double(width) * raw->imgdata.sizes.pixel_aspect / height, maxPixels);
     if (!picture) {
-        const bool half = reduced && width / 2 >= minWidth && height / 2 >= minHeight && raw->imgdata.idata.filters;
+        // Only a Bayer mosaic halves cleanly (filters below 1000 are LibRaw's
+        // codes for other layouts).
+        const bool half = reduced && width / 2 >= minWidth && height / 2 >= minHeight &&
+                          raw->imgdata.idata.filters > 1000;
         picture = develop(*raw, half, maxPixels, reason);
     }
     if (!picture) return nullptr;
