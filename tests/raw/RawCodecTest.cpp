@@ -229,6 +229,15 @@ TEST(RawCodec, TheFileIsReadOnlyAsFarAsItsHeaderNeeds) {
     auto jpeg = readImageInfoFile(misnamed, &reason);
     ASSERT_TRUE(jpeg) << reason;
     EXPECT_EQ(jpeg->format, ImageFormat::Jpeg);
+    EXPECT_TRUE(decodeImageFile(misnamed, &reason)) << reason;
+
+    // A file cut short is refused as the bytes are.
+    const std::string cut = dir.file("IMG_0002.dng");
+    const std::string whole = dngOf(options);
+    writeFile(cut, whole.substr(0, whole.size() * 2 / 3));
+    reason.clear();
+    EXPECT_FALSE(decodeImageFile(cut, &reason));
+    EXPECT_NE(reason.find("cut short"), std::string::npos) << reason;
 }
 
 } // namespace

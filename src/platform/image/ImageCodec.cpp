@@ -168,6 +168,17 @@ BitmapRef decodeImageFile(const std::string& path, std::string* reason) {
 }
 
 BitmapRef decodeImageFile(const std::string& path, const DecodeOptions& options, std::string* reason) {
+    if (imageFormatForName(path) == ImageFormat::Raw) {
+        // LibRaw reads the file as it goes: no copy of a large file in memory.
+        const int64_t maxPixels = options.maxPixels > 0 ? options.maxPixels : defaultMaxDecodePixels();
+        std::string rawReason;
+        if (BitmapRef picture = decodeRawFile(path, options, maxPixels, &rawReason)) return picture;
+        // Named raw but something else inside: judged by content below.
+        if (rawReason.find("not a raw file") == std::string::npos) {
+            setReason(reason, rawReason);
+            return nullptr;
+        }
+    }
     auto bytes = readPictureFile(path, reason);
     if (!bytes) return nullptr;
     return decodeImage(*bytes, options, reason);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "platform/image/ImageMetadata.h"
 #include "platform/image/JpegCodec.h"
@@ -31,6 +32,8 @@ namespace {
 void setReason(std::string* reason, const std::string& text) {
     if (reason) *reason = text;
 }
+
+constexpr std::string_view kNotRaw = "raw photograph: not a raw file";
 
 constexpr const char* kRawExtensions[] = {"dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2",
                                           "orf", "rw2", "rwl", "raf", "pef", "srw", "x3f", "3fr", "fff",
@@ -98,28 +101,30 @@ int orientationForFlip(int flip) {
 
 // Reads a file through pread for LibRaw, so only what it asks for is read and
 // a FIFO or device in a photograph's place is refused before anything waits.
+// Small reads (LibRaw parses and decodes a few bytes at a time) come from a
+// window of the file held here.
 class FileStream : public LibRaw_abstract_datastream {
 public:
-    FileStream(int fd, int64_t size) : fd_(fd), size_(size) {}
+    FileStream(int fd, int64_t size) : fd_(fd), size_(size), window_(kWindow) {}
 
     int valid() override { return fd_ >= 0; }
     int read(void* data, size_t size, size_t count) override {
         if (size == 0 || count == 0) return 0;
         const int64_t want = int64_t(std::min<uint64_t>(uint64_t(size) * count, uint64_t(INT64_MAX / 2)));
-        const int64_t got = readAt(data, want);
-        return int(got / int64_t(size));
+        return int(readAt(data, want) / int64_t(size));
     }
     int seek(INT64 offset, int whence) override {
         int64_t target = offset;
         if (whence == SEEK_CUR) target = position_ + offset;
         else if (whence == SEEK_END) target = size_ + offset;
-        if (target < 0) target = 0;
-        position_ = std::min<int64_t>(target, size_);
+        position_ = std::clamp<int64_t>(target, 0, size_);
         return 0;
     }
     INT64 tell() override { return position_; }
     INT64 size() override { return size_; }
     int get_char() override {
+        if (position_ >= windowStart_ && position_ < windowStart_ + windowLength_)
+            return uint8_t(window_[size_t(position_++ - windowStart_)]);
         unsigned char c = 0;
         return readAt(&c, 1) == 1 ? int(c) : -1;
     }
@@ -150,19 +155,35 @@ public:
         return n > 0 ? std::sscanf(word, format, value) : EOF;
     }
     int eof() override { return position_ >= size_; }
-    void* make_jas_stream() override { return nullptr; } // JPEG 2000 raw data: not for a header
+    void* make_jas_stream() override { return nullptr; } // JPEG 2000 raw data is not read this way
 
 private:
+    static constexpr size_t kWindow = 256 * 1024;
+
     int64_t readAt(void* data, int64_t want) {
         auto* out = static_cast<char*>(data);
         int64_t done = 0;
         while (done < want && position_ < size_) {
-            const ssize_t n = ::pread(fd_, out + done, size_t(std::min<int64_t>(want - done, size_ - position_)),
-                                      off_t(position_));
+            if (position_ >= windowStart_ && position_ < windowStart_ + windowLength_) {
+                const int64_t n = std::min(want - done, windowStart_ + windowLength_ - position_);
+                std::memcpy(out + done, window_.data() + (position_ - windowStart_), size_t(n));
+                done += n;
+                position_ += n;
+                continue;
+            }
+            const bool large = want - done >= int64_t(kWindow);
+            char* target = large ? out + done : window_.data();
+            const size_t ask = size_t(std::min<int64_t>(large ? want - done : int64_t(kWindow), size_ - position_));
+            const ssize_t n = ::pread(fd_, target, ask, off_t(position_));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            done += n;
-            position_ += n;
+            if (large) {
+                done += n;
+                position_ += n;
+            } else {
+                windowStart_ = position_;
+                windowLength_ = n;
+            }
         }
         return done;
     }
@@ -170,7 +191,44 @@ private:
     int fd_;
     int64_t size_;
     int64_t position_ = 0;
+    std::vector<char> window_;
+    int64_t windowStart_ = 0;
+    int64_t windowLength_ = 0;
 };
+
+// A regular file opened for LibRaw; nothing, with a reason, for anything else.
+struct OpenFile {
+    int fd = -1;
+    int64_t size = 0;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool openRawFile(const std::string& path, OpenFile& file, std::string* reason) {
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0) {
+        setReason(reason, "cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setReason(reason, path + " is not a regular file");
+        return false;
+    }
+    if (st.st_size == 0) {
+        setReason(reason, "empty file");
+        return false;
+    }
+    char head[64];
+    const ssize_t got = ::pread(file.fd, head, sizeof head, 0);
+    if (got <= 0 || !looksLikeRaw(std::string_view(head, size_t(got)))) {
+        setReason(reason, std::string(kNotRaw));
+        return false;
+    }
+    file.size = int64_t(st.st_size);
+    return true;
+}
 
 std::string exifDate(time_t when) {
     if (when <= 0) return {};
@@ -229,7 +287,7 @@ ImageMetadataRef metadataOf(const LibRaw& raw, int orientation) {
 // is taken; the bytes must outlive the processor.
 bool openBytes(LibRaw& raw, std::string_view bytes, std::string* reason) {
     if (!looksLikeRaw(bytes)) {
-        setReason(reason, "raw photograph: not a raw file");
+        setReason(reason, std::string(kNotRaw));
         return false;
     }
     // LibRaw only reads the buffer.
@@ -400,23 +458,38 @@ BitmapRef developHalf(LibRaw& raw, int64_t maxPixels, std::string* reason) {
     }
     const auto& curve = srgbCurve();
     const size_t pitch = s.raw_pitch / 2;
+    // Where in the block red, the two greens and blue lie.
+    int place[4][2]; // red, green, green, blue: {dy, dx}
+    for (int y = 0, greens = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            const int k = colour[y][x];
+            const int slot = k == 0 ? 0 : k == 2 ? 3 : 1 + greens++;
+            place[slot][0] = y;
+            place[slot][1] = x;
+        }
+    float blackOf[4], scaleOf[4];
+    for (int i = 0; i < 4; ++i) {
+        blackOf[i] = black[place[i][0]][place[i][1]];
+        scaleOf[i] = scale[place[i][0]][place[i][1]] * (i == 1 || i == 2 ? 0.5f : 1.0f);
+    }
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < height; ++y) {
         const uint16_t* rows[2] = {mosaic + (size_t(s.top_margin) + 2 * size_t(y)) * pitch + s.left_margin,
                                    mosaic + (size_t(s.top_margin) + 2 * size_t(y) + 1) * pitch + s.left_margin};
+        const uint16_t* r = rows[place[0][0]] + place[0][1];
+        const uint16_t* g1 = rows[place[1][0]] + place[1][1];
+        const uint16_t* g2 = rows[place[2][0]] + place[2][1];
+        const uint16_t* b = rows[place[3][0]] + place[3][1];
         uint8_t* out = bitmap->row(y);
         for (int x = 0; x < width; ++x, out += 4) {
-            float cam[3] = {0, 0, 0};
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int k = colour[dy][dx];
-                    // Clipped at the sensor's white, as LibRaw scales.
-                    const float v =
-                        std::clamp((float(rows[dy][2 * x + dx]) - black[dy][dx]) * scale[dy][dx], 0.0f, 1.0f);
-                    cam[k == 3 ? 1 : k] += k == 0 || k == 2 ? v : 0.5f * v;
-                }
+            // Each sample clipped at the sensor's white, as LibRaw scales.
+            const size_t at = 2 * size_t(x);
+            const float cr = std::clamp((float(r[at]) - blackOf[0]) * scaleOf[0], 0.0f, 1.0f);
+            const float cg = std::clamp((float(g1[at]) - blackOf[1]) * scaleOf[1], 0.0f, 0.5f) +
+                             std::clamp((float(g2[at]) - blackOf[2]) * scaleOf[2], 0.0f, 0.5f);
+            const float cb = std::clamp((float(b[at]) - blackOf[3]) * scaleOf[3], 0.0f, 1.0f);
             for (int i = 0; i < 3; ++i) {
-                const float v = matrix[i][0] * cam[0] + matrix[i][1] * cam[1] + matrix[i][2] * cam[2];
+                const float v = matrix[i][0] * cr + matrix[i][1] * cg + matrix[i][2] * cb;
                 out[i] = curve[size_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f)];
             }
             out[3] = 255;
@@ -504,66 +577,43 @@ std::optional<ImageInfo> readRawInfo(std::string_view bytes, std::string* reason
 }
 
 std::optional<ImageInfo> readRawInfoFile(const std::string& path, std::string* reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        setReason(reason, "cannot open " + path + ": " + std::strerror(errno));
-        return std::nullopt;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        setReason(reason, path + " is not a regular file");
-        return std::nullopt;
-    }
-    char head[64];
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    if (got <= 0 || !looksLikeRaw(std::string_view(head, size_t(got)))) {
-        setReason(reason, "raw photograph: not a raw file");
-        return std::nullopt;
-    }
-    FileStream stream(fd, int64_t(st.st_size)); // outlives the processor
+    OpenFile file;
+    if (!openRawFile(path, file, reason)) return std::nullopt;
+    FileStream stream(file.fd, file.size); // outlives the processor
     Processor raw = makeProcessor();
     if (!raw) {
         setReason(reason, "raw photograph: out of memory");
         return std::nullopt;
     }
     if (failed(raw->open_datastream(&stream), reason) || !hasPicture(*raw, reason)) return std::nullopt;
-    auto info = infoOf(*raw);
-    raw->recycle(); // before the stream goes
-    return info;
+    return infoOf(*raw);
 }
 
-BitmapRef decodeRaw(std::string_view bytes, const DecodeOptions& options, int64_t maxPixels, std::string* reason) {
-    Processor raw = makeProcessor();
-    if (!raw) {
-        setReason(reason, "raw photograph: out of memory");
-        return nullptr;
-    }
-    if (!openBytes(*raw, bytes, reason) || !hasPicture(*raw, reason) || !withinLimit(*raw, maxPixels, reason))
-        return nullptr;
-    const int orientation = orientationForFlip(raw->imgdata.sizes.flip);
-    ImageMetadataRef metadata = metadataOf(*raw, orientation);
+namespace {
+
+// The decode of an opened raw file, as decodeRaw says.
+BitmapRef decodeOpened(LibRaw& raw, const DecodeOptions& options, int64_t maxPixels, std::string* reason) {
+    if (!hasPicture(raw, reason) || !withinLimit(raw, maxPixels, reason)) return nullptr;
+    const int orientation = orientationForFlip(raw.imgdata.sizes.flip);
+    ImageMetadataRef metadata = metadataOf(raw, orientation);
 
     // What is asked for, in stored terms.
     const bool turned = orientation >= 5;
     const int minWidth = std::max(0, turned ? options.minHeight : options.minWidth);
     const int minHeight = std::max(0, turned ? options.minWidth : options.minHeight);
     const bool reduced = minWidth > 0 || minHeight > 0;
-    const int width = raw->imgdata.sizes.width, height = raw->imgdata.sizes.height;
+    const int width = raw.imgdata.sizes.width, height = raw.imgdata.sizes.height;
 
     BitmapRef picture;
     if (reduced && options.preferEmbeddedPreview)
-        picture = embeddedPreview(*raw, minWidth, minHeight,
-                                  double(width) * raw->imgdata.sizes.pixel_aspect / height, maxPixels);
+        picture = embeddedPreview(raw, minWidth, minHeight, double(width) * raw.imgdata.sizes.pixel_aspect / height,
+                                  maxPixels);
     if (!picture) {
         // Only a Bayer mosaic halves cleanly (filters below 1000 are LibRaw's
         // codes for other layouts).
         const bool half = reduced && width / 2 >= minWidth && height / 2 >= minHeight &&
-                          raw->imgdata.idata.filters > 1000;
-        picture = develop(*raw, half, maxPixels, reason);
+                          raw.imgdata.idata.filters > 1000;
+        picture = develop(raw, half, maxPixels, reason);
     }
     if (!picture) return nullptr;
     if (options.applyOrientation && orientation != 1) {
@@ -573,9 +623,34 @@ BitmapRef decodeRaw(std::string_view bytes, const DecodeOptions& options, int64_
             return nullptr;
         }
     }
-    if (options.keepMetadata) picture->setMetadata(std::move(metadata));
-    else picture->setMetadata(nullptr);
+    picture->setMetadata(options.keepMetadata ? std::move(metadata) : nullptr);
     return picture;
+}
+
+} // namespace
+
+BitmapRef decodeRaw(std::string_view bytes, const DecodeOptions& options, int64_t maxPixels, std::string* reason) {
+    Processor raw = makeProcessor();
+    if (!raw) {
+        setReason(reason, "raw photograph: out of memory");
+        return nullptr;
+    }
+    if (!openBytes(*raw, bytes, reason)) return nullptr;
+    return decodeOpened(*raw, options, maxPixels, reason);
+}
+
+BitmapRef decodeRawFile(const std::string& path, const DecodeOptions& options, int64_t maxPixels,
+                        std::string* reason) {
+    OpenFile file;
+    if (!openRawFile(path, file, reason)) return nullptr;
+    FileStream stream(file.fd, file.size);
+    Processor raw = makeProcessor();
+    if (!raw) {
+        setReason(reason, "raw photograph: out of memory");
+        return nullptr;
+    }
+    if (failed(raw->open_datastream(&stream), reason)) return nullptr;
+    return decodeOpened(*raw, options, maxPixels, reason);
 }
 
 } // namespace halvane

@@ -21,7 +21,11 @@ namespace halvane {
 // metadata carries the camera's EXIF fields (date, exposure, camera).
 BitmapRef decodeRaw(std::string_view bytes, const DecodeOptions& options, int64_t maxPixels, std::string* reason);
 std::optional<ImageInfo> readRawInfo(std::string_view bytes, std::string* reason);
-// The same from a file, reading only what the header needs.
+// The same from a file, read by LibRaw as it needs it (the header only, for
+// the info): no copy of the whole file is made. A file that does not start
+// like a raw file gives a reason holding "not a raw file".
+BitmapRef decodeRawFile(const std::string& path, const DecodeOptions& options, int64_t maxPixels,
+                        std::string* reason);
 std::optional<ImageInfo> readRawInfoFile(const std::string& path, std::string* reason);
 
 // True for the first bytes of a raw file: TIFF-structured (DNG and most
