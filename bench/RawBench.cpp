@@ -20,28 +20,34 @@ using namespace halvane;
 namespace {
 
 // A 6000 x 4000 DNG (16-bit Bayer mosaic, uncompressed, 48 MB) of a
-// camera-like scene, written once per run.
-const std::string& rawFile() {
-    static const std::string path = [] {
+// camera-like scene, written once per run and removed at its end.
+char gRawPath[512];
+
+void removeRawFile() { std::remove(gRawPath); }
+
+const char* rawFile() {
+    static const bool written = [] {
         const std::string file =
             (std::filesystem::temp_directory_path() / ("halvane-bench-" + std::to_string(::getpid()) + ".dng")).string();
+        std::snprintf(gRawPath, sizeof gRawPath, "%s", file.c_str());
         test::DngOptions options;
         options.sensorResponse = {0.55, 1.0, 0.75};
         options.whiteLevel = 16383;
         options.blackLevel = 512;
         const std::string bytes = test::makeDng(*bench::cameraLikePhoto(6000, 4000), options);
-        std::ofstream(file, std::ios::binary) << bytes;
-        std::atexit([] { std::remove(rawFile().c_str()); });
-        return file;
+        std::ofstream(gRawPath, std::ios::binary) << bytes;
+        std::atexit(removeRawFile);
+        return true;
     }();
-    return path;
+    (void)written;
+    return gRawPath;
 }
 
 // What the darkroom does before its first picture: the header, then a decode
 // only as large as the screen needs (at a 2x screen), which for a raw file is
 // the half-size development.
 void BM_OpenRaw24MP(benchmark::State& state) {
-    const std::string& path = rawFile();
+    const std::string path = rawFile();
     const Util::Size points = DarkroomGeometry::defaultWindow().displayFitBox();
     const Util::Size box{points.width * 2, points.height * 2};
     for (auto _ : state) {
