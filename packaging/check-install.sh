@@ -52,7 +52,7 @@ done
 out=$(desktop-file-validate "$DESKTOP" 2>&1) || fail "desktop-file-validate: $out"
 [[ -z $out ]] || fail "desktop-file-validate: $out"
 for line in "Name=Halvane" "Exec=halvane %F" "Icon=halvane" "Categories=Graphics;Photography;" \
-            "MimeType=image/jpeg;image/png;image/heic;image/heif;image/webp;"; do
+            "MimeType=image/jpeg;image/png;image/heic;image/heif;image/webp;image/x-adobe-dng;image/x-canon-cr2;image/x-canon-cr3;image/x-canon-crw;image/x-nikon-nef;image/x-nikon-nrw;image/x-sony-arw;image/x-sony-sr2;image/x-sony-srf;image/x-olympus-orf;image/x-panasonic-rw2;image/x-panasonic-rw;image/x-fuji-raf;image/x-pentax-pef;image/x-sigma-x3f;image/x-minolta-mrw;image/x-kodak-dcr;image/x-kodak-kdc;image/x-kodak-k25;image/x-dcraw;"; do
     grep -qxF "$line" "$DESKTOP" || fail "the desktop entry lacks \"$line\""
 done
 

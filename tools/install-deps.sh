@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
-  libexpat1-dev nlohmann-json3-dev libjpeg62-turbo-dev libpng-dev libexiv2-dev libheif-dev libwebp-dev
+  libexpat1-dev nlohmann-json3-dev libjpeg62-turbo-dev libpng-dev libexiv2-dev libheif-dev libwebp-dev libraw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig1-dev
   fonts-dseg mate-backgrounds

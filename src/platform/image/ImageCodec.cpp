@@ -13,6 +13,7 @@
 #include "platform/image/HeifCodec.h"
 #include "platform/image/JpegCodec.h"
 #include "platform/image/PngCodec.h"
+#include "platform/image/RawCodec.h"
 #include "platform/image/WebpCodec.h"
 
 namespace halvane {
@@ -29,7 +30,7 @@ void setReason(std::string* reason, const std::string& text) {
     if (reason) *reason = text;
 }
 
-const char* kNotAnImage = "not a JPEG, PNG, HEIF or WebP picture";
+const char* kNotAnImage = "not a JPEG, PNG, HEIF or WebP picture or a raw photograph";
 
 // Enough of a file to tell its format (an ISO media file type box included).
 constexpr size_t kSniffBytes = 64;
@@ -97,6 +98,7 @@ ImageFormat sniffImageFormat(std::string_view bytes) {
     if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0)
         return ImageFormat::Webp;
     if (looksLikeHeif(bytes)) return ImageFormat::Heif;
+    if (looksLikeRaw(bytes)) return ImageFormat::Raw;
     return ImageFormat::Unknown;
 }
 
@@ -109,6 +111,7 @@ ImageFormat imageFormatForName(std::string_view name) {
     if (ext == "png") return ImageFormat::Png;
     if (ext == "heic" || ext == "heif" || ext == "hif") return ImageFormat::Heif;
     if (ext == "webp") return ImageFormat::Webp;
+    if (isRawExtension(ext)) return ImageFormat::Raw;
     return ImageFormat::Unknown;
 }
 
@@ -118,10 +121,13 @@ const char* fileExtensionFor(ImageFormat format) {
     case ImageFormat::Png: return ".png";
     case ImageFormat::Heif: return ".heic";
     case ImageFormat::Webp: return ".webp";
+    case ImageFormat::Raw: return ".dng";
     case ImageFormat::Unknown: break;
     }
     return "";
 }
+
+bool decodesReduced(ImageFormat format) { return format == ImageFormat::Jpeg || format == ImageFormat::Raw; }
 
 int64_t defaultMaxDecodePixels() { return gMaxDecodePixels.load(std::memory_order_relaxed); }
 
@@ -148,6 +154,8 @@ BitmapRef decodeImage(std::string_view bytes, const DecodeOptions& options, std:
         return decodeHeif(bytes, options, maxPixels, reason);
     case ImageFormat::Webp:
         return decodeWebp(bytes, options, maxPixels, reason);
+    case ImageFormat::Raw:
+        return decodeRaw(bytes, options, maxPixels, reason);
     case ImageFormat::Unknown:
         break;
     }
@@ -160,6 +168,17 @@ BitmapRef decodeImageFile(const std::string& path, std::string* reason) {
 }
 
 BitmapRef decodeImageFile(const std::string& path, const DecodeOptions& options, std::string* reason) {
+    if (imageFormatForName(path) == ImageFormat::Raw) {
+        // LibRaw reads the file as it goes: no copy of a large file in memory.
+        const int64_t maxPixels = options.maxPixels > 0 ? options.maxPixels : defaultMaxDecodePixels();
+        std::string rawReason;
+        if (BitmapRef picture = decodeRawFile(path, options, maxPixels, &rawReason)) return picture;
+        // Named raw but something else inside: judged by content below.
+        if (rawReason.find("not a raw file") == std::string::npos) {
+            setReason(reason, rawReason);
+            return nullptr;
+        }
+    }
     auto bytes = readPictureFile(path, reason);
     if (!bytes) return nullptr;
     return decodeImage(*bytes, options, reason);
@@ -179,6 +198,8 @@ std::optional<ImageInfo> readImageInfo(std::string_view bytes, std::string* reas
         return readHeifInfo(bytes, reason);
     case ImageFormat::Webp:
         return readWebpInfo(bytes, reason);
+    case ImageFormat::Raw:
+        return readRawInfo(bytes, reason);
     case ImageFormat::Unknown:
         break;
     }
@@ -187,6 +208,17 @@ std::optional<ImageInfo> readImageInfo(std::string_view bytes, std::string* reas
 }
 
 std::optional<ImageInfo> readImageInfoFile(const std::string& path, std::string* reason) {
+    // A raw file is large and its header points all over it: LibRaw reads
+    // just what it needs.
+    if (imageFormatForName(path) == ImageFormat::Raw) {
+        std::string rawReason;
+        if (auto info = readRawInfoFile(path, &rawReason)) return info;
+        // Named raw but something else inside: judged by content below.
+        if (rawReason.find("not a raw file") == std::string::npos) {
+            setReason(reason, rawReason);
+            return std::nullopt;
+        }
+    }
     // The header and metadata sit at the start, but a JPEG's APP markers may be
     // long; reading the whole file keeps this simple and correct.
     auto bytes = readPictureFile(path, reason);
@@ -208,6 +240,9 @@ std::optional<std::string> encodeImage(const Bitmap& bitmap, ImageFormat format,
         return encodeHeif(bitmap, quality, reason);
     case ImageFormat::Webp:
         return encodeWebp(bitmap, quality, reason);
+    case ImageFormat::Raw:
+        setReason(reason, "raw photographs are developed, never written: choose JPEG, PNG, HEIF or WebP");
+        return std::nullopt;
     case ImageFormat::Unknown:
         break;
     }

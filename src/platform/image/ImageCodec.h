@@ -10,18 +10,21 @@
 
 namespace halvane {
 
-enum class ImageFormat { Unknown, Jpeg, Png, Heif, Webp };
+enum class ImageFormat { Unknown, Jpeg, Png, Heif, Webp, Raw };
 
 // The format by its first bytes (JPEG SOI marker, PNG signature, RIFF WEBP,
-// an ISO media file type box of a HEIF brand); 64 bytes are enough.
+// an ISO media file type box of a HEIF brand, the headers of raw files: see
+// RawCodec.h); 64 bytes are enough.
 ImageFormat sniffImageFormat(std::string_view bytes);
 
 // The format a file name's extension promises, in any letter case: .jpg
-// .jpeg .jpe, .png, .heic .heif .hif, .webp. Unknown for any other name.
+// .jpeg .jpe, .png, .heic .heif .hif, .webp, and the raw formats (.dng .cr2
+// .cr3 .nef .arw .orf .rw2 .raf .pef ...; see RawCodec.cpp). Unknown for any
+// other name.
 ImageFormat imageFormatForName(std::string_view name);
 
 // The usual extension of a format, with its dot (".jpg", ".png", ".heic",
-// ".webp"); empty for Unknown.
+// ".webp", ".dng"); empty for Unknown.
 const char* fileExtensionFor(ImageFormat format);
 
 // Pictures whose header claims more pixels than this are refused before any
@@ -50,6 +53,10 @@ struct DecodeOptions {
     // A 1/8 JPEG decode of a common baseline file may go through the
     // project's own DC-only decoder (JpegDcDecoder.h); off = always libjpeg.
     bool allowDcOnlyDecode = true;
+    // Raw files: with minWidth/minHeight, the camera's own preview inside the
+    // file may answer when it is large enough (thumbnails). Off: the picture
+    // is always developed from the sensor data (half size when that is enough).
+    bool preferEmbeddedPreview = false;
 };
 
 // What a file's header says, without decoding its pixels.
@@ -65,8 +72,9 @@ struct ImageInfo {
     int uprightHeight() const { return orientation >= 5 ? width : height; }
 };
 
-// JPEG, PNG, HEIF (HEIC) or WebP by content, turned upright, premultiplied RGBA. Nothing, with a
-// reason, for corrupt, truncated, empty, oversized or non-image input.
+// JPEG, PNG, HEIF (HEIC), WebP or a raw photograph (developed) by content, turned upright,
+// premultiplied RGBA. Nothing, with a reason, for corrupt, truncated, empty, oversized or non-image
+// input.
 BitmapRef decodeImage(std::string_view bytes, std::string* reason = nullptr);
 BitmapRef decodeImage(std::string_view bytes, const DecodeOptions& options, std::string* reason = nullptr);
 BitmapRef decodeImageFile(const std::string& path, std::string* reason = nullptr);
@@ -75,6 +83,11 @@ BitmapRef decodeImageFile(const std::string& path, const DecodeOptions& options,
 std::optional<ImageInfo> readImageInfo(std::string_view bytes, std::string* reason = nullptr);
 std::optional<ImageInfo> readImageInfoFile(const std::string& path, std::string* reason = nullptr);
 
+// True for formats whose decode can give a smaller picture quickly when
+// DecodeOptions::minWidth/minHeight ask for less than the full size (JPEG by
+// scaled decoding, raw files by half-size development).
+bool decodesReduced(ImageFormat format);
+
 // JPEG file bytes at quality 0.0..1.0, mapped to libjpeg's 1..100 as
 // round(quality * 100) clamped to 1..100. Transparent pixels are composited
 // over black (the premultiplied colour is written as is; alpha is dropped).
@@ -82,7 +95,8 @@ std::optional<ImageInfo> readImageInfoFile(const std::string& path, std::string*
 std::optional<std::string> encodeJpeg(const Bitmap& bitmap, double quality, std::string* reason = nullptr);
 
 // File bytes in the given format; quality 0.0..1.0 is used by the lossy ones
-// (JPEG, HEIF, WebP). Metadata goes along as encodeJpeg says.
+// (JPEG, HEIF, WebP). Metadata goes along as encodeJpeg says. Raw files are
+// only read: asking for one gives nothing, with a reason.
 std::optional<std::string> encodeImage(const Bitmap& bitmap, ImageFormat format, double quality = 0.92,
                                        std::string* reason = nullptr);
 

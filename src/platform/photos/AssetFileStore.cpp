@@ -81,6 +81,14 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
 
 AssetFileStore::AssetFileStore(std::string root) : root_(std::move(root)) {}
 
+bool AssetFileStore::keepsOriginalInPlace(const std::string& name) {
+    return imageFormatForName(name) == ImageFormat::Raw;
+}
+
+std::string AssetFileStore::editedVersionName(const std::string& name) {
+    return keepsOriginalInPlace(name) ? name + kEditedSuffix : std::string();
+}
+
 void AssetFileStore::setStepHookForTesting(std::function<void(const std::string&)> hook) {
     std::lock_guard<std::mutex> lock(hookMutex());
     stepHook() = std::move(hook);
@@ -98,6 +106,7 @@ AssetFileStore::Files AssetFileStore::filesIn(const std::string& folder, const s
     f.renderedTemp = f.original + kRenderedSuffix;
     f.sidecarTemp = f.original + kSidecarTempSuffix;
     f.originalTemp = f.original + kOriginalTempSuffix;
+    if (keepsOriginalInPlace(name)) f.edited = f.hidden + "/" + editedVersionName(name);
     return f;
 }
 
@@ -168,7 +177,9 @@ void AssetFileStore::rollBack(const Files& f) {
 }
 
 bool AssetFileStore::finishModify(const Files& f, const Journal& j, bool recovering, std::string* error) {
-    if (!exists(f.original)) {
+    if (!f.edited.empty()) {
+        // A raw photograph is its own original: it is never touched.
+    } else if (!exists(f.original)) {
         // The picture still holds the original only if it is the very file
         // the change started from.
         struct stat st {};
@@ -202,11 +213,12 @@ bool AssetFileStore::finishModify(const Files& f, const Journal& j, bool recover
     }
     if (!recovering) step("sidecar");
     if (exists(f.renderedTemp)) {
-        if (::rename(f.renderedTemp.c_str(), f.picture.c_str()) != 0) {
-            setText(error, errnoText("cannot replace", f.picture));
+        const std::string& target = f.edited.empty() ? f.picture : f.edited;
+        if (::rename(f.renderedTemp.c_str(), target.c_str()) != 0) {
+            setText(error, errnoText(f.edited.empty() ? "cannot replace" : "cannot store the edited picture", target));
             return false;
         }
-        LibraryFiles::syncFolder(f.folder);
+        LibraryFiles::syncFolder(f.edited.empty() ? f.folder : f.hidden);
     }
     if (!recovering) step("replaced");
     ::unlink(f.journal.c_str());
@@ -228,6 +240,10 @@ bool AssetFileStore::finishRevert(const Files& f, bool recovering, std::string* 
         }
         LibraryFiles::syncFolder(f.folder);
         LibraryFiles::syncFolder(f.hidden);
+    }
+    if (!f.edited.empty() && exists(f.edited) && ::unlink(f.edited.c_str()) != 0) {
+        setText(error, errnoText("cannot remove the edited picture", f.edited));
+        return false;
     }
     if (!recovering) step("restored");
     if (exists(f.sidecar)) ::unlink(f.sidecar.c_str());
@@ -312,7 +328,7 @@ bool AssetFileStore::applyEdit(const std::string& localIdentifier, std::string_v
     }
     std::string converted;
     const ImageFormat kind = imageFormatForName(f.name);
-    if (kind != ImageFormat::Jpeg && kind != ImageFormat::Unknown) {
+    if (f.edited.empty() && kind != ImageFormat::Jpeg && kind != ImageFormat::Unknown) {
         // Keep the file's kind in step with its name.
         auto bitmap = decodeImage(rendered, &reason);
         auto encoded = bitmap ? encodeImage(*bitmap, kind, kRenderedQuality, &reason) : std::nullopt;
@@ -369,7 +385,9 @@ bool AssetFileStore::revertToOriginal(const std::string& localIdentifier, std::s
     if (!files) return false;
     const Files& f = *files;
     recoverOne(f);
-    if (!LibraryFiles::isRegularFile(f.original)) {
+    const bool edited = f.edited.empty() ? LibraryFiles::isRegularFile(f.original)
+                                         : exists(f.edited) || exists(f.sidecar);
+    if (!edited) {
         setText(error, "there is no original of " + f.picture + " to restore");
         return false;
     }
@@ -436,8 +454,32 @@ std::optional<std::string> AssetFileStore::originalPath(const std::string& local
     auto files = filesFor(localIdentifier, false, nullptr);
     if (!files) return std::nullopt;
     recoverOne(*files);
+    if (!files->edited.empty()) {
+        if (!LibraryFiles::isRegularFile(files->edited) || !LibraryFiles::isRegularFile(files->picture))
+            return std::nullopt;
+        return files->picture;
+    }
     if (!LibraryFiles::isRegularFile(files->original)) return std::nullopt;
     return files->original;
+}
+
+std::string AssetFileStore::whyEditCannotBeStored(const std::string& localIdentifier) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::string why;
+    auto files = filesFor(localIdentifier, true, &why);
+    if (!files) return why.empty() ? "not a picture of the library: " + localIdentifier : why;
+    const Files& f = *files;
+    if (!LibraryFiles::isRegularFile(f.picture)) return f.picture + " is no longer there";
+    struct stat st {};
+    if (::lstat(f.hidden.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return f.hidden + " is not a folder";
+        if (::access(f.hidden.c_str(), W_OK | X_OK) != 0) return errnoText("cannot write in", f.hidden);
+    } else if (::access(f.folder.c_str(), W_OK | X_OK) != 0) {
+        return errnoText("cannot write in", f.folder);
+    }
+    // Replacing the picture writes in its own folder too.
+    if (f.edited.empty() && ::access(f.folder.c_str(), W_OK | X_OK) != 0) return errnoText("cannot write in", f.folder);
+    return {};
 }
 
 std::optional<AdjustmentData> AssetFileStore::readAdjustmentData(const std::string& localIdentifier) {

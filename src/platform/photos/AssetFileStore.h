@@ -18,6 +18,7 @@ namespace halvane {
 // "<folder>/.halvane-originals/":
 //   <name>                 the untouched original (kept from the first edit on)
 //   <name>.halvane.xml     the adjustment data of the current edit
+//   <name>.edited.jpg      the edited picture of a raw photograph (below)
 //   <name>.journal         an unfinished change (present only while one runs)
 //   <name>.rendered.tmp, <name>.halvane.xml.tmp, <name>.original.tmp
 //                          staged files of a change in progress
@@ -31,9 +32,27 @@ namespace halvane {
 // unfinished (a journal) is carried through the next time the folder is
 // listed or the picture is touched; staged files without a journal are
 // removed.
+//
+// A raw photograph is never written to: it stays in its place as the
+// original, and the edited picture (a JPEG) is kept beside it as
+// "<name>.edited.jpg" in the originals folder; the library shows that one as
+// the photo. Modify then stages the edited picture and the sidecar, writes the
+// journal, moves the sidecar and the edited picture into place; revert removes
+// both.
 class AssetFileStore {
 public:
     static constexpr const char* kOriginalsFolder = ".halvane-originals";
+    static constexpr const char* kEditedSuffix = ".edited.jpg";
+
+    // True for pictures that are never replaced by their edit: raw files.
+    static bool keepsOriginalInPlace(const std::string& name);
+    // The name of a picture's edited version inside the originals folder;
+    // empty for pictures whose edit replaces them.
+    static std::string editedVersionName(const std::string& name);
+
+    // Whether an edit of the picture can be stored: empty when it can,
+    // otherwise why not (the folder cannot be written, the picture is gone).
+    std::string whyEditCannotBeStored(const std::string& localIdentifier);
 
     // `root`: absolute, symbolic links resolved.
     explicit AssetFileStore(std::string root);
@@ -56,7 +75,8 @@ public:
     std::optional<std::string> createFile(const std::string& folder, const std::string& baseName,
                                           const std::string& extension, std::string_view bytes, std::string* error);
 
-    // The kept original of a picture, when there is one.
+    // The kept original of a picture, when there is one (a raw photograph
+    // with an edit is its own original).
     std::optional<std::string> originalPath(const std::string& localIdentifier);
 
     // The stored adjustment data; nothing when there is none or it cannot be
@@ -84,6 +104,7 @@ private:
         std::string renderedTemp;
         std::string sidecarTemp;
         std::string originalTemp;
+        std::string edited; // raw photographs only: their edited picture
     };
     struct Journal {
         std::string operation;

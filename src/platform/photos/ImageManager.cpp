@@ -151,6 +151,7 @@ BitmapRef ImageManager::render(const PhotoAsset& asset, int targetWidth, int tar
     if (!full) {
         decode.minWidth = size.width;
         decode.minHeight = size.height;
+        decode.preferEmbeddedPreview = fast;
     }
     BitmapRef picture = decodeImage(bytes, decode, reason);
     if (!picture || cancelled()) return nullptr;

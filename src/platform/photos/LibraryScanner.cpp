@@ -12,8 +12,10 @@
 
 #include "platform/Log.h"
 #include "platform/image/HeifCodec.h"
+#include "platform/image/RawCodec.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/ImageMetadata.h"
+#include "platform/photos/AssetFileStore.h"
 #include "platform/photos/LibraryFiles.h"
 
 namespace halvane {
@@ -136,6 +138,21 @@ LibraryScanner::Candidate LibraryScanner::candidateFor(const struct statx& sx, s
     return c;
 }
 
+void LibraryScanner::showEditedVersion(Candidate& c, const std::string& folder, const std::string& name,
+                                       const std::set<std::string>& originals) {
+    const std::string edited = AssetFileStore::editedVersionName(name);
+    if (edited.empty() || originals.count(edited) == 0) return;
+    const std::string path = folder + "/" + kOriginalsFolder + "/" + edited;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_BTIME, &sx) != 0 ||
+        !S_ISREG(sx.stx_mode))
+        return;
+    const PhotoAsset::TimePoint added = c.addedDate;
+    c = candidateFor(sx, std::move(c.relative), path, true);
+    c.addedDate = added;
+}
+
 void LibraryScanner::readHeader(Candidate& c) {
     runScanHook(c.path);
     Record& r = c.record;
@@ -147,7 +164,11 @@ void LibraryScanner::readHeader(Candidate& c) {
     bool complete = false;
     auto bytes = LibraryFiles::readRegularFile(c.path, kHeaderBytes, &reason, &complete);
     std::optional<ImageInfo> info;
-    if (bytes) {
+    if (bytes && !complete && sniffImageFormat(*bytes) == ImageFormat::Raw) {
+        // A raw file's header points far into it, and the file is large:
+        // LibRaw reads only the parts it needs.
+        info = readRawInfoFile(c.path, &reason);
+    } else if (bytes) {
         info = readImageInfo(*bytes, &reason);
         if (!info && !complete && sniffImageFormat(*bytes) == ImageFormat::Heif) {
             // Its header points into the picture data behind it: let libheif
@@ -256,6 +277,7 @@ std::vector<PhotoAsset> LibraryScanner::scan(const std::string& folder, std::vec
             }
             if (!S_ISREG(sx.stx_mode) || !isPictureName(name)) continue;
             candidates.push_back(candidateFor(sx, childRel, childAbs, originals.count(name) > 0));
+            showEditedVersion(candidates.back(), absolute, name, originals);
         }
         ::closedir(dir);
     }
@@ -332,6 +354,7 @@ std::optional<PhotoAsset> LibraryScanner::assetFor(const std::string& localIdent
         !S_ISREG(sx.stx_mode))
         return std::nullopt;
     Candidate c = candidateFor(sx, localIdentifier, path, originals.count(name) > 0);
+    showEditedVersion(c, folderAbs, name, originals);
     bool cached = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -85,6 +85,11 @@ private:
 
     static Candidate candidateFor(const struct statx& status, std::string relative, std::string path,
                                   bool hasOriginal);
+    // A raw photograph with an edit shows its edited picture: the candidate
+    // then describes that file, but keeps the photograph's name and the time
+    // it came into the library.
+    static void showEditedVersion(Candidate& candidate, const std::string& folder, const std::string& name,
+                                  const std::set<std::string>& originals);
     void readHeader(Candidate& candidate);
     PhotoAsset makeAsset(const Candidate& candidate) const;
     void logOnce(const std::string& key, const std::string& text);

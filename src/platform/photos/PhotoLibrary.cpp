@@ -275,6 +275,31 @@ std::optional<std::string> PhotoLibrary::originalPath(const PhotoAsset& asset) {
     return state_->currentStore()->originalPath(asset.localIdentifier());
 }
 
+ModifyPlan PhotoLibrary::modifyPlan(const PhotoAsset& asset) {
+    ModifyPlan plan;
+    plan.keepsOriginalInPlace = AssetFileStore::keepsOriginalInPlace(LibraryFiles::nameOf(asset.localIdentifier()));
+    if (!authorized()) {
+        plan.reason = localized("Halvane has no access to your photo library.");
+        return plan;
+    }
+    if (!fetchAsset(asset.localIdentifier())) {
+        plan.reason = localized("This photo is no longer in your photo library.");
+        return plan;
+    }
+    const std::string why = state_->currentStore()->whyEditCannotBeStored(asset.localIdentifier());
+    if (!why.empty()) {
+        Log::format("Cannot modify %s: %s", asset.localIdentifier().c_str(), why.c_str());
+        plan.reason = plan.keepsOriginalInPlace
+                          ? localized("The raw original stays untouched, but its folder cannot take the edited "
+                                      "picture. Create a copy or share it instead.")
+                          : localized("The photo's folder cannot be written to. Create a copy or share the "
+                                      "picture instead.");
+        return plan;
+    }
+    plan.possible = true;
+    return plan;
+}
+
 std::optional<ContentEditingInput> PhotoLibrary::contentEditingInput(const PhotoAsset& asset,
                                                                      const CanHandleAdjustmentData& canHandle) {
     auto current = fetchAsset(asset.localIdentifier());

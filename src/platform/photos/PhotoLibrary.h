@@ -26,6 +26,19 @@ namespace halvane {
 
 class LibraryWatcher;
 
+// What "Modify image" would do with a photo, for the save chooser to ask
+// before it offers the choice.
+struct ModifyPlan {
+    // The edit can be stored in the library.
+    bool possible = false;
+    // A raw photograph: it stays untouched as the original and the developed
+    // picture is kept beside it as the library's edited version.
+    bool keepsOriginalInPlace = false;
+    // Why it is not possible, in words for the user (localised); empty when
+    // it is.
+    std::string reason;
+};
+
 // The photo library of the desktop: a folder (the user's Pictures folder
 // unless another was chosen) whose pictures are the assets and whose
 // subfolders are the albums; see PhotoAlbum. Pictures are never destroyed: an
@@ -70,6 +83,11 @@ public:
 
     // The kept original of an edited asset; nothing when it was never edited.
     std::optional<std::string> originalPath(const PhotoAsset& asset);
+
+    // Whether "Modify image" can store an edit of the asset, and how. Looks at
+    // the file system (a few status calls): ask from a worker or just before
+    // showing the choice.
+    ModifyPlan modifyPlan(const PhotoAsset& asset);
 
     // --- editing ---
     std::optional<ContentEditingInput> contentEditingInput(const PhotoAsset& asset,

@@ -143,6 +143,8 @@ BitmapRef ThumbnailCache::decodeForSize(std::string_view bytes, Size size, std::
     }
     DecodeOptions options;
     options.keepMetadata = false;
+    // A raw file's own preview is made for this and far quicker than a development.
+    options.preferEmbeddedPreview = true;
     const int w = info->uprightWidth(), h = info->uprightHeight();
     if (w >= h)
         options.minWidth = std::min(box, w);
