@@ -1,5 +1,6 @@
 #include "layers/DarkroomCropLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "layers/LayerEngine.h"
@@ -82,6 +83,31 @@ CIRect DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(const CropRect&
 CIRect DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(const CropRect& rect) {
     CIImageRef full = LayerEngine::getInstance().getFullNegative();
     return getConvertedRectToAdjustToCICropFilter(rect, full ? full->extent() : CIRect{});
+}
+
+CropRect DarkroomCropLayer::exactRatio(const CropRect& rect, double ratio, int width, int height) {
+    if (ratio <= 0.0 || width <= 0 || height <= 0) return rect;
+    const double W = width;
+    const double H = height;
+    // Pixels as the crop filter will take them.
+    const CIRect px = getConvertedRectToAdjustToCICropFilter(rect, CIRect::make(0, 0, W, H));
+    const double left = std::max(0.0, std::trunc(rect.x * W));
+    const double top = std::max(0.0, std::trunc(rect.y * H));
+    const double roomW = W - left;
+    const double roomH = H - top;
+    double w = std::min(px.width, roomW);
+    double h = std::min(px.height, roomH);
+    if (w < 1.0 || h < 1.0) return rect;
+    // Keep the side that fits the ratio best and fit the other to it.
+    double fitH = std::round(w / ratio);
+    if (fitH <= roomH && fitH >= 1.0) {
+        h = fitH;
+    } else {
+        w = std::min(roomW, std::max(1.0, std::round(h * ratio)));
+        h = std::min(roomH, std::max(1.0, std::round(w / ratio)));
+    }
+    // Half a pixel over each edge: truncation in the crop lands on the whole one.
+    return {(left + 0.25) / W, (top + 0.25) / H, (w + 0.5) / W, (h + 0.5) / H};
 }
 
 CIImageRef DarkroomCropLayer::straightenAndCrop(const CIImageRef& fullNegative, const CropRect& rect, double angle) {

@@ -47,6 +47,11 @@ public:
     static CIRect getConvertedRectToAdjustToCICropFilter(const CropRect& rect);
 
     // The picture straightened by the angle and cut to the rectangle.
+    // The rectangle as near as can be to `rect` whose pixels on a photograph
+    // of width x height have exactly `ratio` (width / height) to within one
+    // pixel: the screen's points round a chosen ratio off by a few pixels at
+    // full resolution. Its top left corner stays; it stays inside the photograph.
+    static CropRect exactRatio(const CropRect& rect, double ratio, int width, int height);
     static CIImageRef straightenAndCrop(const CIImageRef& fullNegative, const CropRect& rect, double angle);
 
 private:
