@@ -91,8 +91,11 @@ void CropCreateView::writeToLayer() const
     const double ratio = m_cropType >= 2 ? CropToolbar::ratioForCropType(m_cropType) : 0.0;
     if (CIImageRef full = LayerEngine::getInstance().getFullNegative(); full && ratio > 0) {
         const CIRect extent = full->extent();
-        if (!extent.isInfinite())
-            rect = DarkroomCropLayer::exactRatio(rect, ratio, int(extent.width), int(extent.height));
+        if (!extent.isInfinite() && m_maxRect.width() > 0) {
+            const double pixelsPerPoint = extent.width / m_maxRect.width();
+            rect = DarkroomCropLayer::exactRatio(rect, ratio, int(extent.width), int(extent.height),
+                                                 std::ceil(pixelsPerPoint));
+        }
     }
     layer->setCropProcRect(rect);
 }

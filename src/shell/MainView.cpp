@@ -205,6 +205,7 @@ void MainView::buildPhotoArea() {
 
     auto label = std::make_unique<CaptionLabel>(QRectF(0, 0, W, 45));
     label->tapped = [this] { showPage(0); };
+    label->setUserInteractionEnabled(true);
     label->setCenter(QPointF(W / 2, captionY));
     label->setFont(WidgetStyle::fontWithName("HelveticaNeue-Medium", 16));
     label->setTextColor(WidgetStyle::almostBlack());

@@ -53,6 +53,7 @@ constexpr std::array kTips {
     Tip {"select_bw", "B&W"},
     Tip {"select_instant", "Instant"},
     Tip {"select_infrared", "Infrared"},
+    Tip {"favorite_tiny_not_selected", "Favorite"},
     Tip {"film_no_film", "No film"},
     Tip {"film_0", "No film"},
     Tip {"light_leak_controls", "Adjust"},

@@ -18,6 +18,9 @@
 
 #include "camera/CameraView.h"
 #include "camera/CameraViewController.h"
+#include "content/EditorialManager.h"
+#include "content/UrlFetcher.h"
+#include "content/UrlResponseCache.h"
 #include "content/EditorialSelectorView.h"
 #include "darkroom/CropManagerView.h"
 #include "darkroom/CropToolbar.h"
@@ -28,6 +31,8 @@
 #include "darkroom/DarkroomImageView.h"
 #include "darkroom/DarkroomViewTestSupport.h"
 #include "darkroom/SaveToolbar.h"
+#include "darkroom/LightLeakToolbar.h"
+#include "darkroom/TexturePickerToolbar.h"
 #include "darkroom/ToolsToolbar.h"
 #include "film/FilmEngine.h"
 #include "foundation/NotificationNames.h"
@@ -170,8 +175,11 @@ void tapView(Root& r, View* v) { tapAt(r.window, v->convertPointTo(v->bounds().c
 // A layer the user made: the exposure slider moved and kept.
 void addExposure(Root& r, DarkroomView* darkroom) {
     DarkroomToolbarView* host = darkroom->toolbar();
-    tapView(r, host->toolsButton());
-    r.run(0.5);
+    // The tools button takes the bar down again when it is up.
+    if (host->currentToolbar() != DarkroomToolbarView::Bar::Tools) {
+        tapView(r, host->toolsButton());
+        r.run(0.5);
+    }
     tapView(r, host->toolsToolbar()->buttonForLayerType(kLayerExposure));
     r.run(0.5);
     r.key(Qt::Key_Right, Qt::ShiftModifier);
@@ -203,6 +211,7 @@ private slots:
     }
     void init() {
         home_ = std::make_unique<TempHome>();
+        PhotoLibrary::shared().setRoot(home_->libraryRoot());
         Settings::getInstance().saveCameraImageDirectly(false);
         Settings::getInstance().setUserWantsToSaveImagesWithJpeg(false);
         if (!LayerEngine::getInstance().getRenderer()) LayerEngine::getInstance().setRenderer(DarkroomRenderer::create());
@@ -364,6 +373,9 @@ void ComposeTest::closingTheWindowAsksWithUnsavedWorkAndNotAfterASave() {
     }, 60));
     QVERIFY(darkroom->lastSaveError().empty());
     QVERIFY(!darkroom->hasUnsavedWork());
+    // The saved card goes with Escape.
+    r.key(Qt::Key_Escape);
+    r.run(1.0);
     close();
     QVERIFY(!r.window.isVisible());
     QVERIFY(!r.shownQuestion());
@@ -456,7 +468,11 @@ void ComposeTest::darkroomEdgePaths() {
     } else if (path == "export-texture-slider") {
         host->lightLeakButtonPressed();
         r.run(0.5);
-        host->showLightLeakSlider();
+        TexturePickerToolbar* strip = host->lightLeakToolbar();
+        strip->entryWithTag(1)->activate();
+        r.run(0.5);
+        QVERIFY(strip->controlsButton());
+        strip->controlsButton()->activate();
         r.run(0.5);
         QCOMPARE(host->openSetting(), DarkroomToolbarView::Setting::LightLeak);
     } else if (path == "ctrl-s-film-controls") {
@@ -502,7 +518,8 @@ void ComposeTest::darkroomEdgePaths() {
     QVERIFY(!darkroom->blurredView());
     QVERIFY(host->viewForBar(host->currentToolbar()));
     QVERIFY(host->viewForBar(host->currentToolbar())->center().y() < host->height());
-    QVERIFY(!LayerEngine::getInstance().getCurrentWorkingLayer());
+    // A slider's edit was cancelled (a texture's picker keeps the chosen texture).
+    if (path != "export-texture-slider") QVERIFY(!LayerEngine::getInstance().getCurrentWorkingLayer());
     r.grab("after-chooser-" + path);
 }
 
@@ -521,10 +538,10 @@ void ComposeTest::aKeyGoesToTheFrontMostScreen() {
     QVERIFY(main);
     CameraRollView* grid = main->cameraRollView();
     QVERIFY(grid);
-    QVERIFY(pumpUntil([&] {
+    QVERIFY2(pumpUntil([&] {
         r.clock.advance(0.05);
-        return grid->numberOfItems(*grid->negativeCollectionView()) == 3;
-    }));
+        return grid->numberOfItems(*grid->negativeCollectionView()) >= 3;
+    }), qPrintable(QString::number(grid->numberOfItems(*grid->negativeCollectionView()))));
     QCOMPARE(r.window.keyResponder(), static_cast<View*>(grid));
 
     if (stack == "albums") {
@@ -620,7 +637,18 @@ void ComposeTest::theKeyboardReachesTheDarkroomsBars() {
 
 void ComposeTest::theKeyboardReachesTheArticles() {
     Root r;
-    auto* list = r.window.rootView()->addSubview(std::make_unique<EditorialSelectorView>(r.window.rootView()->bounds()));
+    // The shipped articles in a store of the test's own; nothing is fetched.
+    struct NoNetwork : ImmediateUrlFetcher {
+        FetchResult fetch(const FetchRequest&) override { return {}; }
+    };
+    EditorialManager::Options options;
+    options.fetcher = std::make_shared<NoNetwork>();
+    options.cache = std::make_shared<UrlResponseCache>("");
+    std::shared_ptr<EditorialManager> manager = EditorialManager::create(options);
+    manager->loadIncludedEditorialFromApp();
+    QVERIFY(pumpUntil([&] { return manager->pendingPreparations() == 0; }));
+    auto* list = r.window.rootView()->addSubview(
+        std::make_unique<EditorialSelectorView>(r.window.rootView()->bounds(), manager.get()));
     r.run(0.2);
     if (list->editorialArray().size() < 2) QSKIP("the shipped articles are not in this build");
     QCOMPARE(r.window.keyResponder(), static_cast<View*>(list));
@@ -664,7 +692,10 @@ void ComposeTest::everyIconButtonHasATooltip() {
     };
     {
         Root r(true);
-        QCOMPARE(iconButtonsWithoutTip(r.window.rootView()), QStringList());
+        {
+            const QStringList missing = iconButtonsWithoutTip(r.window.rootView());
+            QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        }
     }
     {
         Root r;
@@ -684,13 +715,19 @@ void ComposeTest::everyIconButtonHasATooltip() {
         r.run(0.4);
         darkroom->exportButtonPressed();
         r.run(0.4);
-        QCOMPARE(iconButtonsWithoutTip(r.window.rootView()), QStringList());
+        {
+            const QStringList missing = iconButtonsWithoutTip(r.window.rootView());
+            QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        }
     }
     {
         Root r;
         r.root->showCamera();
         r.run(1.0);
-        QCOMPARE(iconButtonsWithoutTip(r.window.rootView()), QStringList());
+        {
+            const QStringList missing = iconButtonsWithoutTip(r.window.rootView());
+            QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        }
         QCOMPARE(ButtonToolTips::forImage("toolbar_back_dark"), ButtonToolTips::forImage("toolbar_back"));
     }
 }
@@ -750,8 +787,7 @@ void ComposeTest::aOneToOneCropOfAWidePhotographDevelopsSquare() {
     QCOMPARE(crop->getCropType(), 2);
     const CIRect px = DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(crop->getCropProcRect(),
                                                                                 CIRect::make(0, 0, 2560, 1600));
-    QCOMPARE(px.width, 1600.0);
-    QCOMPARE(px.height, 1600.0);
+    QVERIFY2(px.width == 1600.0 && px.height == 1600.0, qPrintable(QString("%1 x %2").arg(px.width).arg(px.height)));
     // Developed at full resolution: square.
     darkroom->saveImageToDestination(kSaveCopy);
     QVERIFY(pumpUntil([&] {

@@ -384,7 +384,9 @@ void Window::keyPressEvent(QKeyEvent* event)
     event->setAccepted(sendKey(event));
     if (event->isAccepted())
         return;
-    if (event->matches(QKeySequence::Quit)) {
+    const bool ctrlQ = event->key() == Qt::Key_Q &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (ctrlQ || event->matches(QKeySequence::Quit)) {
         event->accept();
         close(); // through the close guard, as the window manager's close
         return;
