@@ -490,7 +490,8 @@ bool CameraRollView::keyPressed(QKeyEvent* event) {
 }
 
 bool CameraRollView::keyboardActive() const {
-    return !m_selecting && !isShowingDeclinedAccess();
+    // Not while a chosen photograph flies or the grid is faded for the darkroom.
+    return !m_selecting && !isShowingDeclinedAccess() && !m_collection->isHidden() && m_collection->alpha() > 0.01;
 }
 
 bool CameraRollView::handleKey(int key) {
