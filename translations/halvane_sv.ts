@@ -795,5 +795,138 @@ ditt fotobibliotek.</translation>
             <source>The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it.</source>
             <translation>Inställningsfilen var skadad. De inställningar som inte gick att läsa har återställts; den skadade filen sparades bredvid.</translation>
         </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="18"/>
+            <source>Back</source>
+            <translation>Tillbaka</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="19"/>
+            <source>Save or share</source>
+            <translation>Spara eller dela</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="20"/>
+            <source>Films</source>
+            <translation>Filmer</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="21"/>
+            <source>Tools</source>
+            <translation>Verktyg</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="22"/>
+            <source>Light leaks</source>
+            <translation>Ljusläckor</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="23"/>
+            <source>Dust and scratches</source>
+            <translation>Damm och repor</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="25"/>
+            <source>Date stamp</source>
+            <translation>Datumstämpel</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="26"/>
+            <source>Albums</source>
+            <translation>Album</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="28"/>
+            <source>Camera</source>
+            <translation>Kamera</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="29"/>
+            <source>Articles</source>
+            <translation>Artiklar</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="31"/>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="32"/>
+            <source>Remove this edit</source>
+            <translation>Ta bort den här justeringen</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="33"/>
+            <source>Crop and straighten</source>
+            <translation>Beskär och räta upp</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="39"/>
+            <source>Shadows</source>
+            <translation>Skuggor</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="40"/>
+            <source>Highlights</source>
+            <translation>Högdagrar</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="41"/>
+            <source>Zoom</source>
+            <translation>Zooma</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="42"/>
+            <source>Flash</source>
+            <translation>Blixt</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="43"/>
+            <source>Grid</source>
+            <translation>Rutnät</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="44"/>
+            <source>Switch camera</source>
+            <translation>Byt kamera</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="45"/>
+            <source>Take a picture</source>
+            <translation>Ta en bild</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="46"/>
+            <source>Close the camera</source>
+            <translation>Stäng kameran</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="48"/>
+            <source>Clear the search</source>
+            <translation>Rensa sökningen</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="49"/>
+            <source>Back to the film groups</source>
+            <translation>Tillbaka till filmgrupperna</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="57"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="58"/>
+            <source>No film</source>
+            <translation>Ingen film</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="59"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="60"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="61"/>
+            <source>Adjust</source>
+            <translation>Justera</translation>
+        </message>
+        <message>
+            <location filename="../src/content/PixabayView.cpp" line="210"/>
+            <source>The free photos could not be loaded.</source>
+            <translation>De kostnadsfria bilderna kunde inte hämtas.</translation>
+        </message>
     </context>
 </TS>

@@ -791,5 +791,138 @@ your photo library.</source>
             <source>The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it.</source>
             <translation>设置文件已损坏。无法读取的设置已被重置；损坏的文件已保存在其旁边。</translation>
         </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="18"/>
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="19"/>
+            <source>Save or share</source>
+            <translation>保存或分享</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="20"/>
+            <source>Films</source>
+            <translation>胶片</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="21"/>
+            <source>Tools</source>
+            <translation>工具</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="22"/>
+            <source>Light leaks</source>
+            <translation>漏光</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="23"/>
+            <source>Dust and scratches</source>
+            <translation>灰尘和划痕</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="25"/>
+            <source>Date stamp</source>
+            <translation>日期戳</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="26"/>
+            <source>Albums</source>
+            <translation>相册</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="28"/>
+            <source>Camera</source>
+            <translation>相机</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="29"/>
+            <source>Articles</source>
+            <translation>文章</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="31"/>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="32"/>
+            <source>Remove this edit</source>
+            <translation>删除此编辑</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="33"/>
+            <source>Crop and straighten</source>
+            <translation>裁剪和拉直</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="39"/>
+            <source>Shadows</source>
+            <translation>阴影</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="40"/>
+            <source>Highlights</source>
+            <translation>高光</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="41"/>
+            <source>Zoom</source>
+            <translation>缩放</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="42"/>
+            <source>Flash</source>
+            <translation>闪光灯</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="43"/>
+            <source>Grid</source>
+            <translation>网格</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="44"/>
+            <source>Switch camera</source>
+            <translation>切换相机</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="45"/>
+            <source>Take a picture</source>
+            <translation>拍照</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="46"/>
+            <source>Close the camera</source>
+            <translation>关闭相机</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="48"/>
+            <source>Clear the search</source>
+            <translation>清除搜索</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="49"/>
+            <source>Back to the film groups</source>
+            <translation>返回胶片分组</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="57"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="58"/>
+            <source>No film</source>
+            <translation>无胶片</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="59"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="60"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="61"/>
+            <source>Adjust</source>
+            <translation>调整</translation>
+        </message>
+        <message>
+            <location filename="../src/content/PixabayView.cpp" line="210"/>
+            <source>The free photos could not be loaded.</source>
+            <translation>无法加载免费照片。</translation>
+        </message>
     </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "camera/CameraView.h"
+#include "foundation/NotificationNames.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -52,7 +53,7 @@ std::unique_ptr<MyButton> tintedButton(const std::string& image, int type) {
 }
 
 void askOk(const std::string& text) {
-    NotificationCenter::defaultCenter().post("showPopupAndReturnAnswer", Popup::create(text, Popup::TypeOk));
+    NotificationCenter::defaultCenter().post(notification::showPopupAndReturnAnswer, Popup::create(text, Popup::TypeOk));
 }
 
 } // namespace
@@ -531,36 +532,21 @@ void CameraView::exitDarkroomAndShowCamera() {
             if (!self) return;
             self->m_darkroomView = nullptr;
             if (self->m_parent && self->m_gridButton) self->m_parent->showGrid(self->m_gridButton->getSelected());
-            LayerEngine::getInstance().resetEverything();
         });
 }
 
 // ---- keyboard --------------------------------------------------------------------------------
 
 QVariant CameraView::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemSceneHasChanged) watchWindow();
     // Closed (the view itself goes a moment later): a still being read or
     // developed is dropped, so nothing arrives or is written after.
     if (change == ItemSceneHasChanged && !scene()) dropPendingStill();
     return View::itemChange(change, value);
 }
 
-void CameraView::watchWindow() {
-    Window* w = window();
-    if (!w || m_watchedWindow == w) return;
-    if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
-    m_watchedWindow = w;
-    w->installEventFilter(this);
-}
-
-bool CameraView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_watchedWindow || event->type() != QEvent::KeyPress || !scene()) return false;
-    return handleKey(static_cast<QKeyEvent*>(event));
-}
-
 bool CameraView::handleKey(QKeyEvent* event) {
-    // The darkroom over the camera takes its own keys.
-    if (m_darkroomView || isHidden()) return false;
+    // Keys the darkroom over the camera leaves are not the camera's.
+    if (m_darkroomView) return false;
     if (m_filmControls && event->key() == Qt::Key_Escape) {
         if (m_filmControlButtons) m_filmControlButtons->cancelButtonPressed();
         return true;

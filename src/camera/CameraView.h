@@ -97,6 +97,8 @@ public:
 
     // ---- keyboard: Space/Enter shoot, F flash, G grid, +/- zoom, Tab switch, Esc leave ----
     bool handleKey(QKeyEvent* event);
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override { return handleKey(event); }
 
     // ---- pieces, for tests ----
     MyButton* cameraButton() const { return m_cameraButton; }
@@ -125,7 +127,6 @@ protected:
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void shutterPressed(MyButton*) { snapStillImage(); }
@@ -138,7 +139,6 @@ private:
     double topOffset() const;
     double filmPickerRestY(double height) const;
     void saveDirectly(const BitmapRef& image);
-    void watchWindow();
 
     CameraViewController* m_parent = nullptr;
     MyButton* m_cameraButton = nullptr;
@@ -154,7 +154,6 @@ private:
     QPointer<FilmControlsButtonInCamera> m_filmControlButtons;
     QPointer<FocusAndExposureView> m_focusRectangle;
     QPointer<DarkroomView> m_darkroomView;
-    QPointer<QObject> m_watchedWindow;
     int m_fadeTimer = 0;
 
     QPointF m_startPoint;

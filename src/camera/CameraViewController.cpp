@@ -1,4 +1,5 @@
 #include "camera/CameraViewController.h"
+#include "foundation/NotificationNames.h"
 
 #include <algorithm>
 #include <any>
@@ -21,8 +22,6 @@
 namespace halvane {
 
 namespace {
-constexpr const char* filmSelectedToUseInCameraName = "filmSelectedToUseInCamera";
-constexpr const char* closingDownCameraName = "closingDownCameraAndShowMainViewGraphicsNow";
 } // namespace
 
 CameraViewController::CameraViewController() : CameraViewController(Options()) {}
@@ -253,7 +252,7 @@ void CameraViewController::addObservers() {
     if (m_device) m_device->addObserver(this);
     NotificationCenter& center = NotificationCenter::defaultCenter();
     QPointer<CameraViewController> self(this);
-    center.addObserver(this, filmSelectedToUseInCameraName, [self](const Notification& n) {
+    center.addObserver(this, notification::filmSelectedToUseInCamera, [self](const Notification& n) {
         if (!self) return;
         if (const auto* film = std::any_cast<FilmRef>(&n.object)) self->filmSelectedToUseInCamera(*film);
     });
@@ -295,7 +294,7 @@ void CameraViewController::exitFromCameraButtonPressed() {
     m_camera = nullptr;
     m_playerView = nullptr;
     m_gridView = nullptr;
-    NotificationCenter::defaultCenter().post(closingDownCameraName);
+    NotificationCenter::defaultCenter().post(notification::closingDownCameraAndShowMainViewGraphicsNow);
     dismissViewController();
 }
 

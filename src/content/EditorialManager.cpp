@@ -1,4 +1,5 @@
 #include "content/EditorialManager.h"
+#include "foundation/NotificationNames.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,7 +18,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* kNewEditorialHasFullData = "newEditorialHasFullData";
 
 // Keys written back must be names an XML reader accepts; they come from a
 // reader, so anything else is dropped rather than written broken.
@@ -99,7 +99,7 @@ void EditorialManager::addEditorialWithAllData(const EditorialRef& editorial) {
     }
     saveEditorials();
     NotificationCenter& center = options_.notificationCenter ? *options_.notificationCenter : NotificationCenter::defaultCenter();
-    center.post(kNewEditorialHasFullData);
+    center.post(notification::newEditorialHasFullData);
 }
 
 void EditorialManager::preparationEnded() {

@@ -1,5 +1,11 @@
 #include "content/EditorialSelectorView.h"
 
+#include <QKeyEvent>
+
+#include <algorithm>
+
+#include "foundation/NotificationNames.h"
+
 #include "content/EditorialCell.h"
 #include "content/EditorialCollectionFlowLayout.h"
 #include "content/EditorialManager.h"
@@ -15,8 +21,6 @@
 namespace halvane {
 
 namespace {
-constexpr const char* kNewEditorialHasFullData = "newEditorialHasFullData";
-constexpr const char* kShowOrHideMainToolbar = "showOrHideMainToolbar";
 } // namespace
 
 EditorialSelectorView::EditorialSelectorView(const QRectF& frame, EditorialManager* manager)
@@ -35,13 +39,21 @@ EditorialSelectorView::EditorialSelectorView(const QRectF& frame, EditorialManag
     collection->setCollectionDelegate(this);
     m_collection = addSubview(std::move(collection));
 
+    auto ring = std::make_unique<View>();
+    ring->setBorderWidth(2.5);
+    ring->setBorderColor(WidgetStyle::almostBlack());
+    ring->setCornerRadius(8);
+    ring->setUserInteractionEnabled(false);
+    ring->setHidden(true);
+    m_focusRing = m_collection->addSubview(std::move(ring));
+
     m_editorials = m_manager->getAllEditorialsThatContainsAllData();
     m_collection->reloadData();
 
     // Posted on the main thread by the store; a post from elsewhere is
     // carried over to it.
     QPointer<EditorialSelectorView> self(this);
-    NotificationCenter::defaultCenter().addObserver(this, kNewEditorialHasFullData, [self](const Notification&) {
+    NotificationCenter::defaultCenter().addObserver(this, notification::newEditorialHasFullData, [self](const Notification&) {
         auto reload = [self] {
             if (self) self->newEditorialHasFullData();
         };
@@ -77,7 +89,7 @@ void EditorialSelectorView::didSelectItem(CollectionView& view, int index) {
     if (index < 0 || index >= int(m_editorials.size()) || m_open) return;
     const EditorialRef editorial = m_editorials[size_t(index)];
     Settings::getInstance().setEditorialIdHasBeenRead(editorial->getEditorialId());
-    NotificationCenter::defaultCenter().post(kShowOrHideMainToolbar, false);
+    NotificationCenter::defaultCenter().post(notification::showOrHideMainToolbar, false);
 
     const double w = width();
     const double h = height();
@@ -93,5 +105,63 @@ void EditorialSelectorView::didSelectItem(CollectionView& view, int index) {
 }
 
 EditorialView* EditorialSelectorView::openEditorialView() const { return m_open.data(); }
+
+void EditorialSelectorView::setFocusedIndex(int index) {
+    const int count = int(m_editorials.size());
+    if (count == 0) return;
+    m_focusedIndex = std::clamp(index, 0, count - 1);
+    const QRectF card = m_collection->frameForItem(m_focusedIndex);
+    m_focusRing->setFrame(card.adjusted(-3, -3, 3, 3));
+    m_focusRing->setHidden(false);
+    m_collection->bringSubviewToFront(m_focusRing);
+    m_collection->scrollRectToVisible(card, true);
+}
+
+bool EditorialSelectorView::keyPressed(QKeyEvent* event) {
+    if (m_open || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    const double page = std::max(45.0, height() - 90.0);
+    const double y = m_collection->contentOffset().y();
+    const double maxY = std::max(0.0, m_collection->maximumContentOffset().y());
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const bool shown = !m_focusRing->isHidden();
+        if (!shown) {
+            // The first arrow marks the first card in sight.
+            std::vector<int> visible = m_collection->indexesForVisibleItems();
+            std::sort(visible.begin(), visible.end());
+            int first = visible.empty() ? 0 : visible.front();
+            for (int index : visible)
+                if (m_collection->frameForItem(index).top() >= y) {
+                    first = index;
+                    break;
+                }
+            setFocusedIndex(first);
+        } else {
+            setFocusedIndex(m_focusedIndex + (event->key() == Qt::Key_Down ? 1 : -1));
+        }
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_focusRing->isHidden()) return false;
+        didSelectItem(*m_collection, m_focusedIndex);
+        return true;
+    case Qt::Key_PageDown:
+        m_collection->setContentOffset(QPointF(0, std::min(maxY, y + page)), true);
+        return true;
+    case Qt::Key_PageUp:
+        m_collection->setContentOffset(QPointF(0, std::max(0.0, y - page)), true);
+        return true;
+    case Qt::Key_Home:
+        m_collection->setContentOffset(QPointF(0, 0), true);
+        return true;
+    case Qt::Key_End:
+        m_collection->setContentOffset(QPointF(0, maxY), true);
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace halvane

@@ -41,11 +41,22 @@ public:
     // The article open now, if any.
     EditorialView* openEditorialView() const;
 
+    // The keyboard: Up and Down move the ring from card to card, Enter opens
+    // the marked one, Page Up / Page Down, Home and End scroll.
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
+    int focusedIndex() const { return m_focusRing && !m_focusRing->isHidden() ? m_focusedIndex : -1; }
+    View* focusRing() const { return m_focusRing; }
+
 private:
     EditorialManager* m_manager;
     CollectionView* m_collection = nullptr;
     std::vector<EditorialRef> m_editorials;
     QPointer<EditorialView> m_open;
+    View* m_focusRing = nullptr;
+    int m_focusedIndex = -1;
+
+    void setFocusedIndex(int index);
 };
 
 } // namespace halvane

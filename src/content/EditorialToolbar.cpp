@@ -1,4 +1,5 @@
 #include "content/EditorialToolbar.h"
+#include "foundation/NotificationNames.h"
 
 #include "foundation/Util.h"
 #include "platform/Localization.h"
@@ -15,8 +16,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* kShowNormalStartPage = "showNormalStartPage";
-constexpr const char* kShowSettings = "showSettings";
 
 // The centre button's face: a vertical gradient.
 class GradientFace : public View {
@@ -62,7 +61,7 @@ EditorialToolbar::EditorialToolbar(const QRectF& frame)
     center->setCenter(QPointF(w / 2.0, 0.3 * 64.0));
     center->setCornerRadius(32.0);
     center->setClipsToBounds(true);
-    center->setMetaData(kShowNormalStartPage);
+    center->setMetaData(notification::showNormalStartPage);
     auto* face = center->addSubview(std::make_unique<GradientFace>(center->bounds(),
         WidgetStyle::colorFromHexString(dark ? "#ffffff" : "#000000"),
         WidgetStyle::colorFromHexString(dark ? "#eeeeee" : "#282326")));
@@ -91,7 +90,7 @@ EditorialToolbar::EditorialToolbar(const QRectF& frame)
     }
     const QSizeF size = settings->size();
     settings->setCenter(QPointF(w - size.width() / 2.0, size.height() / 2.0));
-    settings->setMetaData(kShowSettings);
+    settings->setMetaData(notification::showSettings);
     settings->setMethodToRunWhenReleased([this](MyButton* b) { buttonPressed(b); }, WeakReceiver(this));
     m_settingsButton = addSubview(std::move(settings));
 }

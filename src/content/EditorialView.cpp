@@ -1,4 +1,5 @@
 #include "content/EditorialView.h"
+#include "foundation/NotificationNames.h"
 
 #include "foundation/MyAnalytics.h"
 #include "foundation/Util.h"
@@ -25,7 +26,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* kShowOrHideMainToolbar = "showOrHideMainToolbar";
 
 // Shipped with the program; a file of the same name in the resources
 // ("editorial.css", "editorial_darkmode.css") replaces it.
@@ -214,17 +214,8 @@ void EditorialView::scrollViewDidScroll(ScrollView& scrollView) {
     ScreenOperations::fadeView(m_backButton, show ? 1.0 : 0.0);
 }
 
-void EditorialView::didMoveToSuperview() {
-    Window* w = window();
-    if (!w || m_watchesKeys) return;
-    m_watchesKeys = true;
-    w->installEventFilter(this);
-}
-
-bool EditorialView::eventFilter(QObject*, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || m_closing || isHidden()) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Escape) return false;
+bool EditorialView::keyPressed(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || m_closing) return false;
     removeUs();
     return true;
 }
@@ -232,7 +223,7 @@ bool EditorialView::eventFilter(QObject*, QEvent* event) {
 void EditorialView::removeUs() {
     if (m_closing) return;
     m_closing = true;
-    NotificationCenter::defaultCenter().post(kShowOrHideMainToolbar, true);
+    NotificationCenter::defaultCenter().post(notification::showOrHideMainToolbar, true);
     for (View* block : m_blocks) block->setAlpha(0.0);
     m_bottomBackButton->setAlpha(0.0);
     const double w = width();

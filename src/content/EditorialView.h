@@ -50,11 +50,9 @@ public:
     const std::vector<View*>& blocks() const { return m_blocks; }
     double cellYPos() const { return m_cellYPos; }
 
-protected:
-    void didMoveToSuperview() override;
     // Escape closes the article, as the close buttons do.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
 private:
     EditorialRef m_editorial;
     View* m_bg = nullptr;
@@ -67,7 +65,6 @@ private:
     double m_cellYPos = 0.0;
     bool m_backButtonShown = true;
     bool m_closing = false;
-    bool m_watchesKeys = false;
 };
 
 } // namespace halvane

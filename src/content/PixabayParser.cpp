@@ -244,7 +244,7 @@ void PixabayParser::parsePixabayURL(const std::string& query, CancelToken cancel
     if (!isEnabled()) {
         log("The free image search is off: no stock-image host or API key is configured");
         Dispatch::async(WorkQueue::Library, [cancel, done = std::move(done)] {
-            if (!cancel.isCancelled()) done(false, {});
+            if (!cancel.isCancelled()) done(false, {}, Failure::Disabled);
         });
         return;
     }
@@ -259,7 +259,7 @@ void PixabayParser::parsePixabayURL(const std::string& query, CancelToken cancel
             std::filesystem::file_size(path, ec) <= size_t(kMaxAnswerBytes)) {
             if (std::optional<std::string> cached = readWholeFile(path)) {
                 if (std::optional<std::vector<Pixabay>> hits = parseAnswer(*cached, &error)) {
-                    done(true, std::move(*hits));
+                    done(true, std::move(*hits), Failure::None);
                     return;
                 }
                 self.log("The day's cached answer is unreadable, asking again: " + error);
@@ -276,19 +276,20 @@ void PixabayParser::parsePixabayURL(const std::string& query, CancelToken cancel
                 if (cancel.isCancelled()) return;
                 if (!result.ok) {
                     self.log("No answer from the stock-image service: " + result.error);
-                    done(false, {});
+                    // No HTTP status at all: nothing answered.
+                    done(false, {}, result.status == 0 ? Failure::Unreachable : Failure::BadAnswer);
                     return;
                 }
                 std::string error;
                 std::optional<std::vector<Pixabay>> hits = parseAnswer(result.body, &error);
                 if (!hits) {
                     self.log("The stock-image service's answer is not JSON: " + error);
-                    done(false, {});
+                    done(false, {}, Failure::BadAnswer);
                     return;
                 }
                 std::string saveError;
                 if (!writeFileAtomically(path, result.body, &saveError)) self.log("Whoops, couldn't save: " + saveError);
-                done(true, std::move(*hits));
+                done(true, std::move(*hits), Failure::None);
             });
         });
     });
@@ -298,8 +299,11 @@ namespace {
 
 // Hands a request's outcome to the main queue unless it was cancelled.
 PixabayParser::Completion toMain(CancelToken cancel, PixabayParser::Completion completion) {
-    return [cancel, completion = std::move(completion)](bool ok, std::vector<Pixabay> hits) {
-        Dispatch::main(cancel, [completion, ok, hits = std::move(hits)]() mutable { completion(ok, std::move(hits)); });
+    return [cancel, completion = std::move(completion)](bool ok, std::vector<Pixabay> hits,
+                                                         PixabayParser::Failure failure) {
+        Dispatch::main(cancel, [completion, ok, failure, hits = std::move(hits)]() mutable {
+            completion(ok, std::move(hits), failure);
+        });
     };
 }
 

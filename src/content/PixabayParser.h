@@ -38,8 +38,13 @@ public:
     PixabayParser();
     explicit PixabayParser(Environment environment);
 
-    // What a request came to: false with no hits when it failed (logged).
-    using Completion = std::function<void(bool ok, std::vector<Pixabay> hits)>;
+    // Why a page did not come: the service could not be reached at all, or
+    // it answered with something unusable (an HTTP error, a redirect that is
+    // not followed, an answer too large or not JSON), or the search is off.
+    enum class Failure { None, Unreachable, BadAnswer, Disabled };
+    // What a request came to: false with no hits and the reason when it
+    // failed (logged).
+    using Completion = std::function<void(bool ok, std::vector<Pixabay> hits, Failure failure)>;
 
     // The requests: the day's cache file is read, the answer fetched, parsed
     // and written to the cache file, all off the calling thread; `done` runs

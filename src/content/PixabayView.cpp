@@ -191,7 +191,8 @@ void PixabayView::loadPage(int page, bool append) {
     if (append) m_nextPageInFlight = true;
     // Delivered only while the token stands: a new search or leaving the page
     // cancels it, and so does the page's destructor.
-    auto done = [this, append](bool ok, std::vector<Pixabay> hits) {
+    if (!append) removePageNotice();
+    auto done = [this, append](bool ok, std::vector<Pixabay> hits, PixabayParser::Failure failure) {
         --m_pendingFetches;
         if (append) {
             m_nextPageInFlight = false;
@@ -202,6 +203,11 @@ void PixabayView::loadPage(int page, bool append) {
             m_objects.insert(m_objects.end(), hits.begin(), hits.end());
         } else {
             m_objects = ok ? std::move(hits) : std::vector<Pixabay>();
+            // Not a blank page: what kept the pictures away.
+            if (failure == PixabayParser::Failure::Unreachable)
+                showPageNotice(QString::fromStdString(localized("No internet")).toUpper());
+            else if (failure == PixabayParser::Failure::BadAnswer)
+                showPageNotice(QString::fromStdString(localized("The free photos could not be loaded.")));
         }
         m_collection->reloadData();
     };
@@ -384,6 +390,30 @@ void PixabayView::showNoInternetNotice() {
             if (guard) guard->removeFromSuperview();
         });
     });
+}
+
+void PixabayView::showPageNotice(const QString& text) {
+    removePageNotice();
+    const double w = width();
+    auto label = std::make_unique<Label>(QRectF(0, 0, w - 60.0, 90.0));
+    // In the grid's place, below the search field.
+    const QRectF grid = m_collection ? m_collection->frame() : bounds();
+    label->setCenter(QPointF(w / 2, grid.top() + std::min(grid.height() / 2, 160.0)));
+    label->setBackgroundColor(Qt::yellow);
+    label->setTextColor(Qt::black);
+    label->setFont(WidgetStyle::fontWithName("HelveticaNeue-Thin", 16));
+    label->setAlignment(Qt::AlignCenter);
+    label->setNumberOfLines(0);
+    label->setText(text);
+    label->setCornerRadius(45.0);
+    label->setClipsToBounds(true);
+    label->setUserInteractionEnabled(false);
+    m_pageNotice = addSubview(std::move(label));
+}
+
+void PixabayView::removePageNotice() {
+    if (m_pageNotice) m_pageNotice->removeFromSuperview();
+    m_pageNotice = nullptr;
 }
 
 // Search field ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/views/CollectionViewDataSource.h"
 #include "platform/views/CollectionViewDelegate.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/Label.h"
 #include "platform/views/View.h"
 #include "content/PixabayCell.h"
 
@@ -91,6 +92,9 @@ public:
     QRectF selectedCellFrame() const { return m_selectedCellFrame; }
     // The "No internet" notice while it is shown.
     View* notice() const { return m_notice.data(); }
+    // Shown in place of the grid while the first page of the editors' choice
+    // or of a search could not be had; the next load takes it away.
+    Label* pageNotice() const { return m_pageNotice.data(); }
     // A chosen picture is downloading.
     bool isDownloading() const { return m_downloading; }
 
@@ -103,6 +107,8 @@ private:
     void showDownloadPercentageForURL(const std::string& url, double fraction);
     void chosenPictureArrived(const std::string& url, const BitmapRef& picture);
     void showNoInternetNotice();
+    void showPageNotice(const QString& text);
+    void removePageNotice();
     void stopChosenDownload();
 
     WeakPixabayViewParent m_parent;
@@ -133,6 +139,7 @@ private:
     QPointer<ImageView> m_selectedEnlargedImage;
     BitmapRef m_fullNegativeImage;
     QPointer<View> m_notice;
+    QPointer<Label> m_pageNotice;
     bool m_downloading = false;
     // The chosen picture's download; a new choice cancels the one before.
     CancelToken m_chosenDownload;

@@ -83,8 +83,21 @@ QRectF CropCreateView::rcRect() const { return squareAround({m_intRect.right(), 
 
 void CropCreateView::writeToLayer() const
 {
-    if (auto layer = workingCropLayer())
-        layer->setCropProcRect(getCropProcRect());
+    auto layer = workingCropLayer();
+    if (!layer)
+        return;
+    CropRect rect = getCropProcRect();
+    // A chosen ratio holds in the photograph's pixels, not only on screen.
+    const double ratio = m_cropType >= 2 ? CropToolbar::ratioForCropType(m_cropType) : 0.0;
+    if (CIImageRef full = LayerEngine::getInstance().getFullNegative(); full && ratio > 0) {
+        const CIRect extent = full->extent();
+        if (!extent.isInfinite() && m_maxRect.width() > 0) {
+            const double pixelsPerPoint = extent.width / m_maxRect.width();
+            rect = DarkroomCropLayer::exactRatio(rect, ratio, int(extent.width), int(extent.height),
+                                                 std::ceil(pixelsPerPoint));
+        }
+    }
+    layer->setCropProcRect(rect);
 }
 
 // ---- choosing a type ----------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "darkroom/CropManagerView.h"
+#include "foundation/NotificationNames.h"
 
 #include "darkroom/CropToolbarButtons.h"
 #include "darkroom/DarkroomToolbarView.h"
@@ -24,7 +25,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* kChangeCropSize = "changeCropSize";
 constexpr double kDegree = std::numbers::pi / 180.0;
 
 std::shared_ptr<DarkroomCropLayer> workingCropLayer()
@@ -115,7 +115,7 @@ CropManagerView::CropManagerView(const QRectF& frame)
     m_context = CIContext::context();
 
     NotificationCenter::defaultCenter().addObserver(
-        this, kChangeCropSize, [this](const Notification& n) { changeCropSize(n); });
+        this, notification::changeCropSize, [this](const Notification& n) { changeCropSize(n); });
     requestFrame();
 }
 
@@ -222,8 +222,8 @@ void CropManagerView::startRender()
         if (quick) {
             // Something to look at while the full resolution is scaled down.
             QImage early = toImage(renderStraightened(LayerEngine::fitIntoBox(quick, points, scale), angle, *context));
-            Dispatch::main([self, early, angle] {
-                if (!self || early.isNull() || self->m_framesShown > 0)
+            Dispatch::main(self, [self, early, angle] {
+                if (early.isNull() || self->m_framesShown > 0)
                     return;
                 self->m_preview->setFrameImage(early);
                 self->m_shownAngle = angle;
@@ -234,9 +234,7 @@ void CropManagerView::startRender()
         BitmapRef pixels = source ? renderStraightened(source, angle, *context) : nullptr;
         QImage image = toImage(pixels);
         const bool offMain = !Dispatch::isMainThread();
-        Dispatch::main([self, request, angle, source, image, offMain] {
-            if (!self)
-                return;
+        Dispatch::main(self, [self, request, angle, source, image, offMain] {
             self->m_displayCopy = source;
             if (!image.isNull()) {
                 self->m_preview->setFrameImage(image);
@@ -255,23 +253,6 @@ void CropManagerView::startRender()
 }
 
 // ---- the desktop's input ----------------------------------------------------------------
-
-void CropManagerView::didMoveToSuperview()
-{
-    watchWindow();
-}
-
-void CropManagerView::watchWindow()
-{
-    Window* w = window();
-    if (!w || m_watchedWindow == w)
-        return;
-    // Installed after the darkroom's: the overlay hears keys first.
-    m_watchedWindow = w;
-    m_watchedViewport = w->viewport();
-    w->installEventFilter(this);
-    w->viewport()->installEventFilter(this);
-}
 
 bool CropManagerView::handleKey(QKeyEvent* event)
 {
@@ -321,19 +302,17 @@ bool CropManagerView::handleKey(QKeyEvent* event)
     }
 }
 
-bool CropManagerView::eventFilter(QObject* watched, QEvent* event)
+bool CropManagerView::keyPressed(QKeyEvent* event)
+{
+    return handleKey(event);
+}
+
+bool CropManagerView::gestureEvent(QInputEvent* event)
 {
     if (isHidden() || !scene())
         return false;
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (watched != m_watchedWindow)
-            return false;
-        return handleKey(static_cast<QKeyEvent*>(event));
     case QEvent::NativeGesture: {
-        // An unaccepted gesture goes on to the window too: heard once, here.
-        if (watched != m_watchedViewport)
-            return false;
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
@@ -364,8 +343,6 @@ bool CropManagerView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TouchCancel: {
-        if (watched != m_watchedViewport)
-            return false;
         auto* touch = static_cast<QTouchEvent*>(event);
         if (touch->device() && touch->device()->type() == QInputDevice::DeviceType::TouchPad)
             return false;

@@ -77,9 +77,11 @@ public:
     static BitmapRef makeDisplayCopy(const CIImageRef& full, CIContext& context, Util::Size points, double scale);
     static BitmapRef renderStraightened(const BitmapRef& copy, double angle, CIContext& context);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void didMoveToSuperview() override;
+    // Arrows nudge, R turns by the angle again, Escape and Enter are the
+    // bar's cancel and OK; rotation gestures turn the photograph.
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
+    bool gestureEvent(QInputEvent* event) override;
 
 private:
     // Asks for a frame at the current angle; the newest request wins.
@@ -89,7 +91,6 @@ private:
     // A whole gesture at once (wheel notches, the R key).
     void rotateBy(double rotation);
     bool handleKey(QKeyEvent* event);
-    void watchWindow();
 
     View* m_background = nullptr;
     CropPreviewView* m_preview = nullptr;
@@ -120,8 +121,6 @@ private:
     double m_nativeRotation = 0.0;
     bool m_native = false;
 
-    QPointer<QObject> m_watchedWindow;
-    QPointer<QObject> m_watchedViewport;
 };
 
 } // namespace halvane

@@ -1,4 +1,5 @@
 #include "darkroom/CropToolbar.h"
+#include "foundation/NotificationNames.h"
 
 #include "darkroom/DarkroomToolbarView.h"
 #include "darkroom/FilmToolbar.h"
@@ -19,7 +20,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* kChangeCropSize = "changeCropSize";
 
 struct CropChoice {
     const char* label; // localisable
@@ -122,6 +122,7 @@ CropToolbar::CropToolbar(const QRectF& frame)
         auto choice = MyButton::initWithImage("crop_icon_" + std::to_string(type));
         choice->setCenter({right + choice->width() / 2, choice->height() / 2 - 5});
         captionChoice(choice.get(), type);
+        choice->setToolTip(getTextForCropType(type));
         right += m_scroll->addSubview(std::move(choice))->width();
     }
     m_scroll->setContentSize({right, 22.5});
@@ -214,7 +215,7 @@ void CropToolbar::buttonPressed(MyButton* choice)
         return;
     removeTinyPlutt();
     addDotUnder(choice);
-    NotificationCenter::defaultCenter().post(kChangeCropSize, choice->tag());
+    NotificationCenter::defaultCenter().post(notification::changeCropSize, choice->tag());
 }
 
 void CropToolbar::deleteButtonPressed()

@@ -1,5 +1,11 @@
 #include "darkroom/DarkroomToolbarView.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/NotificationNames.h"
+#include "platform/views/ScrollView.h"
+
 #include "darkroom/BokehSlider.h"
 #include "darkroom/BokehSliderButtons.h"
 #include "darkroom/BokehToolbar.h"
@@ -351,7 +357,7 @@ void DarkroomToolbarView::bokehButtonPressed()
 
 void DarkroomToolbarView::dateButtonPressed()
 {
-    NotificationCenter::defaultCenter().post("showHideDateText");
+    NotificationCenter::defaultCenter().post(notification::showHideDateText);
 }
 
 // ---- opening and closing a setting --------------------------------------------
@@ -507,10 +513,17 @@ void DarkroomToolbarView::deleteCurrentLayer()
 
 void DarkroomToolbarView::showSavingDialog()
 {
+    closeOpenSetting();
     hideToolbar(viewForBar(m_current));
     m_old = m_current;
+    const bool modify = canImageBeSavedAsModifiedImage();
+    if (m_saveToolbar && m_saveToolbarOffersModify != modify) {
+        // Another photograph came meanwhile (a drop): its own choices.
+        m_saveToolbar->removeFromSuperview();
+        m_saveToolbar = nullptr;
+    }
     if (!m_saveToolbar) {
-        const bool modify = canImageBeSavedAsModifiedImage();
+        m_saveToolbarOffersModify = modify;
         auto chooser = std::make_unique<SaveToolbar>(
             QRectF(0, 0, width(), SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(modify)));
         chooser->setCenter({width() / 2, waitingCenterY(chooser.get())});
@@ -523,6 +536,16 @@ void DarkroomToolbarView::showSavingDialog()
     m_open = Setting::Save;
     if (m_parent)
         m_parent->hideButtonsInTop();
+}
+
+void DarkroomToolbarView::closeOpenSetting()
+{
+    if (ToolbarSliderButtons* bar = openButtonBar()) {
+        bar->cancelButtonPressed();
+        return;
+    }
+    if (m_open == Setting::Crop && m_cropToolbarButtons)
+        m_cropToolbarButtons->cancelButtonPressed();
 }
 
 void DarkroomToolbarView::removeSavingDialog()
@@ -611,6 +634,10 @@ bool DarkroomToolbarView::handleKey(QKeyEvent* event)
 {
     if (!event || event->type() != QEvent::KeyPress)
         return false;
+    if ((m_open == Setting::None || m_open == Setting::Save) && handleNavigationKey(event))
+        return true;
+    if (m_open != Setting::None && m_open != Setting::Save)
+        hideKeyRing();
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -641,6 +668,139 @@ bool DarkroomToolbarView::handleKey(QKeyEvent* event)
             return true;
         }
         return false;
+    default:
+        return false;
+    }
+}
+
+// ---- the keyboard's ring --------------------------------------------------------------
+
+std::vector<MyButton*> DarkroomToolbarView::keyRow(int row) const
+{
+    std::vector<MyButton*> buttons;
+    if (row == 0) {
+        for (MyButton* b : {m_filmButton, m_toolsButton, m_lightLeakButton, m_dustButton, m_bokehButton, m_dateButton})
+            if (b)
+                buttons.push_back(b);
+        return buttons;
+    }
+    View* bar = viewForBar(m_current);
+    if (!bar || bar->center().y() >= height())
+        return buttons;
+    // Every shown button of the bar, in reading order along the strip.
+    std::vector<View*> todo {bar};
+    while (!todo.empty()) {
+        View* v = todo.back();
+        todo.pop_back();
+        if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled())
+            continue;
+        if (auto* b = qobject_cast<MyButton*>(v); b && v != bar) {
+            buttons.push_back(b);
+            continue;
+        }
+        for (View* c : v->subviews())
+            todo.push_back(c);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](MyButton* a, MyButton* b) {
+        const QRectF ra = a->modelFrameInWindow();
+        const QRectF rb = b->modelFrameInWindow();
+        return ra.top() + 1 < rb.top() || (std::abs(ra.top() - rb.top()) <= 1 && ra.left() < rb.left());
+    });
+    return buttons;
+}
+
+MyButton* DarkroomToolbarView::keyFocusButton() const
+{
+    if (!m_keyRing || m_keyRing->isHidden())
+        return nullptr;
+    const std::vector<MyButton*> row = keyRow(m_keyRow);
+    return m_keyIndex >= 0 && m_keyIndex < int(row.size()) ? row[size_t(m_keyIndex)] : nullptr;
+}
+
+void DarkroomToolbarView::hideKeyRing()
+{
+    if (m_keyRing)
+        m_keyRing->setHidden(true);
+}
+
+void DarkroomToolbarView::placeKeyRing()
+{
+    MyButton* button = keyFocusButton();
+    if (!button) {
+        hideKeyRing();
+        return;
+    }
+    // Scrolled into sight in its strip first.
+    for (View* v = button->superview(); v && v != this; v = v->superview())
+        if (auto* strip = qobject_cast<ScrollView*>(v)) {
+            strip->scrollRectToVisible(button->convertRectTo(button->bounds(), strip), false);
+            break;
+        }
+    const QRectF frame = button->modelFrameInWindow().translated(-modelFrameInWindow().topLeft());
+    m_keyRing->setFrame(frame.adjusted(-2, -2, 2, 2));
+    bringSubviewToFront(m_keyRing);
+}
+
+bool DarkroomToolbarView::handleNavigationKey(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool shown = m_keyRing && !m_keyRing->isHidden();
+    auto show = [this](int row, int index) {
+        if (!m_keyRing) {
+            auto ring = std::make_unique<View>();
+            ring->setBorderWidth(2);
+            ring->setBorderColor(QColor(0xff, 0xa2, 0x00));
+            ring->setCornerRadius(6);
+            ring->setUserInteractionEnabled(false);
+            m_keyRing = addSubview(std::move(ring));
+        }
+        const std::vector<MyButton*> buttons = keyRow(row);
+        if (buttons.empty())
+            return false;
+        m_keyRow = row;
+        m_keyIndex = std::clamp(index, 0, int(buttons.size()) - 1);
+        m_keyRing->setHidden(false);
+        placeKeyRing();
+        return true;
+    };
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        if (!shown)
+            return show(m_open == Setting::Save ? 1 : 0, 0);
+        // The other row, when there is one up.
+        const int other = m_keyRow == 0 ? 1 : 0;
+        if (!keyRow(other).empty())
+            return show(other, 0);
+        return show(m_keyRow, m_keyIndex);
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (!shown)
+            return false;
+        return show(m_keyRow, m_keyIndex + (key == Qt::Key_Right ? 1 : -1));
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (!shown)
+            return false;
+        return show(key == Qt::Key_Up ? 1 : 0, 0) || true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        MyButton* button = shown ? keyFocusButton() : nullptr;
+        if (!button || event->isAutoRepeat())
+            return false;
+        const int row = m_keyRow;
+        button->activate();
+        // The ring stays on its row where it still has buttons.
+        if (!show(row, m_keyIndex))
+            hideKeyRing();
+        return true;
+    }
+    case Qt::Key_Escape:
+        if (!shown)
+            return false;
+        hideKeyRing();
+        return true;
     default:
         return false;
     }

@@ -175,7 +175,13 @@ public:
     void deleteCurrentLayer();
     bool hasCropTool() const { return m_cropToolbar != nullptr; }
 
+    // Closes the open slider, film controls or crop tool as its cancel
+    // would (the save chooser stays); nothing when none is open.
+    void closeOpenSetting();
+
     // ---- saving ----
+    // The chooser is made for the photograph it saves: "Modify image" only
+    // for a library photo.
     void showSavingDialog();
     void removeSavingDialog();
     void saveImageToDestination(int destination);
@@ -189,6 +195,11 @@ public:
     // step of its shown precision (ten with Shift), Enter is OK, Escape is
     // cancel (and closes the save chooser). True when the key was used.
     bool handleKey(QKeyEvent* event);
+    // The keyboard's way round the bars with nothing open: Tab (Shift+Tab)
+    // moves the ring between the main bar and the bar that is up, the arrows
+    // move it along, Enter presses the marked button, Escape puts the ring away.
+    MyButton* keyFocusButton() const;
+    View* keyRing() const { return m_keyRing; }
 
     // ---- state and parts (the screen and tests) ----
     Bar currentToolbar() const { return m_current; }
@@ -249,6 +260,11 @@ private:
     void openTextureSlider(ToolbarSlider* slider, ToolbarSliderButtons* buttons, View* picker, Setting setting);
     void closeTextureSlider(ToolbarSlider* slider, ToolbarSliderButtons* buttons, Bar picker);
     ToolbarSlider* openSlider() const;
+    bool handleNavigationKey(QKeyEvent* event);
+    // The buttons of one row, left to right: 0 the main bar, 1 the bar that is up.
+    std::vector<MyButton*> keyRow(int row) const;
+    void placeKeyRing();
+    void hideKeyRing();
     ToolbarSliderButtons* openButtonBar() const;
 
     View* m_mainToolbar = nullptr;
@@ -278,6 +294,10 @@ private:
     CropToolbar* m_cropToolbar = nullptr;
     CropToolbarButtons* m_cropToolbarButtons = nullptr;
     SaveToolbar* m_saveToolbar = nullptr;
+    bool m_saveToolbarOffersModify = false;
+    View* m_keyRing = nullptr;
+    int m_keyRow = 0;
+    int m_keyIndex = -1;
     SaveToolbarButtons* m_saveToolbarButtons = nullptr;
     Bar m_current = Bar::None;
     Bar m_old = Bar::None;

@@ -97,6 +97,11 @@ public:
     bool canImageBeSavedAsModifiedImage() const { return m_asset.has_value(); }
 
     // ---- leaving ----
+    // True while the layers differ from what was last saved (nothing saved
+    // yet: while there are any).
+    bool hasUnsavedWork() const;
+    // "Do you want to quit editing?"; Yes runs `leave`.
+    void askToQuitEditing(std::function<void()> leave);
     void backButtonPressed();
     void replyAfterQuestion(int answer);
     void exitDarkroom();
@@ -133,8 +138,14 @@ public:
     double toolbarHeight() const;
     double currentToolBarTotalHeight() const;
 
+    // ---- the desktop's keys and drops ----
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
+    bool keyReleased(QKeyEvent* event) override;
+    bool canTakeDrop(const QMimeData& mime) const override;
+    void takeDrop(const QMimeData& mime) override;
+
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
@@ -150,10 +161,18 @@ private:
     PrintReopener::Fit displayFit() const;
     std::shared_ptr<PhotoLibrary> library() const;
     void loadFullSizeFile();
-    void watchWindow();
     bool handleKey(QKeyEvent* event, bool pressed);
+    // The layers as they would be saved, to tell an unsaved edit.
+    static std::string editSignature();
+    void markSaved();
+    // Lets go of the layer engine it held for its stay (once, if still its).
+    void releaseLayerEngine();
+    // This darkroom's photograph is the layer engine's now.
+    void holdLayerEngine();
+    static double filmToolbarHeight();
     void openDroppedFile(const std::string& path);
     void replaceWithFile(const std::string& path);
+    void closeOpenSettingAndChooser();
     void startDevelopment(int type);
     void developmentFinished(int type, const PrintRef& print, const BitmapRef& picture, const std::string& error,
                              bool cancelled);
@@ -182,8 +201,7 @@ private:
     VisualEffectView* m_blurredView = nullptr;
     QPointer<SavedPopupView> m_savedPopup;
     QPointer<QObject> m_parent;
-    QPointer<QObject> m_watchedWindow;
-    QPointer<QObject> m_watchedViewport;
+    std::optional<std::string> m_savedSignature;
 
     bool m_shown = false;
     bool m_revealPosted = false;

@@ -1,4 +1,5 @@
 #include "darkroom/FilmControlButtons.h"
+#include "foundation/NotificationNames.h"
 
 #include "film/FilmEngine.h"
 #include "layers/DarkroomFilmLayer.h"
@@ -8,7 +9,6 @@
 namespace halvane {
 
 namespace {
-constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
 }
 
 FilmControlButtons::FilmControlButtons(const QRectF& frame)
@@ -37,7 +37,7 @@ void FilmControlButtons::cancelButtonPressed()
         film->setFavorite(m_originalFavoritValue);
         film->setChangedIso(m_originalIso);
         FilmEngine::getInstance().saveFilmAfterChangingToFavoriteOrNot();
-        NotificationCenter::defaultCenter().post(filmHasChangedFavorite);
+        NotificationCenter::defaultCenter().post(notification::filmHasChangedFavorite);
     }
     endOfCancelButtonPressed();
 }

@@ -1,4 +1,5 @@
 #include "darkroom/FilmControls.h"
+#include "foundation/NotificationNames.h"
 
 #include "darkroom/FilmGroupToolbar.h"
 #include "darkroom/FilmToolbar.h"
@@ -25,7 +26,6 @@
 namespace halvane {
 
 namespace {
-constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
 }
 
 FilmControls::FilmControls(const QRectF& frame)
@@ -208,7 +208,7 @@ void FilmControls::favoriteButtonPressed()
         return;
     film->setFavorite(m_favoriteButton->getSelected());
     FilmEngine::getInstance().saveFilmAfterChangingToFavoriteOrNot();
-    NotificationCenter::defaultCenter().post(filmHasChangedFavorite);
+    NotificationCenter::defaultCenter().post(notification::filmHasChangedFavorite);
 }
 
 FilmRef FilmControls::getCurrentFilm() const

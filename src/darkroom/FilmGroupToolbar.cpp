@@ -1,4 +1,5 @@
 #include "darkroom/FilmGroupToolbar.h"
+#include "foundation/NotificationNames.h"
 
 #include "darkroom/FilmToolbar.h"
 #include "film/FilmEngine.h"
@@ -17,7 +18,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
 
 struct Group {
     const char* image;
@@ -105,7 +105,7 @@ void FilmGroupToolbar::createMainFilmGroups()
     rearrangeButtonsAndMaybeShowFavoriteButton();
     m_mainGroupScroll->setContentSize({infraredButton()->frame().right() + 5, m_mainGroupScroll->height()});
 
-    NotificationCenter::defaultCenter().addObserver(this, filmHasChangedFavorite, [this](const Notification&) {
+    NotificationCenter::defaultCenter().addObserver(this, notification::filmHasChangedFavorite, [this](const Notification&) {
         rearrangeButtonsAndMaybeShowFavoriteButton();
     });
 }

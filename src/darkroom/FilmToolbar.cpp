@@ -1,4 +1,5 @@
 #include "darkroom/FilmToolbar.h"
+#include "foundation/NotificationNames.h"
 
 #include "darkroom/FilmGroupToolbar.h"
 #include "darkroom/LookImportPrompts.h"
@@ -32,9 +33,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
-constexpr const char* filmSelectedToUseInCamera = "filmSelectedToUseInCamera";
-constexpr const char* updateToolbarWithInitialImageName = "updateToolbarWithInitialImage";
 constexpr double thumbnailWidth = 83;
 constexpr double thumbnailHeight = 73;
 constexpr int filmButtonType = MyButton::PushButton | MyButton::NoShrink;
@@ -165,10 +163,10 @@ FilmToolbar::FilmToolbar(const QRectF& frame, const std::string& package, FilmGr
     m_mainGroupScroll = m_toolbar->addSubview(std::move(scroll));
     addAllButtons();
 
-    NotificationCenter::defaultCenter().addObserver(this, filmHasChangedFavorite,
+    NotificationCenter::defaultCenter().addObserver(this, notification::filmHasChangedFavorite,
         [this](const Notification&) { updateFavorite(); });
     // The photograph may arrive (or be replaced by its full size) after the strip was made.
-    NotificationCenter::defaultCenter().addObserver(this, updateToolbarWithInitialImageName,
+    NotificationCenter::defaultCenter().addObserver(this, notification::updateToolbarWithInitialImage,
         [this](const Notification&) { updateToolbarWithInitialImage(); });
     NotificationCenter::defaultCenter().addObserver(this, CustomFilms::kCatalogueChanged,
         [this](const Notification& n) {
@@ -273,10 +271,7 @@ std::unique_ptr<MyButton> FilmToolbar::makeFilmButton(const Film& film)
         box->setSelectedImage(picture);
         const int filmId = film.getFilmId();
         box->contextAsked = [strip = QPointer<FilmToolbar>(this), filmId] {
-            Dispatch::main([strip, filmId] {
-                if (strip)
-                    strip->customFilmContextAsked(filmId);
-            });
+            Dispatch::main(strip, [strip, filmId] { strip->customFilmContextAsked(filmId); });
         };
         box->setMethodToRunWhenLongPressed(
             [](MyButton* pressed) { static_cast<CustomFilmBox*>(pressed)->longPressed = true; }, this);
@@ -290,6 +285,7 @@ std::unique_ptr<MyButton> FilmToolbar::makeFilmButton(const Film& film)
     const QColor colour = custom ? customInk : WidgetStyle::color(film.getTextColor());
     addBoxLabel(button.get(), QString::fromStdString(film.getManufacturer()), 0.81, colour);
     addBoxLabel(button.get(), QString::fromStdString(film.getFilmName()), 0.92, colour);
+    button->setToolTip(QString::fromStdString(film.getManufacturer() + " " + film.getFilmName()));
     return button;
 }
 
@@ -338,7 +334,7 @@ void FilmToolbar::filmButtonPressed(MyButton* button)
     FilmRef film = FilmEngine::getInstance().getFilmWithId(filmId);
     scrollFilmandMarkItAsActive(film);
     if (cameraIsVisible()) {
-        NotificationCenter::defaultCenter().post(filmSelectedToUseInCamera, film);
+        NotificationCenter::defaultCenter().post(notification::filmSelectedToUseInCamera, film);
         return;
     }
     LayerEngine& engine = LayerEngine::getInstance();

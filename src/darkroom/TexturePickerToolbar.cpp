@@ -1,4 +1,5 @@
 #include "darkroom/TexturePickerToolbar.h"
+#include "foundation/NotificationNames.h"
 
 #include "darkroom/DarkroomToolbarView.h"
 #include "darkroom/FilmToolbar.h"
@@ -25,7 +26,6 @@ namespace halvane {
 
 namespace {
 
-constexpr const char* kInitialImage = "updateToolbarWithInitialImage";
 
 std::function<bool()>& cameraQuery()
 {
@@ -103,7 +103,7 @@ TexturePickerToolbar::TexturePickerToolbar(const QRectF& frame, const Kind& kind
 
     if (m_originalButton) {
         NotificationCenter::defaultCenter().addObserver(
-            this, kInitialImage, [this](const Notification&) { updateToolbarWithInitialImage(); });
+            this, notification::updateToolbarWithInitialImage, [this](const Notification&) { updateToolbarWithInitialImage(); });
         m_observing = true;
     }
 }
@@ -133,6 +133,7 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
     } else {
         button = MyButton::initWithImageReadLater(name, m_entrySize);
     }
+    button->setToolTip(QString::fromStdString(localized(m_kind.name)) + QLatin1Char(' ') + QString::number(number));
     auto band = std::make_unique<ImageView>(WidgetImages::imageNamed(m_kind.labelBackground));
     band->setCenter(button->bounds().center());
     band->setUserInteractionEnabled(false);
@@ -299,8 +300,8 @@ void TexturePickerToolbar::updateToolbarWithInitialImage()
             original, PixelSize {thumbnailWidth * scale, thumbnailHeight * scale});
         QImage picture = small ? WidgetImages::toQImage(small, scale).copy() : QImage();
         picture.setDevicePixelRatio(scale);
-        Dispatch::main([self, picture, request] {
-            if (self && self->m_thumbnailRequest == request && !picture.isNull())
+        Dispatch::main(self, [self, picture, request] {
+            if (self->m_thumbnailRequest == request && !picture.isNull())
                 self->putThumbnail(picture);
         });
     });

@@ -3,6 +3,7 @@
 #include "darkroom/DarkroomToolbarView.h"
 #include "foundation/Util.h"
 #include "layers/LayerEngine.h"
+#include "darkroom/FilmToolbar.h"
 #include "platform/views/ScrollView.h"
 #include "widgets/CircleView.h"
 #include "widgets/MyButton.h"
@@ -46,7 +47,8 @@ ToolsToolbar::ToolsToolbar(const QRectF& frame)
     if (!Util::useDarkMode())
         WidgetStyle::applyLightPanelLook(*this);
 
-    auto scroll = std::make_unique<ScrollView>(bounds());
+    // Wider than the window: the wheel turns it sideways, as the film strip.
+    auto scroll = std::make_unique<FilmStripScrollView>(bounds());
     scroll->setShowsHorizontalScrollIndicator(false);
     scroll->setShowsVerticalScrollIndicator(false);
     m_scroll = addSubview(std::move(scroll));

@@ -1,5 +1,6 @@
 #include "layers/DarkroomCropLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "layers/LayerEngine.h"
@@ -82,6 +83,43 @@ CIRect DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(const CropRect&
 CIRect DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(const CropRect& rect) {
     CIImageRef full = LayerEngine::getInstance().getFullNegative();
     return getConvertedRectToAdjustToCICropFilter(rect, full ? full->extent() : CIRect{});
+}
+
+CropRect DarkroomCropLayer::exactRatio(const CropRect& rect, double ratio, int width, int height, double snap) {
+    if (ratio <= 0.0 || width <= 0 || height <= 0) return rect;
+    const double W = width;
+    const double H = height;
+    // Pixels as the crop filter will take them.
+    const CIRect px = getConvertedRectToAdjustToCICropFilter(rect, CIRect::make(0, 0, W, H));
+    double left = std::clamp(std::trunc(rect.x * W), 0.0, W - 1);
+    double top = std::clamp(std::trunc(rect.y * H), 0.0, H - 1);
+    double right = std::min(W, left + px.width);
+    double bottom = std::min(H, top + px.height);
+    // Edges the screen put within a point of the photograph's edges are on them.
+    if (left <= snap) left = 0;
+    if (top <= snap) top = 0;
+    if (W - right <= snap) right = W;
+    if (H - bottom <= snap) bottom = H;
+    const double w = right - left;
+    const double h = bottom - top;
+    if (w < 1.0 || h < 1.0) return rect;
+    // The larger of the two rectangles of the ratio on either side that fits.
+    const double roomW = W - left;
+    const double roomH = H - top;
+    struct Size {
+        double w, h;
+    };
+    Size best {0, 0};
+    for (const Size c : {Size {w, std::round(w / ratio)}, Size {std::round(h * ratio), h}})
+        if (c.w >= 1 && c.h >= 1 && c.w <= roomW && c.h <= roomH && c.w * c.h > best.w * best.h) best = c;
+    if (best.w <= 0) {
+        // Neither fits: the largest of the ratio inside the room.
+        best = roomW / roomH < ratio ? Size {roomW, std::max(1.0, std::floor(roomW / ratio))}
+                                     : Size {std::max(1.0, std::floor(roomH * ratio)), roomH};
+    }
+    // A quarter pixel in at the corner and half a pixel over at the size:
+    // the crop's truncation lands on the whole pixels.
+    return {(left + 0.25) / W, (top + 0.25) / H, (best.w + 0.5) / W, (best.h + 0.5) / H};
 }
 
 CIImageRef DarkroomCropLayer::straightenAndCrop(const CIImageRef& fullNegative, const CropRect& rect, double angle) {

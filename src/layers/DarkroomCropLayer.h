@@ -47,6 +47,13 @@ public:
     static CIRect getConvertedRectToAdjustToCICropFilter(const CropRect& rect);
 
     // The picture straightened by the angle and cut to the rectangle.
+    // The rectangle as near as can be to `rect` whose pixels on a photograph
+    // of width x height have exactly `ratio` (width / height) to within one
+    // pixel: the screen's points round a chosen ratio off by a few pixels at
+    // full resolution. Its top left corner stays; it stays inside the
+    // photograph. Edges within `snap` pixels of the photograph's are taken
+    // to lie on them (a point on screen is several pixels of the photograph).
+    static CropRect exactRatio(const CropRect& rect, double ratio, int width, int height, double snap = 0.0);
     static CIImageRef straightenAndCrop(const CIImageRef& fullNegative, const CropRect& rect, double angle);
 
 private:

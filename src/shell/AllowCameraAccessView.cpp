@@ -9,7 +9,7 @@
 #include "platform/views/ImageView.h"
 #include "platform/views/TextView.h"
 #include "shell/AccessPageParts.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/MyButton.h"
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"

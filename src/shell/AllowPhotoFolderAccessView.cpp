@@ -10,7 +10,7 @@
 #include "platform/views/Label.h"
 #include "platform/views/TextView.h"
 #include "shell/AccessPageParts.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/MyButton.h"
 #include "widgets/WidgetImages.h"
 #include "widgets/WidgetStyle.h"

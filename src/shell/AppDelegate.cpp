@@ -18,7 +18,7 @@
 #include "platform/qt/QtDispatch.h"
 #include "print/save/PhotoAlbumSaver.h"
 #include "shell/DesktopPrompts.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/PresentedController.h"
 #include "shell/ServerLog.h"
 #include "shell/UrlCache.h"

@@ -52,7 +52,6 @@ CameraRollFolderView::~CameraRollFolderView() {
         if (TableViewCell* cell = m_table->cellForRow(row); cell && cell->tag() != 0) images().cancelImageRequest(cell->tag());
     m_table->setTableDataSource(nullptr);
     m_table->setTableDelegate(nullptr);
-    if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
 }
 
 PhotoLibrary& CameraRollFolderView::library() const { return m_library ? *m_library : PhotoLibrary::shared(); }
@@ -199,47 +198,25 @@ void CameraRollFolderView::removeUs() {
                   });
 }
 
-QVariant CameraRollFolderView::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemSceneHasChanged) {
-        if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
-        m_filteredWindow = nullptr;
-        if (QGraphicsScene* s = scene(); s && !s->views().isEmpty()) {
-            m_filteredWindow = s->views().first();
-            m_filteredWindow->installEventFilter(this);
-        }
+bool CameraRollFolderView::keyPressed(QKeyEvent* event) {
+    if (m_removing) return true;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        removeUs();
+        return true;
+    case Qt::Key_Up:
+        setHighlightedRow(m_highlightedRow < 0 ? 0 : m_highlightedRow - 1);
+        return true;
+    case Qt::Key_Down:
+        setHighlightedRow(m_highlightedRow + 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_highlightedRow >= 0) selectRow(m_highlightedRow);
+        return true;
+    default:
+        return false;
     }
-    return View::itemChange(change, value);
-}
-
-// While the list is up, Escape closes it and the grid below keeps still.
-bool CameraRollFolderView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == m_filteredWindow.data() && !m_removing && !isHidden()) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Escape:
-            removeUs();
-            return true;
-        case Qt::Key_Up:
-            setHighlightedRow(m_highlightedRow < 0 ? 0 : m_highlightedRow - 1);
-            return true;
-        case Qt::Key_Down:
-            setHighlightedRow(m_highlightedRow + 1);
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (m_highlightedRow >= 0) selectRow(m_highlightedRow);
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            return true;
-        default:
-            break;
-        }
-    }
-    return View::eventFilter(watched, event);
 }
 
 } // namespace halvane

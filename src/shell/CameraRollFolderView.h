@@ -63,10 +63,10 @@ public:
     TableViewCell* cellForRow(TableView& view, int row) override;
     void didSelectRow(TableView& view, int row) override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
+public:
+    // Escape closes the list, arrows move the marked album, Enter picks it.
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
 private:
     PhotoLibrary& library() const;
     ImageManager& images() const;
@@ -86,7 +86,6 @@ private:
     MyButton* m_backButton = nullptr;
     bool m_removing = false;
     int m_highlightedRow = -1;
-    QPointer<QObject> m_filteredWindow;
     CancelToken m_alive;  // cancelled when this goes: late answers are dropped
 };
 

@@ -1,4 +1,5 @@
 #include "shell/CameraRollView.h"
+#include "foundation/NotificationNames.h"
 
 #include <QDir>
 #include <QGraphicsScene>
@@ -77,7 +78,6 @@ CameraRollView::~CameraRollView() {
         if (auto* cell = static_cast<CameraRollCell*>(m_collection->cellForItem(index))) cancelThumbnail(cell);
     m_collection->setDataSource(nullptr);
     m_collection->setCollectionDelegate(nullptr);
-    if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
 }
 
 ImageManager& CameraRollView::sharedImageManager() {
@@ -342,7 +342,7 @@ void CameraRollView::selectItem(int index) {
                 m_selecting = false;
                 // Said, not swallowed: a picture too large or damaged to open.
                 NotificationCenter::defaultCenter().post(
-                    "showPopupAndReturnAnswer",
+                    notification::showPopupAndReturnAnswer,
                     Popup::create(localized("The picture could not be opened.") + "\n\n" + info.error, Popup::TypeOk));
                 return;
             }
@@ -484,36 +484,14 @@ void CameraRollView::showAppsSettings() {
 
 // ---------------------------------------------------------------- keyboard
 
-QVariant CameraRollView::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemSceneHasChanged) {
-        // The keys reach the window, not the items: listen there.
-        if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
-        m_filteredWindow = nullptr;
-        if (QGraphicsScene* s = scene(); s && !s->views().isEmpty()) {
-            m_filteredWindow = s->views().first();
-            m_filteredWindow->installEventFilter(this);
-        }
-    }
-    return View::itemChange(change, value);
-}
-
-bool CameraRollView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == m_filteredWindow.data()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (mods == Qt::NoModifier && keyboardActive() && handleKey(key->key())) return true;
-    }
-    return View::eventFilter(watched, event);
+bool CameraRollView::keyPressed(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return mods == Qt::NoModifier && keyboardActive() && handleKey(event->key());
 }
 
 bool CameraRollView::keyboardActive() const {
-    if (m_selecting || isShowingDeclinedAccess() || !scene()) return false;
-    for (const View* v = this; v; v = v->superview())
-        if (v->isHidden() || v->alpha() <= 0.01) return false;
-    if (m_collection->isHidden() || m_collection->alpha() <= 0.01) return false;
-    // Not while another page of the main screen is in front.
-    const QPointF centre = mapToScene(bounds().center());
-    return scene()->sceneRect().contains(centre);
+    // Not while a chosen photograph flies or the grid is faded for the darkroom.
+    return !m_selecting && !isShowingDeclinedAccess() && !m_collection->isHidden() && m_collection->alpha() > 0.01;
 }
 
 bool CameraRollView::handleKey(int key) {

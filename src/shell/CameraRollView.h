@@ -117,9 +117,11 @@ public:
     // The library root's folder as it was shown (for the declined text).
     static QString declinedAccessText(const QString& folder);
 
+public:
+    // Arrows move the ring, Enter opens, Page Up/Down, Home and End scroll.
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void layoutSubviews() override;
 
 private:
@@ -165,7 +167,6 @@ private:
     int m_requestsCancelled = 0;
     int m_focusedIndex = -1;
     View* m_focusRing = nullptr;
-    QPointer<QObject> m_filteredWindow;
     QPointer<TextView> m_declinedText;
     QPointer<MyButton> m_declinedButton;
     CancelToken m_alive;  // cancelled when this goes: late answers are dropped

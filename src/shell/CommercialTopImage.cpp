@@ -5,7 +5,7 @@
 #include "foundation/Settings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/views/ImageView.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/WidgetImages.h"
 
 namespace halvane {

@@ -9,7 +9,7 @@
 #include "platform/photos/LibraryAuthorization.h"
 #include "shell/AllowPhotoFolderAccessView.h"
 #include "shell/MainView.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "shell/SettingsView.h"
 
 namespace halvane {

@@ -29,7 +29,7 @@
 #include "shell/CameraRollView.h"
 #include "shell/CommercialTopImage.h"
 #include "shell/MainEditorialView.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "shell/SettingsView.h"
 #include "widgets/CircleView.h"
 #include "widgets/MyButton.h"
@@ -50,6 +50,23 @@ double nowSeconds() {
 }
 
 QString localizedString(const char* english) { return QString::fromStdString(localized(english)); }
+
+// A page caption that takes one to its page when clicked; only its words
+// take the click, so the folder button beside it keeps its own.
+class CaptionLabel : public Label {
+public:
+    using Label::Label;
+    std::function<void()> tapped;
+    bool pointInside(QPointF point) const override {
+        const QSizeF text = sizeThatFits(QSizeF(width(), height()));
+        QRectF area(0, 0, text.width() + 16, height());
+        area.moveCenter(bounds().center());
+        return area.contains(point);
+    }
+    void touchesEnded(const Touch& touch) override {
+        if (tapped && pointInside(mapFromScene(touch.scenePosition))) tapped();
+    }
+};
 
 // The stock-image logo's picture and its word take the same colour.
 void tintLogo(MyButton* logo, const QColor& colour) {
@@ -137,7 +154,6 @@ MainView::MainView(const QRectF& frame, std::shared_ptr<PhotoLibrary> library, I
 
 MainView::~MainView() {
     m_alive.cancel();
-    if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (m_hintTimer) AnimationClock::current().cancel(m_hintTimer);
     if (m_scroll) m_scroll->setDelegate(nullptr);
@@ -187,13 +203,14 @@ void MainView::buildPhotoArea() {
     m_folderButton = circle->addSubview(std::move(folder));
     m_circleFolder = addSubview(std::move(circle));
 
-    auto label = std::make_unique<Label>(QRectF(0, 0, W, 45));
+    auto label = std::make_unique<CaptionLabel>(QRectF(0, 0, W, 45));
+    label->tapped = [this] { showPage(0); };
+    label->setUserInteractionEnabled(true);
     label->setCenter(QPointF(W / 2, captionY));
     label->setFont(WidgetStyle::fontWithName("HelveticaNeue-Medium", 16));
     label->setTextColor(WidgetStyle::almostBlack());
     label->setAlignment(Qt::AlignCenter);
     label->setText(localizedString("My Photos"));
-    label->setUserInteractionEnabled(false);
     m_photoLabel = addSubview(std::move(label));
 
     auto logo = MyButton::initWithImage("pixabaylogo");
@@ -204,7 +221,6 @@ void MainView::buildPhotoArea() {
     logo->label()->setFrame(QRectF(34, 0, logo->width() - 34, logo->height()));
     tintLogo(logo.get(), lightGrey());
     logo->setMethodToRunWhenReleased([this](MyButton*) { pixabayLogoPressed(); }, this);
-    logo->setDisabledWithoutAlteringGrahics(true);
     // Our logo drawing, with its word, is wider than the caption's quarter
     // width allows: drawn smaller, it keeps clear of the caption on both pages.
     logo->setViewTransform(ViewTransform::scaled(logoScale));
@@ -309,7 +325,11 @@ void MainView::scrollViewDidScroll(ScrollView& view) {
         m_circleFolder->setCenter(QPointF(W / 5, H - inset - 22.5 + a * (inset + m_circleFolder->height())));
     if (m_photoLabel) m_photoLabel->setCenter(QPointF(W / 2 - a * W / 4, m_photoLabel->center().y()));
     if (m_pixabayLogo) m_pixabayLogo->setCenter(QPointF(3 * W / 4 - a * W / 4, m_pixabayLogo->center().y()));
-    if (a > 0 && a < 0.1 && m_pixabayView) m_pixabayView->parseInitialEditorialImages();
+    // The free photos load as soon as the pages leave the photographs, by
+    // whatever input, however far the first step goes.
+    const bool away = a > 0;
+    if (away && !m_awayFromPhotos && m_pixabayView) m_pixabayView->parseInitialEditorialImages();
+    m_awayFromPhotos = away;
     if (a < 0.3) {
         if (m_photoLabel) m_photoLabel->setTextColor(WidgetStyle::almostBlack());
         if (m_pixabayLogo) tintLogo(m_pixabayLogo, lightGrey());
@@ -317,12 +337,26 @@ void MainView::scrollViewDidScroll(ScrollView& view) {
         if (m_pixabayLogo) tintLogo(m_pixabayLogo, WidgetStyle::almostBlack());
         if (m_photoLabel) m_photoLabel->setTextColor(lightGrey());
     }
-    if (m_pixabayLogo) m_pixabayLogo->setDisabledWithoutAlteringGrahics(a < 0.99);
     if (a == 1.0) Settings::getInstance().setHasSeenPixabayView();
 }
 
+int MainView::currentPage() const {
+    if (!m_scroll || width() <= 0) return 0;
+    return m_scroll->contentOffset().x() >= width() / 2 ? 1 : 0;
+}
+
+void MainView::showPage(int page) {
+    if (!m_scroll || m_darkroomView) return;
+    m_scroll->setContentOffset(QPointF(page > 0 ? width() : 0.0, 0.0), true);
+}
+
 void MainView::pixabayLogoPressed() {
-    if (!m_pixabayLogo || m_pixabayLogo->center().x() > width() / 2 + 10) return;
+    if (!m_pixabayLogo) return;
+    // The caption takes one to its page; arrived, it opens the service's site.
+    if (m_pixabayLogo->center().x() > width() / 2 + 10) {
+        showPage(1);
+        return;
+    }
     const std::string site = ContentConfiguration::load().pixabayBaseAddress();
     if (site.empty()) {
         Log::message("The stock-image service's address is not configured: its site cannot be opened");
@@ -352,6 +386,11 @@ void MainView::changeFolderInCameraRoll(const std::vector<PhotoAsset>& fetch, co
                       });
     }
     if (m_cameraRollView) m_cameraRollView->changeFolderInCameraRoll(fetch, album);
+    // The caption says which album the grid holds.
+    if (m_photoLabel)
+        m_photoLabel->setText(album.subtype() == PhotoAlbum::Subtype::AllPhotos
+                                  ? localizedString("My Photos")
+                                  : localizedString(album.localizedTitle().c_str()));
 }
 
 void MainView::cameraButtonPressed() { NotificationCenter::defaultCenter().post(notification::startTheCamera); }
@@ -372,37 +411,24 @@ void MainView::showSettings() {
     added->addGraphics();
 }
 
-QVariant MainView::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemSceneHasChanged) {
-        // The keys reach the window, not the items: listen there.
-        if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
-        m_filteredWindow = nullptr;
-        if (QGraphicsScene* s = scene(); s && !s->views().isEmpty()) {
-            m_filteredWindow = s->views().first();
-            m_filteredWindow->installEventFilter(this);
-        }
-    }
-    return View::itemChange(change, value);
-}
-
 bool MainView::isInFrontOverArticles() const {
-    if (m_leaving || m_darkroomView || m_cameraRollFolderView || !qobject_cast<MainEditorialView*>(superview()))
-        return false;
-    // Not while the settings are over the screen or anything is over us.
-    for (View* child : subviews())
-        if (qobject_cast<SettingsView*>(child)) return false;
-    return superview()->subviews().back() == this;
+    // Keys its darkroom or album list leave are not for the screen behind them.
+    return !m_leaving && !m_darkroomView && !m_cameraRollFolderView && qobject_cast<MainEditorialView*>(superview());
 }
 
-bool MainView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == m_filteredWindow.data()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isInFrontOverArticles()) {
-            editorialButtonPressed();
-            return true;
-        }
+bool MainView::keyPressed(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isInFrontOverArticles()) {
+        editorialButtonPressed();
+        return true;
     }
-    return View::eventFilter(watched, event);
+    // Ctrl+arrows turn the pages (plain arrows move in the grid).
+    const bool ctrl = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (ctrl && !m_darkroomView && !m_cameraRollFolderView && m_scroll &&
+        (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left)) {
+        showPage(event->key() == Qt::Key_Right ? 1 : 0);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- the hint
@@ -481,7 +507,6 @@ void MainView::hideImageWhenEnteringDarkroom() {
 void MainView::exitDarkroomAndShowPhotoAlbum() {
     if (m_darkroomView) m_darkroomView->removeFromSuperview();
     m_darkroomView = nullptr;
-    LayerEngine::getInstance().resetEverything();
     setBottomAlpha(1);
     setPhotoAreaAlpha(1);
 }

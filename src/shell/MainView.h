@@ -85,6 +85,10 @@ public:
     void editorialButtonPressed();
     void showSettings();
     void pixabayLogoPressed();
+    // The photographs (0) or the free photos (1), sliding there.
+    void showPage(int page);
+    // The page the scroll has come to, 0 or 1.
+    int currentPage() const;
     // Puts the photo access question again (the desktop's dialog); granted,
     // the photo area takes the place of the text.
     void showAppsSettings();
@@ -119,11 +123,10 @@ public:
 
     static QColor lightGrey();
 
-protected:
-    // Escape takes a photo screen that slid up over the articles back down.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
+public:
+    // Over the articles, Escape slides the screen away again.
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
 private:
     bool isInFrontOverArticles() const;
     void buildPhotoArea();
@@ -148,13 +151,14 @@ private:
     QPointer<CircleView> m_circleFolder;
     QPointer<MyButton> m_folderButton;
     QPointer<Label> m_photoLabel;
+    // True once the pages have left the photographs: the free photos load then.
+    bool m_awayFromPhotos = false;
     QPointer<MyButton> m_pixabayLogo;
     QPointer<View> m_selectedViewLine;
     QPointer<DarkroomView> m_darkroomView;
     QPointer<CameraRollFolderView> m_cameraRollFolderView;
     QPointer<TextView> m_declinedText;
     QPointer<MyButton> m_declinedButton;
-    QPointer<QObject> m_filteredWindow;
     bool m_leaving = false;
     int m_hintTimer = 0;
     CancelToken m_alive;  // cancelled when this goes: late answers are dropped

@@ -9,7 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/views/View.h"
 #include "shell/DesktopState.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/Popup.h"
 
 namespace halvane {

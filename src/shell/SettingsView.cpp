@@ -21,7 +21,7 @@
 #include "platform/views/Switch.h"
 #include "platform/views/TextView.h"
 #include "shell/AppConfiguration.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/MyButton.h"
 #include "widgets/Popup.h"
 #include "widgets/WidgetImages.h"
@@ -43,7 +43,6 @@ void tell(const QString& text) {
 SettingsView::SettingsView(Style style, const QRectF& frame) : VisualEffectView(style, frame) {}
 
 SettingsView::~SettingsView() {
-    if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
 }
 
 VisualEffectView::Style SettingsView::styleForCurrentAppearance() {
@@ -307,11 +306,7 @@ void SettingsView::removeUs() {
 
 QVariant SettingsView::itemChange(GraphicsItemChange change, const QVariant& value) {
     if (change == ItemSceneHasChanged) {
-        if (m_filteredWindow) m_filteredWindow->removeEventFilter(this);
-        m_filteredWindow = nullptr;
         if (QGraphicsScene* s = scene(); s && !s->views().isEmpty()) {
-            m_filteredWindow = s->views().first();
-            m_filteredWindow->installEventFilter(this);
             // The frosted glass shows what the sheet came over, taken once the
             // scene has settled with the sheet in it.
             QTimer::singleShot(0, this, [this] { refresh(); });
@@ -320,29 +315,10 @@ QVariant SettingsView::itemChange(GraphicsItemChange change, const QVariant& val
     return VisualEffectView::itemChange(change, value);
 }
 
-// Escape closes the sheet; the keys of the screens below wait until then.
-bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == m_filteredWindow.data() && !m_closing) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Escape:
-            removeUs();
-            return true;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return true;
-        default:
-            break;
-        }
-    }
-    return VisualEffectView::eventFilter(watched, event);
+bool SettingsView::keyPressed(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) return false;
+    removeUs();
+    return true;
 }
 
 } // namespace halvane

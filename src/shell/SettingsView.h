@@ -69,8 +69,11 @@ public:
     static QString legalNotice();
     static QString versionText();
 
+public:
+    // Escape closes the sheet.
+    bool acceptsKeys() const override { return true; }
+    bool keyPressed(QKeyEvent* event) override;
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
@@ -84,7 +87,6 @@ private:
     Label* m_version = nullptr;
     double m_nextPanelTop = 135.0;
     bool m_closing = false;
-    QPointer<QObject> m_filteredWindow;
 };
 
 } // namespace halvane

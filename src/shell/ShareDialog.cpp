@@ -18,7 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/photos/LibraryAuthorization.h"
 #include "shell/MailComposer.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/Popup.h"
 
 namespace halvane {

@@ -29,8 +29,9 @@
 #include "shell/AppDelegate.h"
 #include "shell/LaunchTransition.h"
 #include "shell/MailComposer.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "shell/PhotoOpenQueue.h"
+#include "shell/Presenter.h"
 #include "widgets/PresentedController.h"
 #include "shell/ShareDialog.h"
 #include "widgets/HollowCircleView.h"
@@ -62,12 +63,13 @@ bool plausibleAddress(const QString& address) {
 } // namespace
 
 ViewController::ViewController(Window& window, StartScreens screens, std::unique_ptr<MailComposer> mail)
-    : m_window(window), m_screens(screens.withStandardScreens()), m_mail(std::move(mail)) {
-    if (!m_mail) m_mail = std::make_unique<DesktopMailComposer>();
+    : m_window(window), m_screens(screens.withStandardScreens()) {
+    m_presenter = &Presenter::forWindow(m_window);
+    m_presenter->setMailComposer(std::move(mail));
     g_keyRoot = this;
-    m_window.installEventFilter(this);
-    m_window.viewport()->installEventFilter(this);
-    m_window.setAcceptDrops(true);
+    m_window.setDropFallback([this](const QMimeData& mime, bool drop) { return takeDrop(mime, drop); });
+    m_window.setCloseGuard([this] { return windowMayClose(); });
+    connect(&m_window, &Window::geometryChanged, this, &ViewController::viewDidLayoutSubviews);
     updateScreenModel();
     // Photographs wait for the launch transition.
     m_photoQueue = std::make_unique<PhotoOpenQueue>(view());
@@ -79,7 +81,8 @@ ViewController::ViewController(Window& window, StartScreens screens, std::unique
 ViewController::~ViewController() {
     viewDidDisappear();
     NotificationCenter::defaultCenter().removeObserver(this);
-    m_window.removeEventFilter(this);
+    m_window.setDropFallback({});
+    m_window.setCloseGuard({});
     if (g_keyRoot == this) g_keyRoot = nullptr;
 }
 
@@ -175,12 +178,11 @@ void ViewController::openPhotoInDarkroom(const std::string& path) { openPhotos({
 
 void ViewController::openPhotos(const std::vector<std::string>& paths) { m_photoQueue->enqueue(paths); }
 
-// A photograph dropped on a screen without a darkroom opens one; an open
-// darkroom takes its own drops.
-static std::optional<std::string> droppedPicture(QDropEvent* drop) {
-    const QMimeData* mime = drop->mimeData();
-    if (!mime || !mime->hasUrls()) return std::nullopt;
-    for (const QUrl& url : mime->urls()) {
+// A photograph dropped where no screen takes it (an open darkroom takes its
+// own) opens one.
+static std::optional<std::string> droppedPicture(const QMimeData& mime) {
+    if (!mime.hasUrls()) return std::nullopt;
+    for (const QUrl& url : mime.urls()) {
         if (!url.isLocalFile()) continue;
         const QFileInfo info(url.toLocalFile());
         if (info.isFile() && imageFormatForName(info.fileName().toStdString()) != ImageFormat::Unknown)
@@ -189,50 +191,45 @@ static std::optional<std::string> droppedPicture(QDropEvent* drop) {
     return std::nullopt;
 }
 
-bool ViewController::eventFilter(QObject* watched, QEvent* event) {
-    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
-    if ((drag || event->type() == QEvent::Drop) && !hasOpenDarkroom()) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (std::optional<std::string> path = droppedPicture(drop)) {
-            drop->acceptProposedAction();
-            if (!drag) openPhotoInDarkroom(*path);
-            return true;
-        }
-    }
-    if (watched == &m_window) {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Resize:
-        case QEvent::ScreenChangeInternal:
-            viewDidLayoutSubviews();
-            break;
-        default:
-            break;
-        }
-    }
-    return QObject::eventFilter(watched, event);
+bool ViewController::takeDrop(const QMimeData& mime, bool drop) {
+    if (hasOpenDarkroom()) return false;
+    std::optional<std::string> path = droppedPicture(mime);
+    if (!path) return false;
+    if (drop) openPhotoInDarkroom(*path);
+    return true;
 }
+
+bool ViewController::windowMayClose() {
+    // The front-most darkroom with an unsaved edit asks; Yes closes.
+    DarkroomView* unsaved = nullptr;
+    std::function<void(View*)> find = [&](View* v) {
+        for (View* child : v->subviews()) {
+            if (auto* darkroom = qobject_cast<DarkroomView*>(child); darkroom && darkroom->hasUnsavedWork())
+                unsaved = darkroom;
+            find(child);
+        }
+    };
+    find(view());
+    if (!unsaved) return true;
+    QPointer<Window> window(&m_window);
+    unsaved->askToQuitEditing([window] {
+        if (window) window->closeNow();
+    });
+    return false;
+}
+
+QMessageBox* ViewController::questionBox() const { return m_presenter ? m_presenter->questionBox() : nullptr; }
+ShareDialog* ViewController::shareDialog() const { return m_presenter ? m_presenter->shareDialog() : nullptr; }
+MailComposer& ViewController::mailComposer() const { return m_presenter->mailComposer(); }
 
 void ViewController::viewDidAppear() {
     if (m_listening) return;
     m_listening = true;
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, notification::showPopupAndReturnAnswer, [this](const Notification& n) {
-        if (const auto* popup = std::any_cast<std::shared_ptr<Popup>>(&n.object))
-            showPopupAndReturnAnswer(*popup);
-        else
-            Log::message("showPopupAndReturnAnswer without a popup");
-    });
     center.addObserver(this, notification::sendEmailMessage, [this](const Notification&) { sendEmailMessage(); });
     center.addObserver(this, notification::sendSMSMessage, [this](const Notification&) { sendSMSMessage(); });
     center.addObserver(this, notification::allowToUseCamera, [this](const Notification&) { showCamera(); });
     center.addObserver(this, notification::startTheCamera, [this](const Notification&) { startTheCamera(); });
-    center.addObserver(this, notification::shareSavedImage, [this](const Notification& n) {
-        if (const auto* image = std::any_cast<SharedImage>(&n.object))
-            shareSavedImage(*image);
-        else
-            Log::message("shareSavedImage without a picture");
-    });
     // The photo access page may still be waiting for its answer.
     if (m_startScreen == StartScreen::PhotoAccess)
         center.addObserver(this, notification::allowToUsePhotos, [this](const Notification&) { showCameraRoll(); });
@@ -319,33 +316,7 @@ void ViewController::dismissViewController() {
     viewDidAppear();
 }
 
-void ViewController::showPopupAndReturnAnswer(const std::shared_ptr<Popup>& popup) {
-    if (!popup) return;
-    auto* box = new QMessageBox(&m_window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QString());
-    // Plain text: file names in a message are never read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(popup->text()));
-    box->setIcon(QMessageBox::NoIcon);
-    box->setWindowModality(Qt::WindowModal);
-    const std::vector<std::string> titles = popup->buttonTitles();
-    for (int i = 0; i < int(titles.size()); ++i) {
-        const int answer = popup->answerForButton(i);
-        const QMessageBox::ButtonRole role =
-            answer == Popup::No ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        QPushButton* button = box->addButton(QString::fromStdString(localized(titles[i])), role);
-        button->setProperty("answer", answer);
-        if (i == 0) box->setDefaultButton(button);
-        if (answer == Popup::No || titles.size() == 1) box->setEscapeButton(button);
-    }
-    connect(box, &QMessageBox::buttonClicked, box, [popup](QAbstractButton* button) {
-        const QVariant answer = button ? button->property("answer") : QVariant();
-        if (answer.isValid()) popup->sendAnswer(answer.toInt());
-    });
-    m_questionBox = box;
-    box->open();
-}
+void ViewController::showPopupAndReturnAnswer(const std::shared_ptr<Popup>& popup) { m_presenter->showPopup(popup); }
 
 QString ViewController::feedbackMailBody() {
     const QString system = QStringLiteral("%1 v.%2").arg(QSysInfo::productType(), QSysInfo::productVersion());
@@ -358,7 +329,8 @@ QString ViewController::feedbackMailBody() {
 }
 
 void ViewController::sendEmailMessage() {
-    if (!m_mail->canSendMail()) {
+    MailComposer& mail = m_presenter->mailComposer();
+    if (!mail.canSendMail()) {
         tell(localized("For some reason, you cannot send e-mail. Please check your default mail program."));
         return;
     }
@@ -374,7 +346,7 @@ void ViewController::sendEmailMessage() {
     draft.to = address;
     draft.subject = QStringLiteral("Feedback on Halvane");
     draft.body = feedbackMailBody();
-    if (!m_mail->compose(draft))
+    if (!mail.compose(draft))
         tell(localized("For some reason, you cannot send e-mail. Please check your default mail program."));
 }
 
@@ -387,26 +359,9 @@ void ViewController::sendSMSMessage() {
         return;
     }
     const QString text = localizedQ("Check out this awesome cool photo-app called Halvane.") + QLatin1Char(' ') + store;
-    if (m_shareDialog) m_shareDialog->close();
-    auto* dialog = new ShareDialog(text, QStringLiteral("Halvane"), *m_mail, &m_window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    m_shareDialog = dialog;
-    dialog->open();
+    m_presenter->shareText(text, QStringLiteral("Halvane"));
 }
 
-void ViewController::shareSavedImage(const SharedImage& image) {
-    if (image.path.empty()) {
-        Log::message("shareSavedImage: the picture has no file to share");
-        return;
-    }
-    if (m_shareDialog) m_shareDialog->close();
-    // The dialog works from the saved file, which is what a receiver gets.
-    auto* dialog = new ShareDialog(QString::fromStdString(image.path), *m_mail, &m_window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    m_shareDialog = dialog;
-    dialog->open();
-}
+void ViewController::shareSavedImage(const SharedImage& image) { m_presenter->shareSavedImage(image); }
 
 } // namespace halvane

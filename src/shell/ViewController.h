@@ -2,6 +2,7 @@
 
 #include "shell/LaunchTransition.h"
 #include "shell/MailComposer.h"
+#include "shell/Presenter.h"
 #include "widgets/PresentedController.h"
 #include "shell/ShareDialog.h"
 #include "shell/StartScreens.h"
@@ -13,13 +14,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QMimeData;
 
 namespace halvane {
 
 class PhotoOpenQueue;
 class Popup;
+class Presenter;
 class View;
 class Window;
 struct SharedImage;
@@ -72,10 +77,12 @@ public:
     void dismissViewController();
     PresentedController* presentedViewController() const { return m_presented.get(); }
 
-    // The question box and share dialog on screen, if any (tests).
-    QMessageBox* questionBox() const { return m_questionBox; }
-    ShareDialog* shareDialog() const { return m_shareDialog; }
-    MailComposer& mailComposer() const { return *m_mail; }
+    // The window's presenter shows questions, shares and toasts over
+    // whatever is in front; the question box and share dialog on screen (tests).
+    Presenter& presenter() const { return *m_presenter; }
+    QMessageBox* questionBox() const;
+    ShareDialog* shareDialog() const;
+    MailComposer& mailComposer() const;
 
     // The larger of the window's top and bottom safe-area insets; a desktop
     // window reports none. Tests may supply their own.
@@ -94,16 +101,18 @@ public:
     // True while a darkroom is open over the root screen.
     bool hasOpenDarkroom() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the window with an unsaved edit asks as the darkroom's Back
+    // does; false keeps the window open for now.
+    bool windowMayClose();
 
 private:
+    bool takeDrop(const QMimeData& mime, bool drop);
     std::unique_ptr<View> makeStartScreen(StartScreen kind) const;
     void updateScreenModel();
 
     Window& m_window;
     StartScreens m_screens;
-    std::unique_ptr<MailComposer> m_mail;
+    QPointer<Presenter> m_presenter;
     QPointer<View> m_startView;
     StartScreen m_startScreen = StartScreen::Editorial;
     QPointer<ImageView> m_launchIcon;
@@ -111,8 +120,6 @@ private:
     std::unique_ptr<LaunchTransition> m_launch;
     std::unique_ptr<PresentedController> m_presented;
     QPointer<View> m_presentedView;
-    QPointer<QMessageBox> m_questionBox;
-    QPointer<ShareDialog> m_shareDialog;
     std::function<double()> m_safeInset;
     std::optional<double> m_storedInset;
     bool m_listening = false;

@@ -1,5 +1,7 @@
 #include "widgets/MyButton.h"
 
+#include "widgets/ButtonToolTips.h"
+
 #include "platform/qt/QtDispatch.h"
 #include "platform/views/AnimationClock.h"
 #include "platform/views/ImageView.h"
@@ -50,6 +52,7 @@ std::unique_ptr<MyButton> MyButton::initWithNormalImage(const std::string& norma
     button->setSelectedImage(selected);
     button->setFrame(QRectF(QPointF(0, 0), pointSize(button->m_normalImage)));
     button->m_image->setFrame(centredRect(pointSize(button->m_normalImage), button->bounds().center()));
+    button->setToolTip(ButtonToolTips::forImage(normal));
     return button;
 }
 
@@ -64,6 +67,7 @@ std::unique_ptr<MyButton> MyButton::initWithImageReadLater(const std::string& na
 {
     auto button = std::make_unique<MyButton>(QRectF(QPointF(0, 0), size));
     button->m_normalImageName = name;
+    button->setToolTip(ButtonToolTips::forImage(name));
     button->m_image->setFrame(centredRect(size, button->bounds().center()));
     Dispatch::async(
         WorkQueue::Library,
@@ -415,6 +419,15 @@ void MyButton::cancelLongTimer()
         m_longTimerClock->cancel(m_longTimerId);
     m_longTimerId = 0;
     m_longTimerClock = nullptr;
+}
+
+void MyButton::activate()
+{
+    const QPointF at = mapToScene(bounds().center());
+    const double now = AnimationClock::current().now();
+    const Touch touch {0, at, at, at, now, now, now, Qt::LeftButton, Qt::NoModifier};
+    touchesBegan(touch);
+    touchesEnded(touch);
 }
 
 void MyButton::longPressed()

@@ -144,6 +144,8 @@ public:
     void removeFromSuperview();
     // The long-press timer's end: fires the long-press action.
     void longPressed();
+    // What a tap on it does (the keyboard's Enter on a marked button).
+    void activate();
     bool hasPendingLongPress() const { return m_longTimerId != 0; }
 
     void touchesBegan(const Touch& touch) override;

@@ -37,13 +37,16 @@ Clock::time_point noon(int dayOffset) {
 struct Parsed {
     bool ok = false;
     std::vector<Pixabay> hits;
+    PixabayParser::Failure failure = PixabayParser::Failure::None;
 };
 
 // Runs a request and waits for its outcome, which comes on the library queue.
 Parsed await(const std::function<void(PixabayParser::Completion)>& request) {
     auto promise = std::make_shared<std::promise<Parsed>>();
     std::future<Parsed> future = promise->get_future();
-    request([promise](bool ok, std::vector<Pixabay> hits) { promise->set_value({ok, std::move(hits)}); });
+    request([promise](bool ok, std::vector<Pixabay> hits, PixabayParser::Failure failure) {
+        promise->set_value({ok, std::move(hits), failure});
+    });
     if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         ADD_FAILURE() << "the request never completed";
         return {};
@@ -204,6 +207,7 @@ TEST_F(PixabayParserTest, BadAnswersFailWithNoHitsALogLineAndNoCacheFile) {
         {"/truncated/", {200, kAnswer.substr(0, 100), {}, 200}, "No answer"},
         {"/huge/", {200, "{\"hits\":[], \"pad\":\"" + std::string(11 * 1024 * 1024, 'x') + "\"}", {}, 0}, "No answer"},
         {"/error/", {500, kAnswer, {}, 0}, "No answer"},
+        {"/redirected/", {302, "", {{"Location", "ftp://elsewhere.example/api/"}}, 0}, "No answer"},
         {"/deep/", {200, std::string(100000, '[') + std::string(100000, ']'), {}, 0}, "is not JSON"},
     };
     for (const Case& c : cases) {
@@ -215,9 +219,24 @@ TEST_F(PixabayParserTest, BadAnswersFailWithNoHitsALogLineAndNoCacheFile) {
         EXPECT_FALSE(parsed.ok) << c.path;
         EXPECT_EQ(server_.requestCount(), before + 1) << c.path;
         EXPECT_TRUE(parsed.hits.empty());
+        // The service answered, with something unusable.
+        EXPECT_EQ(parsed.failure, PixabayParser::Failure::BadAnswer) << c.path;
         EXPECT_TRUE(log.contains(c.logged)) << c.path;
     }
     EXPECT_TRUE(documentFiles().empty());
+}
+
+TEST_F(PixabayParserTest, AServiceNothingAnswersForIsUnreachable) {
+    // A loopback port nothing listens on: the connection is refused.
+    PixabayParser::Environment environment;
+    environment.configuration.pixabayHost = "http://127.0.0.1:9";
+    environment.configuration.pixabayKey = kKey;
+    environment.fetcher = std::make_shared<QtUrlFetcher>();
+    environment.clock = [] { return noon(0); };
+    const Parsed parsed = query(PixabayParser(environment), "fog", 1);
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.failure, PixabayParser::Failure::Unreachable);
+    EXPECT_TRUE(parsed.hits.empty());
 }
 
 TEST_F(PixabayParserTest, TheKeyIsNeverLoggedNorInAFileName) {
@@ -254,7 +273,9 @@ TEST_F(PixabayParserTest, WithoutAKeyOrHostNoRequestIsMade) {
         PixabayParser p(environment);
         LogCapture log;
         EXPECT_FALSE(p.isEnabled());
-        EXPECT_FALSE(editors(p, 1).ok);
+        const Parsed parsed = editors(p, 1);
+        EXPECT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.failure, PixabayParser::Failure::Disabled);
         EXPECT_TRUE(log.contains("The free image search is off"));
     }
     EXPECT_EQ(server_.requestCount(), 0u);
@@ -354,7 +375,7 @@ TEST_F(PixabayBackgroundTest, ResultsArriveOnTheMainQueue) {
     };
     Outcome choice, query, failed;
     auto record = [](Outcome& o) {
-        return [&o](bool ok, std::vector<Pixabay> hits) {
+        return [&o](bool ok, std::vector<Pixabay> hits, PixabayParser::Failure) {
             o = {true, ok, Dispatch::isMainThread(), hits.size()};
         };
     };

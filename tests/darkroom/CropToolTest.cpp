@@ -330,10 +330,13 @@ void CropToolTest::oneToOneOnALandscapeEasesToACentredSquare()
     clock_->advance(0.2);
     QVERIFY(!editor->isAnimating());
     QVERIFY2(nearRect(editor->intRect(), target, 1e-6), qPrintable(text(editor->intRect())));
+    // Written in the photograph's whole pixels: a square as high as it, centred.
     const CropRect written = cropLayer()->getCropProcRect();
-    QVERIFY(near(written.height, 1.0, 1e-9));
-    QVERIFY(near(written.width * m.width(), m.height(), 1e-6));
-    QVERIFY(near(written.x, (1 - written.width) / 2, 1e-9));
+    const CIRect px = DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(written, CIRect::make(0, 0, 1200, 800));
+    QCOMPARE(px.height, 800.0);
+    QCOMPARE(px.width, 800.0);
+    QVERIFY(near(px.x, 200, 1.0));
+    QVERIFY(near(written.x + written.width / 2, 0.5, 1.0 / 1200));
 }
 
 void CropToolTest::okDuringTheEaseKeepsWhereItWasGoing()
@@ -345,7 +348,9 @@ void CropToolTest::okDuringTheEaseKeepsWhereItWasGoing()
     QVERIFY(o->cropView()->isAnimating());
     QTest::keyClick(window_.get(), Qt::Key_Return);
     const CropRect kept = cropLayer()->getCropProcRect();
-    QVERIFY(near(kept.width * 1200 / (kept.height * 800), 16.0 / 9, 1e-6));
+    // 16:9 in the photograph's pixels, to within one.
+    const CIRect px = DarkroomCropLayer::getConvertedRectToAdjustToCICropFilter(kept, CIRect::make(0, 0, 1200, 800));
+    QVERIFY(std::abs(px.width - px.height * 16.0 / 9) <= 16.0 / 9);
     clock_->advance(1.0);
     waitForRenders();
     QVERIFY(!overlay());

@@ -11,7 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/image/ImageCodec.h"
 #include "shell/AppConfiguration.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/Popup.h"
 
 namespace halvane::test {

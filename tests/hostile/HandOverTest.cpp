@@ -16,7 +16,7 @@
 
 #include "photos/PhotoTestSupport.h"
 #include "platform/NotificationCenter.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "shell/PhotoOpenQueue.h"
 #include "shell/SingleInstance.h"
 #include "widgets/Popup.h"

@@ -498,20 +498,13 @@ void JourneyTest::saveTo(View* row, const char* chooserShot)
 
 void JourneyTest::leaveDarkroom(const char* questionShot)
 {
+    // Every edit here was saved before: Back leaves without a question.
+    QVERIFY(!darkroom()->hasUnsavedWork());
     CHECKED(tap(darkroom()->backButton()));
     QMessageBox* box = m_root->questionBox();
-    QVERIFY2(box, "leaving with layers asks first");
-    QCOMPARE(box->text(), QStringLiteral("Do you want to quit editing?"));
-    QPushButton* yes = nullptr;
-    for (QAbstractButton* b : box->buttons())
-        if (b->text() == QStringLiteral("Yes"))
-            yes = qobject_cast<QPushButton*>(b);
-    QVERIFY(yes);
-    if (questionShot) {
-        const QString path = QStringLiteral("%1/%2-%3.png").arg(m_shots).arg(++m_shotNumber, 2, 10, QChar('0')).arg(questionShot);
-        QVERIFY(box->grab().save(path));
-    }
-    QTest::mouseClick(yes, Qt::LeftButton);
+    QVERIFY2(!box || !box->isVisible(), "a saved edit leaves without asking");
+    if (questionShot)
+        QVERIFY(!shot(questionShot).isNull());
     QVERIFY(pumpUntil([this] {
         m_clock->advance(1.0 / 30.0);
         return darkroom() == nullptr;
@@ -881,7 +874,7 @@ void JourneyTest::step10_savedAsACopyInTheHalvaneAlbum()
 
 void JourneyTest::step11_leavingShowsTheCopyInTheGrid()
 {
-    CHECKED(leaveDarkroom("leave-question"));
+    CHECKED(leaveDarkroom("leaving-after-save"));
     QVERIFY(pumpUntil([this] {
         m_clock->advance(1.0 / 30.0);
         return grid()->allPhotos().size() == kSamples.size() + 1 && visibleCellsHavePictures();

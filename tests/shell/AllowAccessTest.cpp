@@ -16,7 +16,7 @@
 #include "platform/views/Window.h"
 #include "shell/AllowCameraAccessView.h"
 #include "shell/AllowPhotoFolderAccessView.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "widgets/MyButton.h"
 
 using namespace halvane;

@@ -198,7 +198,8 @@ void MainViewTest::swipingMovesTheCaptionsAndKeepsTheColoursBetweenTheThresholds
         const QByteArray where = QByteArray::number(s.a);
         QVERIFY2(screen->photoLabel()->textColor() == s.label, where);
         QVERIFY2(screen->pixabayLogo()->tintColor() == s.logo, where);
-        QVERIFY2(screen->pixabayLogo()->isDisabled() == !s.logoActive, where);
+        // The caption is a way to its page at any point of the swipe.
+        QVERIFY2(!screen->pixabayLogo()->isDisabled(), where);
         QCOMPARE(screen->photoLabel()->center().x(), W / 2 - s.a * W / 4);
         QCOMPARE(screen->pixabayLogo()->center().x(), 3 * W / 4 - s.a * W / 4);
         QCOMPARE(screen->top()->center().x(), W / 2 - s.a * W);
@@ -221,7 +222,6 @@ void MainViewTest::aRealDragHalfwayKeepsTheColoursOfThePhotoPage() {
     QVERIFY2(a > 0.35 && a < 0.65, QByteArray::number(a));
     QCOMPARE(screen->photoLabel()->textColor(), WidgetStyle::almostBlack());
     QCOMPARE(screen->pixabayLogo()->tintColor(), MainView::lightGrey());
-    QVERIFY(screen->pixabayLogo()->isDisabled());
 }
 
 void MainViewTest::theLogoOpensTheSiteOnlyOnTheSecondPage() {

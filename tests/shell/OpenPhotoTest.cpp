@@ -10,7 +10,7 @@
 #include "platform/views/ManualAnimationClock.h"
 #include "platform/views/Window.h"
 #include "shell/AppDelegate.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "shell/ViewController.h"
 #include "widgets/Popup.h"
 

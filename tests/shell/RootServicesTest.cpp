@@ -282,20 +282,23 @@ private slots:
         AppConfiguration::reload();
     }
 
-    // While a controller is presented the root hears none of its
-    // notifications; once it is gone it hears them again.
-    void aPresentedControllerTakesTheNotificationsOver()
+    // The window's presenter shows questions and shares over a presented
+    // controller as over the root screen.
+    void questionsAndSharesShowOverAPresentedController()
     {
         Fixture f;
         QVERIFY(!AppDelegate::isCameraViewControllerVisible());
         f.root->presentViewController(std::make_unique<FakeCamera>(true));
         QVERIFY(AppDelegate::isCameraViewControllerVisible());
         post("showPopupAndReturnAnswer", Popup::create("From the camera.", Popup::TypeOk));
-        QVERIFY(!f.root->questionBox());
+        QVERIFY(f.root->questionBox());
+        QCOMPARE(f.root->questionBox()->text(), QStringLiteral("From the camera."));
+        f.root->questionBox()->close();
         SharedImage shared;
         shared.path = "/tmp/x.jpg";
         post("shareSavedImage", shared);
-        QVERIFY(!f.root->shareDialog());
+        QVERIFY(f.root->shareDialog());
+        f.root->shareDialog()->close();
 
         // The camera presenting something else in turn is no longer in front.
         f.root->presentedViewController()->present(std::make_unique<FakeCamera>(false));

@@ -22,7 +22,7 @@
 #include "platform/views/TextView.h"
 #include "platform/views/Window.h"
 #include "shell/AppConfiguration.h"
-#include "shell/NotificationNames.h"
+#include "foundation/NotificationNames.h"
 #include "shell/SettingsView.h"
 #include "widgets/MyButton.h"
 #include "widgets/Popup.h"

@@ -461,6 +461,51 @@ bool View::scrollWheel(const WheelInput&)
     return false;
 }
 
+bool View::keyPressed(QKeyEvent*)
+{
+    return false;
+}
+
+bool View::keyReleased(QKeyEvent*)
+{
+    return false;
+}
+
+bool View::canTakeDrop(const QMimeData&) const
+{
+    return false;
+}
+
+void View::takeDrop(const QMimeData&) {}
+
+bool View::gestureEvent(QInputEvent*)
+{
+    return false;
+}
+
+QRectF View::modelFrameInWindow() const
+{
+    QRectF rect = m_bounds;
+    for (const View* v = this; v; v = v->m_superview)
+        rect.translate(v->frame().topLeft() - v->m_bounds.topLeft());
+    return rect;
+}
+
+View* View::frontmostKeyResponder(const QRectF& visible)
+{
+    if (m_hidden || m_alpha <= 0.01)
+        return nullptr;
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it)
+        if (View* found = (*it)->frontmostKeyResponder(visible))
+            return found;
+    if (!acceptsKeys())
+        return nullptr;
+    // Where the model puts it (not where an animation draws it now): a
+    // screen sliding in takes keys at once.
+    const QRectF shown = modelFrameInWindow().intersected(visible);
+    return shown.width() >= 1.0 && shown.height() >= 1.0 ? this : nullptr;
+}
+
 // Conversion -----------------------------------------------------------------
 
 QPointF View::convertPointTo(QPointF point, const View* to) const

@@ -9,6 +9,10 @@
 #include <QEasingCurve>
 #include <QGraphicsObject>
 
+class QKeyEvent;
+class QMimeData;
+class QInputEvent;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -146,6 +150,29 @@ public:
     virtual bool scrollWheel(const WheelInput& input);
     // Views that are real Qt controls get the mouse and keyboard as they are.
     virtual bool handlesNativeInput() const { return false; }
+
+    // Keys (a responder chain): the window gives a key to the front-most
+    // shown view that accepts keys; what it does not use (false) goes on up
+    // its superviews. A screen overrides these and knows nothing of the
+    // screens over it.
+    virtual bool acceptsKeys() const { return false; }
+    virtual bool keyPressed(QKeyEvent* event);
+    virtual bool keyReleased(QKeyEvent* event);
+    // Files dragged onto the window go the same way: the first view up the
+    // chain that can take them does.
+    virtual bool canTakeDrop(const QMimeData& mime) const;
+    virtual void takeDrop(const QMimeData& mime);
+    // Touchpad gestures (rotation) and touch-screen events with their
+    // fingers go to the view under them, then up; true stops a gesture there
+    // (touches go on to their views whatever is answered).
+    virtual bool gestureEvent(QInputEvent* event);
+    // The front-most shown view under this one (itself included) that
+    // accepts keys and lies at least partly inside `visible` (scene
+    // coordinates): views paged or slid out of sight are passed over.
+    View* frontmostKeyResponder(const QRectF& visible);
+    // The bounds in window coordinates where the model puts them (not where
+    // a running animation draws them); transforms are not applied.
+    QRectF modelFrameInWindow() const;
 
     // Coordinate conversion; nullptr stands for the window.
     QPointF convertPointTo(QPointF point, const View* to) const;

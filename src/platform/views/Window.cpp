@@ -5,7 +5,13 @@
 #include "platform/views/View.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QGraphicsProxyWidget>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTouchEvent>
@@ -33,6 +39,8 @@ Window::Window(QSize points, QWidget* parent)
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setFixedSize(points);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(false);
 }
@@ -264,6 +272,15 @@ void Window::wheelEvent(QWheelEvent* event)
 bool Window::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        LayoutQueue::flush();
+        View* hit = m_root->hitTest(m_root->mapFromScene(gesture->position()));
+        for (View* v = hit; v; v = v->superview())
+            if (v->gestureEvent(gesture))
+                return true;
+        break;
+    }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
@@ -271,6 +288,13 @@ bool Window::viewportEvent(QEvent* event)
         auto* te = static_cast<QTouchEvent*>(event);
         if (te->device() && te->device()->type() == QInputDevice::DeviceType::TouchPad)
             break; // touchpads scroll and zoom through wheel and gesture events
+        if (!te->points().isEmpty()) {
+            // Two fingers turn (the crop tool): the view under the first hears all of them.
+            View* hit = m_root->hitTest(m_root->mapFromScene(te->points().first().position()));
+            for (View* v = hit; v; v = v->superview())
+                if (v->gestureEvent(te))
+                    break;
+        }
         for (const QEventPoint& p : te->points()) {
             const int id = p.id() + 1;
             if (event->type() == QEvent::TouchCancel) {
@@ -298,6 +322,151 @@ bool Window::viewportEvent(QEvent* event)
         break;
     }
     return QGraphicsView::viewportEvent(event);
+}
+
+// Keys -----------------------------------------------------------------------
+
+View* Window::keyResponder() const
+{
+    LayoutQueue::flush();
+    return m_root->frontmostKeyResponder(QRectF(0, 0, m_points.width(), m_points.height()));
+}
+
+bool Window::sendKey(QKeyEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    for (View* v = keyResponder(); v; v = v->superview())
+        if (press ? v->keyPressed(event) : v->keyReleased(event))
+            return true;
+    return false;
+}
+
+bool Window::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // Tab and Backtab are keys of the screens, not a move between Qt
+        // widgets, unless a real control has the keyboard.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !m_scene.focusItem()) {
+            if (event->type() == QEvent::KeyPress)
+                keyPressEvent(key);
+            else
+                keyReleaseEvent(key);
+            return true;
+        }
+        break;
+    }
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal: {
+        const bool handled = QGraphicsView::event(event);
+        emit geometryChanged();
+        return handled;
+    }
+    default:
+        break;
+    }
+    return QGraphicsView::event(event);
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    // A focused real control (a text field) types first; what it leaves
+    // (Escape, Enter) goes to the screens.
+    if (m_scene.focusItem()) {
+        event->ignore();
+        QGraphicsView::keyPressEvent(event);
+        if (event->isAccepted())
+            return;
+    }
+    event->setAccepted(sendKey(event));
+    if (event->isAccepted())
+        return;
+    const bool ctrlQ = event->key() == Qt::Key_Q &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (ctrlQ || event->matches(QKeySequence::Quit)) {
+        event->accept();
+        close(); // through the close guard, as the window manager's close
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Window::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_scene.focusItem()) {
+        event->ignore();
+        QGraphicsView::keyReleaseEvent(event);
+        if (event->isAccepted())
+            return;
+    }
+    event->setAccepted(sendKey(event));
+}
+
+// Drops ----------------------------------------------------------------------
+
+View* Window::dropTaker(const QMimeData& mime) const
+{
+    for (View* v = keyResponder(); v; v = v->superview())
+        if (v->canTakeDrop(mime))
+            return v;
+    return nullptr;
+}
+
+bool Window::handleDrag(QDropEvent* event, bool drop)
+{
+    const QMimeData* mime = event->mimeData();
+    if (!mime)
+        return false;
+    if (View* taker = dropTaker(*mime)) {
+        event->acceptProposedAction();
+        if (drop)
+            taker->takeDrop(*mime);
+        return true;
+    }
+    if (m_dropFallback && m_dropFallback(*mime, drop)) {
+        event->acceptProposedAction();
+        return true;
+    }
+    return false;
+}
+
+void Window::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!handleDrag(event, false))
+        event->ignore();
+}
+
+void Window::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!handleDrag(event, false))
+        event->ignore();
+}
+
+void Window::dropEvent(QDropEvent* event)
+{
+    if (!handleDrag(event, true))
+        event->ignore();
+}
+
+// Closing --------------------------------------------------------------------
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    if (!m_closingNow && m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    QGraphicsView::closeEvent(event);
+}
+
+void Window::closeNow()
+{
+    m_closingNow = true;
+    close();
+    m_closingNow = false;
 }
 
 void Window::paintEvent(QPaintEvent* event)

@@ -6,9 +6,13 @@
 #include <QGraphicsView>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
+
+class QKeyEvent;
+class QMimeData;
 
 namespace halvane {
 
@@ -40,6 +44,26 @@ public:
     // The view that owns the mouse's current touch, if any.
     View* mouseTouchOwner() const;
 
+    // The front-most shown view that accepts keys (the responder chain's start).
+    View* keyResponder() const;
+    // Gives a key to the responder chain; true when a view used it.
+    bool sendKey(QKeyEvent* event);
+    // Files dropped where no view up the chain takes them (the root
+    // controller opens them). `drop` is false while they are only dragged over.
+    void setDropFallback(std::function<bool(const QMimeData& mime, bool drop)> fallback)
+    {
+        m_dropFallback = std::move(fallback);
+    }
+    // Asked before the window closes (the window manager's close, Ctrl+Q):
+    // false keeps it open; the asker closes it later with closeNow().
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // Closes without asking.
+    void closeNow();
+
+signals:
+    // Shown, resized or moved to another screen.
+    void geometryChanged();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -47,6 +71,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -64,11 +95,17 @@ private:
     void moveTouch(int id, QPointF scenePos, Qt::KeyboardModifiers mods);
     void endTouch(int id, QPointF scenePos, bool cancelled);
     void notifyWatchers(Tracked& tracked, TouchPhase phase);
+    // The view up the chain that takes the files, if any.
+    View* dropTaker(const QMimeData& mime) const;
+    bool handleDrag(QDropEvent* event, bool drop);
 
     QGraphicsScene m_scene;
     View* m_root = nullptr;
     QSize m_points;
     std::map<int, Tracked> m_touches;
+    std::function<bool(const QMimeData&, bool)> m_dropFallback;
+    std::function<bool()> m_closeGuard;
+    bool m_closingNow = false;
 };
 
 } // namespace halvane
