@@ -111,7 +111,7 @@ Preview decodePreview(const std::string& path, Util::Size boxPixels) {
     // Only the size the photograph takes in the box is needed on screen.
     const Util::Size fitted =
         Util::getSizeThatFitsInCGSize({double(info->uprightWidth()), double(info->uprightHeight())}, boxPixels);
-    if (info->format == ImageFormat::Jpeg && info->uprightWidth() >= 2 * fitted.width &&
+    if (decodesReduced(info->format) && info->uprightWidth() >= 2 * fitted.width &&
         info->uprightHeight() >= 2 * fitted.height) {
         options.minWidth = int(std::ceil(fitted.width));
         options.minHeight = int(std::ceil(fitted.height));
