@@ -67,7 +67,11 @@ public:
     bool isBusy() const;
 
     // Runs a plan on the calling thread (the worker's body; tests and benchmarks).
-    static RenderResult run(RenderPlan plan, CIContext& context, const RenderControl& control);
+    // With a pool the layers' pixels go into its bitmaps.
+    static RenderResult run(RenderPlan plan, CIContext& context, const RenderControl& control,
+                            BitmapPool* pool = nullptr);
+    // The bitmaps this renderer renders into (tests).
+    const BitmapPool& pool() const { return pool_; }
 
 private:
     DarkroomRenderer();
@@ -86,6 +90,10 @@ private:
     std::optional<CancelToken> runningCancel_;
     bool running_ = false;
     CIContextRef context_;
+    // The layers' pixels of one render are mostly those of the one before
+    // (the same sizes, let go by the layers they replace): taking them again
+    // spares the kernel clearing fresh pages every frame.
+    BitmapPool pool_;
 };
 
 } // namespace halvane
