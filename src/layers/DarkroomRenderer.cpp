@@ -8,7 +8,17 @@ std::shared_ptr<DarkroomRenderer> DarkroomRenderer::create() {
     return std::shared_ptr<DarkroomRenderer>(new DarkroomRenderer());
 }
 
-DarkroomRenderer::DarkroomRenderer() : context_(CIContext::context()) {}
+DarkroomRenderer::DarkroomRenderer() : context_(CIContext::context()), pool_(std::make_shared<BitmapPool>()) {}
+
+void DarkroomRenderer::releaseBitmaps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pool_ = std::make_shared<BitmapPool>();
+}
+
+std::shared_ptr<const BitmapPool> DarkroomRenderer::pool() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pool_;
+}
 
 void DarkroomRenderer::deliverCancelled(std::optional<Job> job) {
     if (!job) return;
@@ -59,6 +69,7 @@ bool DarkroomRenderer::isBusy() const {
 void DarkroomRenderer::drain() {
     for (;;) {
         Job job;
+        std::shared_ptr<BitmapPool> pool;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!waiting_) {
@@ -69,6 +80,7 @@ void DarkroomRenderer::drain() {
             job = std::move(*waiting_);
             waiting_.reset();
             runningCancel_ = job.cancel;
+            pool = pool_;
         }
         RenderControl control;
         control.cancel = job.cancel;
@@ -81,7 +93,7 @@ void DarkroomRenderer::drain() {
                     Dispatch::main([progress, percent] { progress(percent / 100.0); });
             };
         }
-        RenderResult result = run(std::move(job.plan), *context_, control, &pool_);
+        RenderResult result = run(std::move(job.plan), *context_, control, pool.get());
         Dispatch::main([deliver = std::move(job.deliver), result = std::move(result)]() mutable {
             deliver(std::move(result));
         });

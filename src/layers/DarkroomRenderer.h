@@ -70,8 +70,11 @@ public:
     // With a pool the layers' pixels go into its bitmaps.
     static RenderResult run(RenderPlan plan, CIContext& context, const RenderControl& control,
                             BitmapPool* pool = nullptr);
+    // Lets go of the bitmaps kept for later renders (the darkroom is left);
+    // those still shown or cached live on with their holders.
+    void releaseBitmaps();
     // The bitmaps this renderer renders into (tests).
-    const BitmapPool& pool() const { return pool_; }
+    std::shared_ptr<const BitmapPool> pool() const;
 
 private:
     DarkroomRenderer();
@@ -93,7 +96,7 @@ private:
     // The layers' pixels of one render are mostly those of the one before
     // (the same sizes, let go by the layers they replace): taking them again
     // spares the kernel clearing fresh pages every frame.
-    BitmapPool pool_;
+    std::shared_ptr<BitmapPool> pool_;
 };
 
 } // namespace halvane

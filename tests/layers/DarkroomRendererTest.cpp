@@ -170,8 +170,12 @@ TEST_F(DarkroomRendererTest, FramesReuseBitmapsButNeverOneStillHeld) {
     }
     for (const auto& [frame, copy] : held)
         EXPECT_EQ(std::memcmp(frame->data(), copy->data(), copy->byteCount()), 0) << "a held frame was written over";
-    EXPECT_LE(engine.getRenderer()->pool().size(), 12u);
+    EXPECT_GT(engine.getRenderer()->pool()->size(), 0u);
+    EXPECT_LE(engine.getRenderer()->pool()->size(), 12u);
     engine.useAnyChangesInCurrentEditingLayer();
+    // Leaving the picture lets go of the bitmaps kept for the next frames.
+    engine.resetEverything();
+    EXPECT_EQ(engine.getRenderer()->pool()->size(), 0u);
 }
 
 TEST_F(DarkroomRendererTest, ARenderTakesAgainTheBitmapsOfOneLetGo) {
