@@ -227,7 +227,8 @@ TEST(KernelLevels, StoreRGBA8RoundsEveryValueAsTheFormula) {
         planes[c].resize(size_t(n));
         for (int64_t i = 0; i < n; ++i) planes[c][size_t(i)] = values[size_t((i + c * 5) % n)];
     }
-    const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    // The dispatched build is the x86-64-v3 or -v4 one where the processor has those levels.
+    const bool fused = __builtin_cpu_supports("x86-64-v3");
     for (const KernelSet* set : {&kFast, &kBase}) {
         const bool setFuses = set == &kFast && fused;
         std::vector<uint8_t> out(size_t(n) * 4);
