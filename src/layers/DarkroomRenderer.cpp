@@ -8,7 +8,17 @@ std::shared_ptr<DarkroomRenderer> DarkroomRenderer::create() {
     return std::shared_ptr<DarkroomRenderer>(new DarkroomRenderer());
 }
 
-DarkroomRenderer::DarkroomRenderer() : context_(CIContext::context()) {}
+DarkroomRenderer::DarkroomRenderer() : context_(CIContext::context()), pool_(std::make_shared<BitmapPool>()) {}
+
+void DarkroomRenderer::releaseBitmaps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pool_ = std::make_shared<BitmapPool>();
+}
+
+std::shared_ptr<const BitmapPool> DarkroomRenderer::pool() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pool_;
+}
 
 void DarkroomRenderer::deliverCancelled(std::optional<Job> job) {
     if (!job) return;
@@ -59,6 +69,7 @@ bool DarkroomRenderer::isBusy() const {
 void DarkroomRenderer::drain() {
     for (;;) {
         Job job;
+        std::shared_ptr<BitmapPool> pool;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!waiting_) {
@@ -69,6 +80,7 @@ void DarkroomRenderer::drain() {
             job = std::move(*waiting_);
             waiting_.reset();
             runningCancel_ = job.cancel;
+            pool = pool_;
         }
         RenderControl control;
         control.cancel = job.cancel;
@@ -81,14 +93,15 @@ void DarkroomRenderer::drain() {
                     Dispatch::main([progress, percent] { progress(percent / 100.0); });
             };
         }
-        RenderResult result = run(std::move(job.plan), *context_, control);
+        RenderResult result = run(std::move(job.plan), *context_, control, pool.get());
         Dispatch::main([deliver = std::move(job.deliver), result = std::move(result)]() mutable {
             deliver(std::move(result));
         });
     }
 }
 
-RenderResult DarkroomRenderer::run(RenderPlan plan, CIContext& context, const RenderControl& control) {
+RenderResult DarkroomRenderer::run(RenderPlan plan, CIContext& context, const RenderControl& control,
+                                   BitmapPool* pool) {
     RenderResult result;
     result.outputs.resize(plan.steps.size());
 
@@ -96,13 +109,14 @@ RenderResult DarkroomRenderer::run(RenderPlan plan, CIContext& context, const Re
     size_t toRender = plan.makeStart ? 1 : 0;
     for (const RenderPlan::Step& step : plan.steps)
         if (!step.cached && step.recipe) ++toRender;
-    size_t rendered = 0;
+    size_t rendered = 0, inPass = 1;
     RenderControl stepControl;
     stepControl.cancel = control.cancel;
     if (control.progress && toRender > 0)
         stepControl.progress = [&](int64_t done, int64_t total) {
             const int64_t scale = 1000;
-            control.progress(int64_t(rendered) * scale + (total > 0 ? done * scale / total : scale),
+            control.progress(int64_t(rendered) * scale +
+                                 (total > 0 ? done * scale * int64_t(inPass) / total : scale * int64_t(inPass)),
                              int64_t(toRender) * scale);
         };
     auto finish = [&](bool complete) {
@@ -110,6 +124,11 @@ RenderResult DarkroomRenderer::run(RenderPlan plan, CIContext& context, const Re
         result.complete = complete && !result.cancelled;
         result.plan = std::move(plan);
         return std::move(result);
+    };
+    auto newBitmap = [&](const CIRect& extent) -> BitmapRef {
+        const CIRect r = extent.integral();
+        if (r.isInfinite() || r.isEmpty()) return nullptr;
+        return pool ? pool->take(int(r.width), int(r.height)) : Bitmap::createUninitialized(int(r.width), int(r.height));
     };
 
     CIImageRef image = plan.start;
@@ -119,21 +138,60 @@ RenderResult DarkroomRenderer::run(RenderPlan plan, CIContext& context, const Re
         if (!image) return finish(false);
         result.start = image;
     }
-    for (size_t i = 0; i < plan.steps.size(); ++i) {
+
+    // Each layer's output is flattened to pixels, as its cache would be. A
+    // run of layers that act on each pixel alone (the film, the textures and
+    // most adjustments) is rendered in one pass, tile by tile through all of
+    // them, so a layer reads what the one before wrote while it is still in
+    // the processor's cache; the pixels are the same as one layer at a time.
+    CIImageRef next;   // the graph of the step at index i, when already made
+    size_t i = 0;
+    while (i < plan.steps.size()) {
         RenderPlan::Step& step = plan.steps[i];
         if (step.cached) {
             image = step.cached;
+            ++i;
             continue;
         }
-        if (!step.recipe) continue;
+        if (!step.recipe) {
+            ++i;
+            continue;
+        }
         if (control.cancelled()) return finish(false);
-        CIImageRef graph = step.recipe(image);
-        // Each layer's output is flattened to pixels, as its cache would be.
-        BitmapRef pixels = graph ? context.createCGImage(graph, &stepControl) : nullptr;
-        ++rendered;
+        CIImageRef graph = next ? next : step.recipe(image);
+        next.reset();
+        BitmapRef pixels = graph ? newBitmap(graph->extent()) : nullptr;
         if (!pixels) return finish(false);
-        result.outputs[i] = pixels;
-        image = CIImage::imageWithCGImage(pixels);
+        std::vector<CIImageRef> graphs{graph};
+        std::vector<size_t> indices{i};
+        std::vector<BitmapRef> bitmaps{pixels};
+        const CIRect whole = CIRect::make(0, 0, pixels->width(), pixels->height());
+        const bool chainable = graph->extent() == whole;
+        size_t j = i + 1;
+        for (; chainable && j < plan.steps.size(); ++j) {
+            RenderPlan::Step& later = plan.steps[j];
+            if (later.cached) break;
+            if (!later.recipe) continue;
+            CIImageRef input = CIImage::imageWithCGImage(bitmaps.back());
+            next = input ? later.recipe(input) : nullptr;
+            if (!next || next->readsNeighbours() || !(next->extent() == whole)) break;
+            BitmapRef out = newBitmap(whole);
+            if (!out) break;
+            graphs.push_back(std::move(next));
+            indices.push_back(j);
+            bitmaps.push_back(std::move(out));
+        }
+        std::vector<Bitmap*> into;
+        for (const BitmapRef& b : bitmaps) into.push_back(b.get());
+        inPass = graphs.size();
+        const bool ok = context.renderChainInto(graphs, into, &stepControl);
+        rendered += inPass;
+        inPass = 1;
+        if (!ok) return finish(false);
+        for (size_t k = 0; k < indices.size(); ++k) result.outputs[indices[k]] = bitmaps[k];
+        image = CIImage::imageWithCGImage(bitmaps.back());
+        // `next`, when set, was made from the last output and belongs to step j.
+        i = next ? j : indices.back() + 1;
     }
     result.finalImage = image;
     return finish(image != nullptr);

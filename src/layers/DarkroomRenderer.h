@@ -67,7 +67,14 @@ public:
     bool isBusy() const;
 
     // Runs a plan on the calling thread (the worker's body; tests and benchmarks).
-    static RenderResult run(RenderPlan plan, CIContext& context, const RenderControl& control);
+    // With a pool the layers' pixels go into its bitmaps.
+    static RenderResult run(RenderPlan plan, CIContext& context, const RenderControl& control,
+                            BitmapPool* pool = nullptr);
+    // Lets go of the bitmaps kept for later renders (the darkroom is left);
+    // those still shown or cached live on with their holders.
+    void releaseBitmaps();
+    // The bitmaps this renderer renders into (tests).
+    std::shared_ptr<const BitmapPool> pool() const;
 
 private:
     DarkroomRenderer();
@@ -86,6 +93,10 @@ private:
     std::optional<CancelToken> runningCancel_;
     bool running_ = false;
     CIContextRef context_;
+    // The layers' pixels of one render are mostly those of the one before
+    // (the same sizes, let go by the layers they replace): taking them again
+    // spares the kernel clearing fresh pages every frame.
+    std::shared_ptr<BitmapPool> pool_;
 };
 
 } // namespace halvane

@@ -281,7 +281,11 @@ void LayerEngine::resetEverything() {
     checkThread();
     // Whatever is still being rendered belongs to the stack being emptied.
     ++renderGeneration_;
-    if (renderer_) renderer_->cancel();
+    if (renderer_) {
+        renderer_->cancel();
+        // The next picture may be of another size; nothing of this one is kept.
+        renderer_->releaseBitmaps();
+    }
     for (const DarkroomLayerRef& layer : layers_) layer->resetEveryTempVariable();
     layers_.clear();
     negativeImage_.reset();

@@ -1,6 +1,9 @@
 // Rendering the stack off the calling thread.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+
 #include "layers/DarkroomCropLayer.h"
 #include "layers/DarkroomRenderer.h"
 #include "layers/LayerTestSupport.h"
@@ -130,6 +133,80 @@ TEST_F(DarkroomRendererTest, OnlyTheNewestRequestIsShownAndLayersKeepWhatWasRend
     engine.remakeTargetChain();
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(counts(), (std::vector<int>{before[0], before[1], before[2] + 1}));
+}
+
+TEST_F(DarkroomRendererTest, FramesReuseBitmapsButNeverOneStillHeld) {
+    auto photo = makePicture(160, 120, [](int x, int y) { return Rgba{x, y * 2, (x * y) % 256, 255}; });
+    loadNegative(photo);
+    engine.setRenderer(DarkroomRenderer::create());
+    buildStack(engine);
+    engine.remakeTargetChain();
+    ASSERT_TRUE(waitUntilIdle());
+
+    LayerEngine inPlace;
+    inPlace.setDisplayFitBox({160, 120});
+    inPlace.addNegativeToLayerEngine(photo);
+    buildStack(inPlace);
+
+    // Every frame of a slider on the light leak renders it and all later
+    // layers again, and each frame's picture differs.
+    auto leak = engine.getLayerAtPosition(1);
+    auto inPlaceLeak = inPlace.getLayerAtPosition(1);
+    ASSERT_EQ(leak->getLayerType(), kLayerLightLeak);
+    leak->enterEditMode();
+    std::vector<std::pair<BitmapRef, BitmapRef>> held;  // a frame kept elsewhere, and a copy of it
+    for (int frame = 0; frame < 8; ++frame) {
+        const double value = 0.1 + 0.12 * frame;
+        leak->setFilterValue(value);
+        engine.remakeTargetChain();
+        ASSERT_TRUE(waitUntilIdle());
+        BitmapRef delivered = pixelsOf(shown->image());
+        ASSERT_TRUE(delivered);
+        inPlaceLeak->setFilterValue(value);
+        inPlace.remakeTargetChain();
+        EXPECT_EQ(maxDifference(delivered, inPlace.getFinalImage()), 0) << "frame " << frame;
+        // Every other frame stays held, as a screen still showing it would.
+        if (frame % 2 == 0) held.emplace_back(delivered, delivered->clone());
+    }
+    for (const auto& [frame, copy] : held)
+        EXPECT_EQ(std::memcmp(frame->data(), copy->data(), copy->byteCount()), 0) << "a held frame was written over";
+    EXPECT_GT(engine.getRenderer()->pool()->size(), 0u);
+    EXPECT_LE(engine.getRenderer()->pool()->size(), 12u);
+    engine.useAnyChangesInCurrentEditingLayer();
+    // Leaving the picture lets go of the bitmaps kept for the next frames.
+    engine.resetEverything();
+    EXPECT_EQ(engine.getRenderer()->pool()->size(), 0u);
+}
+
+TEST_F(DarkroomRendererTest, ARenderTakesAgainTheBitmapsOfOneLetGo) {
+    loadNegative(300, 200);
+    for (int code : {kLayerExposure, kLayerContrast, kLayerVignette}) {
+        engine.createOrReuseLayerOfType(code, "");
+        engine.useAnyChangesInCurrentEditingLayer();
+    }
+    auto context = CIContext::context();
+    BitmapPool pool;
+    // Changing the first layer drops every layer's cache.
+    engine.getLayerAtPosition(0)->setFilterValue(0.4);
+    RenderResult first = DarkroomRenderer::run(engine.makeRenderPlan(), *context, {}, &pool);
+    ASSERT_TRUE(first.complete);
+    std::set<const Bitmap*> firstPixels;
+    for (const BitmapRef& b : first.outputs) firstPixels.insert(b.get());
+    ASSERT_EQ(firstPixels.size(), 3u);
+    // The shown picture stays held; the other layers' pixels are let go.
+    BitmapRef shownPixels = first.outputs[2];
+    const BitmapRef shownCopy = shownPixels->clone();
+    first = {};
+    engine.getLayerAtPosition(0)->setFilterValue(0.7);
+    RenderResult second = DarkroomRenderer::run(engine.makeRenderPlan(), *context, {}, &pool);
+    ASSERT_TRUE(second.complete);
+    int reused = 0;
+    for (const BitmapRef& b : second.outputs) {
+        EXPECT_NE(b.get(), shownPixels.get());
+        reused += firstPixels.count(b.get()) ? 1 : 0;
+    }
+    EXPECT_EQ(reused, 2);
+    EXPECT_EQ(std::memcmp(shownPixels->data(), shownCopy->data(), shownCopy->byteCount()), 0);
 }
 
 TEST_F(DarkroomRendererTest, ShowingTheOriginalIsNotCoveredByALateResult) {

@@ -17,6 +17,9 @@ public:
           backdrop_(std::move(backdrop)) {}
 
     NodeKind kind() const override { return mode_ == BlendMode::Overlay ? NodeKind::Overlay : NodeKind::Other; }
+    bool isScreen() const { return mode_ == BlendMode::Screen; }
+    const NodeRef& source() const { return source_; }
+    const NodeRef& backdrop() const { return backdrop_; }
 
     void eval(const IRect& t, const Planes& out, Arena& arena) const override {
         evalClipped(*source_, t, out, arena);
@@ -62,9 +65,29 @@ public:
                     image->hasAreaOp() || background->hasAreaOp() || mask->hasAreaOp()),
           image_(std::move(image)),
           background_(std::move(background)),
-          mask_(std::move(mask)) {}
+          mask_(std::move(mask)) {
+        // A texture layer: the picture screened with a texture, mixed back
+        // over the same picture by a uniform strength.
+        const auto* screen = dynamic_cast<const BlendNode*>(image_.get());
+        if (screen && screen->isScreen() && screen->source() == background_ && mask_->kind() == NodeKind::Constant)
+            texture_ = screen->backdrop();
+    }
 
     void eval(const IRect& t, const Planes& out, Arena& arena) const override {
+        if (texture_ && image_->extent().contains(t)) {
+            // The picture is made once instead of twice, and both blends
+            // run in one pass; the values are the same.
+            evalClipped(*background_, t, out, arena);
+            ArenaScope scope(arena);
+            Planes tex = arena.planes(t.w, t.h);
+            evalClipped(*texture_, t, tex, arena);
+            const float strength = static_cast<const ConstantColorNode&>(*mask_).color()[1];
+            for (int64_t j = 0; j < t.h; ++j)
+                kernels::screenThenBlendWithConstantMask(out.row(0, j), out.row(1, j), out.row(2, j), out.row(3, j),
+                                                         tex.row(0, j), tex.row(1, j), tex.row(2, j), tex.row(3, j),
+                                                         strength, t.w);
+            return;
+        }
         evalClipped(*image_, t, out, arena);
         ArenaScope scope(arena);
         Planes b = arena.planes(t.w, t.h);
@@ -86,6 +109,7 @@ public:
 
 private:
     NodeRef image_, background_, mask_;
+    NodeRef texture_;  // set for a texture layer's form
 };
 
 } // namespace

@@ -36,8 +36,8 @@ CIContextRef& sharedSlot() {
 // Tile shape: point chains use short wide tiles that stay in cache through the
 // whole chain; neighbourhood filters use square tiles so blur halos and
 // rotated source areas stay small relative to the tile.
-void tileShape(const ImageNode& node, const IRect& area, int64_t& tw, int64_t& th) {
-    if (node.hasAreaOp()) {
+void tileShape(bool areaOp, const IRect& area, int64_t& tw, int64_t& th) {
+    if (areaOp) {
         tw = 128;
         th = 128;
     } else {
@@ -48,13 +48,12 @@ void tileShape(const ImageNode& node, const IRect& area, int64_t& tw, int64_t& t
 
 enum class RenderOutcome { Done, OutOfMemory, Cancelled };
 
-// Evaluates `area` tile by tile on all cores; store(tile, planes, arena) writes
-// one finished tile, tryDirect(tile, arena) may write it without float planes.
-template <class Direct, class Store>
-RenderOutcome renderTiles(const ImageNode& node, const IRect& area, std::vector<std::unique_ptr<Arena>>& arenas,
-                          const RenderControl* control, Direct tryDirect, Store store) {
+// Splits `area` into tiles and runs doTile(tile, arena) for each on all cores.
+template <class DoTile>
+RenderOutcome forEachTile(bool areaOp, const IRect& area, std::vector<std::unique_ptr<Arena>>& arenas,
+                          const RenderControl* control, DoTile doTile) {
     int64_t tw = 0, th = 0;
-    tileShape(node, area, tw, th);
+    tileShape(areaOp, area, tw, th);
     const int64_t nx = (area.w + tw - 1) / tw, ny = (area.h + th - 1) / th, count = nx * ny;
     std::atomic<bool> failed{false}, cancelled{false};
     std::atomic<int64_t> done{0};
@@ -75,11 +74,7 @@ RenderOutcome renderTiles(const ImageNode& node, const IRect& area, std::vector<
             const IRect tile = IRect::make(x0, y0, x1 - x0, y1 - y0);
             try {
                 ArenaScope scope(arena);
-                if (!tryDirect(tile, arena)) {
-                    Planes p = arena.planes(tile.w, tile.h);
-                    detail::evalClipped(node, tile, p, arena);
-                    store(tile, p);
-                }
+                doTile(tile, arena);
                 if (control && control->progress) control->progress(done.fetch_add(1) + 1, count);
             } catch (const std::bad_alloc&) {
                 failed = true;
@@ -88,6 +83,34 @@ RenderOutcome renderTiles(const ImageNode& node, const IRect& area, std::vector<
     }
     if (failed) return RenderOutcome::OutOfMemory;
     return cancelled ? RenderOutcome::Cancelled : RenderOutcome::Done;
+}
+
+// Evaluates `area` tile by tile on all cores; store(tile, planes, arena) writes
+// one finished tile, tryDirect(tile, arena) may write it without float planes.
+template <class Direct, class Store>
+RenderOutcome renderTiles(const ImageNode& node, const IRect& area, std::vector<std::unique_ptr<Arena>>& arenas,
+                          const RenderControl* control, Direct tryDirect, Store store) {
+    return forEachTile(node.hasAreaOp(), area, arenas, control, [&](const IRect& tile, Arena& arena) {
+        if (!tryDirect(tile, arena)) {
+            Planes p = arena.planes(tile.w, tile.h);
+            detail::evalClipped(node, tile, p, arena);
+            store(tile, p);
+        }
+    });
+}
+
+// One tile of a node into 8-bit rows of a bitmap whose top-left pixel is
+// the area's.
+void tileToRGBA8(const ImageNode& node, const IRect& area, const IRect& tile, Bitmap& bitmap, Arena& arena) {
+    const ptrdiff_t rowBytes = ptrdiff_t(bitmap.rowBytes());
+    // The bitmap row of the tile's lowest row; rows above it come before it.
+    uint8_t* const row0 = bitmap.data() + (area.top() - 1 - tile.y) * rowBytes + (tile.x - area.x) * 4;
+    if (node.evalToRGBA8(tile, row0, -rowBytes, arena)) return;
+    ArenaScope scope(arena);
+    Planes p = arena.planes(tile.w, tile.h);
+    detail::evalClipped(node, tile, p, arena);
+    for (int64_t j = 0; j < tile.h; ++j)
+        detail::kernels::storeRGBA8(p.row(0, j), p.row(1, j), p.row(2, j), p.row(3, j), tile.w, row0 - j * rowBytes);
 }
 
 } // namespace
@@ -175,22 +198,44 @@ bool CIContext::renderInto(const CIImageRef& image, Bitmap& into, const RenderCo
 }
 
 bool CIContext::renderRGBA8(const ImageNode& node, const IRect& area, Bitmap& bitmap, const RenderControl* control) {
-    uint8_t* base = bitmap.data();
-    const ptrdiff_t rowBytes = ptrdiff_t(bitmap.rowBytes());
-    // The bitmap row holding Core Image row y of the area, at column x.
-    auto at = [&](int64_t x, int64_t y) { return base + (area.top() - 1 - y) * rowBytes + (x - area.x) * 4; };
-
     const CIContextRef self = shared_from_this();  // alive until the render ends
     if (control && control->cancelled()) return false;
     auto arenas = takeArenas();
-    const RenderOutcome outcome = renderTiles(
-        node, area, arenas->arenas, control,
-        [&](const IRect& tile, Arena& arena) { return node.evalToRGBA8(tile, at(tile.x, tile.y), -rowBytes, arena); },
-        [&](const IRect& tile, const Planes& p) {
-            for (int64_t j = 0; j < tile.h; ++j)
-                detail::kernels::storeRGBA8(p.row(0, j), p.row(1, j), p.row(2, j), p.row(3, j), tile.w,
-                                            at(tile.x, tile.y + j));
-        });
+    const RenderOutcome outcome = forEachTile(node.hasAreaOp(), area, arenas->arenas, control,
+                                              [&](const IRect& tile, Arena& arena) {
+                                                  tileToRGBA8(node, area, tile, bitmap, arena);
+                                              });
+    giveBackArenas(std::move(arenas));
+    if (outcome == RenderOutcome::OutOfMemory) Log::message("CIContext: out of memory while rendering");
+    return outcome == RenderOutcome::Done;
+}
+
+bool CIContext::renderChainInto(const std::vector<CIImageRef>& images, const std::vector<Bitmap*>& into,
+                                const RenderControl* control) {
+    if (images.empty() || images.size() != into.size()) {
+        Log::message("CIContext: a chain needs one bitmap per picture");
+        return false;
+    }
+    const IRect area = images.front() ? images.front()->node()->extent() : IRect{};
+    bool areaOp = false;
+    for (size_t k = 0; k < images.size(); ++k) {
+        if (!images[k] || !into[k] || !(images[k]->node()->extent() == area) || area.infinite || area.empty() ||
+            area.w != into[k]->width() || area.h != into[k]->height()) {
+            Log::message("CIContext: the pictures of a chain and their bitmaps differ in size");
+            return false;
+        }
+        areaOp = areaOp || images[k]->node()->hasAreaOp();
+    }
+    const CIContextRef self = shared_from_this();
+    if (control && control->cancelled()) return false;
+    auto arenas = takeArenas();
+    // Each picture's tile is made right after the one it reads, while that
+    // is still in the processor's cache.
+    const RenderOutcome outcome = forEachTile(areaOp, area, arenas->arenas, control,
+                                              [&](const IRect& tile, Arena& arena) {
+                                                  for (size_t k = 0; k < images.size(); ++k)
+                                                      tileToRGBA8(*images[k]->node(), area, tile, *into[k], arena);
+                                              });
     giveBackArenas(std::move(arenas));
     if (outcome == RenderOutcome::OutOfMemory) Log::message("CIContext: out of memory while rendering");
     return outcome == RenderOutcome::Done;

@@ -64,6 +64,15 @@ public:
     // size that differs, a cancel or no memory for scratch.
     bool renderInto(const CIImageRef& image, Bitmap& into, const RenderControl* control = nullptr);
 
+    // Renders pictures of one extent, each into its own bitmap of that size,
+    // tile by tile: picture k's tile is made before picture k + 1's same
+    // tile, so picture k + 1 may read picture k's bitmap, but only within
+    // the tile it makes (point filters on it). The pixels are those of
+    // rendering the pictures one after the other, with far less memory
+    // traffic. False when sizes differ, on a cancel or without memory.
+    bool renderChainInto(const std::vector<CIImageRef>& images, const std::vector<Bitmap*>& into,
+                         const RenderControl* control = nullptr);
+
     // Premultiplied float RGBA of the rectangle (rounded outward), rows from
     // the top, rowBytes apart; areas outside the extent are clear. False for a
     // missing image or an empty rectangle.

@@ -49,6 +49,8 @@ CIImageRef CIImage::imageWithBitmapData(std::shared_ptr<const std::vector<float>
 
 CIRect CIImage::extent() const { return node_->extent().toCIRect(); }
 
+bool CIImage::readsNeighbours() const { return node_->hasAreaOp(); }
+
 CIImageRef CIImage::imageByCroppingToRect(const CIRect& rect) const {
     auto crop = CIFilter::filterWithName("CICrop");
     crop->setValue(std::make_shared<const CIImage>(node_), "inputImage");

@@ -38,6 +38,9 @@ public:
     static CIImageRef imageWithBitmapData(std::shared_ptr<const std::vector<float>> rgba, int width, int height);
 
     CIRect extent() const;
+    // True when a pixel may depend on other places of the inputs (blur,
+    // resampling); false when each pixel comes from the same place alone.
+    bool readsNeighbours() const;
 
     // The same picture cut to a rectangle (rounded outward); pixels keep their coordinates.
     CIImageRef imageByCroppingToRect(const CIRect& rect) const;

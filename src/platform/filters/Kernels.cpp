@@ -29,6 +29,8 @@ namespace {
 typedef float v4f __attribute__((vector_size(16)));
 typedef float v8f __attribute__((vector_size(32)));
 typedef float v16f __attribute__((vector_size(64)));
+typedef int32_t v16i __attribute__((vector_size(64)));
+typedef uint32_t v16u __attribute__((vector_size(64)));
 
 // Clamp that sends not-a-number to the low end.
 HV_INLINE float clamp01(float v) {
@@ -217,9 +219,26 @@ HV_KERNEL void loadRGBAf(const float* __restrict src, int64_t n, float* __restri
     }
 }
 
+// toByte for 16 values at once: the same clamp (a maximum and a minimum that
+// send not-a-number to 0) and rounding, written as vectors because the
+// compiler's own form of the scalar loop was a long chain of masked moves.
+HV_INLINE v16u toBytes(v16f v) {
+    const v16f zero = {};
+    const v16f one = zero + 1.0f;
+    v = v > zero ? v : zero;
+    v = v < one ? v : one;
+    return (v16u)__builtin_convertvector(v * 255.0f + 0.5f, v16i);
+}
+
 HV_KERNEL void storeRGBA8(const float* __restrict r, const float* __restrict g, const float* __restrict b,
                           const float* __restrict a, int64_t n, uint8_t* __restrict dst) {
-    for (int64_t i = 0; i < n; ++i) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const v16u p = toBytes(loadV16(r + i)) | (toBytes(loadV16(g + i)) << 8) | (toBytes(loadV16(b + i)) << 16) |
+                       (toBytes(loadV16(a + i)) << 24);
+        std::memcpy(dst + 4 * i, &p, sizeof p);
+    }
+    for (; i < n; ++i) {
         uint32_t p = packRGBA(r[i], g[i], b[i], a[i]);
         std::memcpy(dst + 4 * i, &p, 4);
     }
@@ -511,6 +530,25 @@ HV_KERNEL void blendWithConstantMask(float* __restrict fr, float* __restrict fg,
         fg[i] = bg[i] + m * (fg[i] - bg[i]);
         fb[i] = bb[i] + m * (fb[i] - bb[i]);
         fa[i] = ba[i] + m * (fa[i] - ba[i]);
+    }
+}
+
+HV_KERNEL void screenThenBlendWithConstantMask(float* __restrict r, float* __restrict g, float* __restrict b,
+                                               float* __restrict a, const float* __restrict tr,
+                                               const float* __restrict tg, const float* __restrict tb,
+                                               const float* __restrict ta, float m, int64_t n) {
+    // Each step written as in screen and blendWithConstantMask, so the
+    // result is theirs to the bit.
+    for (int64_t i = 0; i < n; ++i) {
+        const float sr = r[i], sg = g[i], sb = b[i], sa = a[i];
+        const float fr = sr + tr[i] - sr * tr[i];
+        const float fg = sg + tg[i] - sg * tg[i];
+        const float fb = sb + tb[i] - sb * tb[i];
+        const float fa = sa + ta[i] - sa * ta[i];
+        r[i] = sr + m * (fr - sr);
+        g[i] = sg + m * (fg - sg);
+        b[i] = sb + m * (fb - sb);
+        a[i] = sa + m * (fa - sa);
     }
 }
 

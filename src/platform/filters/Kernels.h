@@ -50,6 +50,12 @@ void blendWithMask(float* fr, float* fg, float* fb, float* fa, const float* br, 
 void blendWithConstantMask(float* fr, float* fg, float* fb, float* fa, const float* br, const float* bg,
                            const float* bb, const float* ba, float m, int64_t n);
 
+// A picture (r, g, b, a) screened with a texture, then mixed back over the
+// picture by m: the same values as screen followed by blendWithConstantMask
+// with the picture as background, in one pass.
+void screenThenBlendWithConstantMask(float* r, float* g, float* b, float* a, const float* tr, const float* tg,
+                                     const float* tb, const float* ta, float m, int64_t n);
+
 // Luminance of unpremultiplied colour: weights (wr, wg, wb).
 void luma(const float* r, const float* g, const float* b, const float* a, int64_t n, float wr, float wg, float wb,
           float* y);

@@ -1,5 +1,7 @@
 #include "platform/image/Bitmap.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,6 +91,44 @@ std::shared_ptr<Bitmap> Bitmap::clone() const {
         copy->metadata_ = metadata_;
     }
     return copy;
+}
+
+bool BitmapPool::unused(const BitmapRef& bitmap) {
+    if (bitmap.use_count() != 1) return false;
+    // Pairs with the release of the last other owner, so its reads and writes
+    // of the pixels are over before the bitmap is written again.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
+
+BitmapRef BitmapPool::take(int width, int height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const BitmapRef& bitmap : kept_)
+        if (bitmap->width() == width && bitmap->height() == height && unused(bitmap)) {
+            bitmap->setMetadata(nullptr);
+            return bitmap;
+        }
+    // Pictures of another size are not asked for again soon (the display or
+    // the crop changed).
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
+                               [&](const BitmapRef& b) {
+                                   return (b->width() != width || b->height() != height) && unused(b);
+                               }),
+                kept_.end());
+    BitmapRef fresh = Bitmap::createUninitialized(width, height);
+    if (fresh && kept_.size() < capacity_) kept_.push_back(fresh);
+    return fresh;
+}
+
+void BitmapPool::releaseUnused() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](const BitmapRef& b) { return unused(b); }),
+                kept_.end());
+}
+
+size_t BitmapPool::size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kept_.size();
 }
 
 } // namespace halvane

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace halvane {
 
@@ -66,5 +68,32 @@ private:
 };
 
 using BitmapRef = std::shared_ptr<Bitmap>;
+
+// Bitmaps handed out for pictures rendered again and again at one size (the
+// darkroom's layers while a slider moves). A bitmap is handed out again only
+// once the pool holds its last reference, so a picture still shown, cached
+// or read on another thread is never written over. Fresh pictures of that
+// size cost the kernel a page fault and a cleared page per 4 KiB; a reused
+// one costs nothing. Thread-safe.
+class BitmapPool {
+public:
+    // At most `capacity` bitmaps are kept.
+    explicit BitmapPool(size_t capacity = 12) : capacity_(capacity) {}
+
+    // A bitmap of the size with undefined contents that nobody else holds,
+    // or a new one; nothing when memory cannot be had.
+    BitmapRef take(int width, int height);
+    // Lets go of the bitmaps nobody else holds.
+    void releaseUnused();
+    // How many bitmaps the pool keeps (in use elsewhere or not).
+    size_t size() const;
+
+private:
+    static bool unused(const BitmapRef& bitmap);
+
+    mutable std::mutex mutex_;
+    size_t capacity_;
+    std::vector<BitmapRef> kept_;
+};
 
 } // namespace halvane

@@ -313,4 +313,95 @@ TEST(SharedContext, ImagesOutliveTheirSources) {
     EXPECT_TRUE(weak.expired());
 }
 
+// A chain of layers, each taking the pixels the one before wrote.
+using Step = std::function<CIImageRef(const CIImageRef&)>;
+
+struct ChainCase {
+    const char* what;
+    int width, height;
+    std::vector<Step> steps;
+};
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.what; }
+
+class ChainRender : public ::testing::TestWithParam<ChainCase> {};
+
+Step filmLook(int w, int h) {
+    auto grain = CIImage::imageWithCGImage(testBitmap(w, h, 77, true));
+    auto table = makeCube(17, [](int r, int g, int b) { return ref::Px{b / 16.0, r / 16.0, (g * g) / 256.0, 1.0}; });
+    return [grain, table](const CIImageRef& in) {
+        auto cube = applyFilter("CIColorCube", {{"inputImage", in}, {"inputCubeDimension", 17.0f}, {"inputCubeData", table}});
+        return applyFilter("CIOverlayBlendMode", {{"inputImage", cube}, {"inputBackgroundImage", grain}});
+    };
+}
+
+Step texture(int w, int h, float strength) {
+    auto tex = CIImage::imageWithCGImage(testBitmap(w, h, 5));
+    return [tex, strength](const CIImageRef& in) {
+        auto screen = applyFilter("CIScreenBlendMode", {{"inputImage", in}, {"inputBackgroundImage", tex}});
+        auto mask = applyFilter("CIConstantColorGenerator", {{"inputColor", CIColor{strength, strength, strength, 1.0}}});
+        return applyFilter("CIBlendWithMask", {{"inputImage", screen}, {"inputBackgroundImage", in}, {"inputMaskImage", mask}});
+    };
+}
+
+Step named(const char* filter, std::vector<Param> params) {
+    return [filter, params](const CIImageRef& in) {
+        std::vector<Param> all = params;
+        all.push_back({"inputImage", in});
+        return applyFilter(filter, all);
+    };
+}
+
+TEST_P(ChainRender, GivesEveryStepTheBytesOfRenderingOneAfterTheOther) {
+    const ChainCase& c = GetParam();
+    auto start = CIImage::imageWithCGImage(testBitmap(c.width, c.height, 12));
+    auto ctx = CIContext::context();
+
+    std::vector<BitmapRef> oneByOne;
+    CIImageRef image = start;
+    for (const Step& step : c.steps) {
+        oneByOne.push_back(ctx->createCGImage(step(image)));
+        ASSERT_NE(oneByOne.back(), nullptr);
+        image = CIImage::imageWithCGImage(oneByOne.back());
+    }
+
+    // Every bitmap starts with bytes no step writes, so a skipped tile shows.
+    std::vector<BitmapRef> chained;
+    std::vector<CIImageRef> graphs;
+    std::vector<Bitmap*> into;
+    image = start;
+    for (const Step& step : c.steps) {
+        graphs.push_back(step(image));
+        chained.push_back(Bitmap::createUninitialized(c.width, c.height));
+        std::memset(chained.back()->data(), 0x5a, chained.back()->byteCount());
+        into.push_back(chained.back().get());
+        image = CIImage::imageWithCGImage(chained.back());
+    }
+    ASSERT_TRUE(ctx->renderChainInto(graphs, into));
+    for (size_t k = 0; k < c.steps.size(); ++k) EXPECT_TRUE(sameBytes(*chained[k], *oneByOne[k])) << "step " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PointLayers, ChainRender,
+    ::testing::Values(
+        ChainCase{"film, textures and adjustments over wide tiles", 1100, 37,
+                  {filmLook(1100, 37), texture(1100, 37, 0.8f), named("CIExposureAdjust", {{"inputEV", 0.3f}}),
+                   named("CIColorControls", {{"inputContrast", 1.1f}}), texture(1100, 37, 0.35f),
+                   named("CIVignette", {{"inputRadius", 1.0f}, {"inputIntensity", 0.75f}})}},
+        ChainCase{"a blur first, then point layers on square tiles", 300, 270,
+                  {named("CISharpenLuminance", {{"inputSharpness", 0.6f}}), named("CIVibrance", {{"inputAmount", 0.5f}}),
+                   named("CIExposureAdjust", {{"inputEV", -0.7f}})}},
+        ChainCase{"a single step", 5, 3, {named("CIExposureAdjust", {{"inputEV", 1.0f}})}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ChainRender, RefusesPicturesAndBitmapsOfOtherSizes) {
+    auto start = CIImage::imageWithCGImage(testBitmap(20, 10, 3));
+    auto ctx = CIContext::context();
+    auto right = Bitmap::createUninitialized(20, 10), wrong = Bitmap::createUninitialized(10, 20);
+    EXPECT_FALSE(ctx->renderChainInto({start}, {wrong.get()}));
+    EXPECT_FALSE(ctx->renderChainInto({start, start}, {right.get()}));
+    EXPECT_FALSE(ctx->renderChainInto({start->imageByCroppingToRect(CIRect::make(2, 2, 18, 8))}, {right.get()}));
+    EXPECT_FALSE(ctx->renderChainInto({}, {}));
+    EXPECT_TRUE(ctx->renderChainInto({start}, {right.get()}));
+}
+
 } // namespace

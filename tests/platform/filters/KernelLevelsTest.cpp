@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -46,6 +48,7 @@ struct KernelSet {
     decltype(&fast::sharpenApply) sharpenApply;
     decltype(&fast::cubeOverlayRGBA8) cubeOverlayRGBA8;
     decltype(&fast::resampleRow) resampleRow;
+    decltype(&fast::screenThenBlendWithConstantMask) screenThenBlendWithConstantMask;
 };
 
 #define KERNEL_SET(ns)                                                                                             \
@@ -53,7 +56,7 @@ struct KernelSet {
         ns::loadRGBA8, ns::storeRGBA8, ns::scaleRGB, ns::colorControls, ns::vibrance, ns::matrix3, ns::vignetteRow, \
             ns::highlightShadow, ns::colorCube, ns::overlay, ns::screen, ns::blendWithMask,                        \
             ns::blendWithConstantMask, ns::luma, ns::convolveRow, ns::convolveColumns, ns::sharpenApply,           \
-            ns::cubeOverlayRGBA8, ns::resampleRow                                                                  \
+            ns::cubeOverlayRGBA8, ns::resampleRow, ns::screenThenBlendWithConstantMask                             \
     }
 
 const KernelSet kFast = KERNEL_SET(fast);
@@ -148,6 +151,11 @@ const std::vector<Case>& cases() {
          [](const KernelSet& k, Data& d) {
              k.blendWithConstantMask(P(d, 0), P(d, 1), P(d, 2), P(d, 3), Q(d, 0), Q(d, 1), Q(d, 2), Q(d, 3), 0.35f, kN);
          }},
+        {"screenThenBlendWithConstantMask",
+         [](const KernelSet& k, Data& d) {
+             k.screenThenBlendWithConstantMask(P(d, 0), P(d, 1), P(d, 2), P(d, 3), Q(d, 0), Q(d, 1), Q(d, 2), Q(d, 3),
+                                               0.35f, kN);
+         }},
         {"luma", [](const KernelSet& k, Data& d) { k.luma(P(d, 0), P(d, 1), P(d, 2), P(d, 3), kN, 0.2126f, 0.7152f, 0.0722f, d.out.data()); }},
         {"convolveRow",
          [](const KernelSet& k, Data& d) {
@@ -195,5 +203,66 @@ TEST_P(KernelLevels, BaselineBuildMatchesTheDispatchedOne) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelLevels, ::testing::Range(size_t(0), cases().size()),
                          [](const auto& info) { return std::string(cases()[info.param].name); });
+
+// Every value near a byte or halfway between two bytes, and the odd ones, is
+// written as round(clamp(v, 0, 1) * 255) with the multiply-add fused where
+// the build has fused multiply-adds, on every lane of the vector loop and in
+// the remainder.
+TEST(KernelLevels, StoreRGBA8RoundsEveryValueAsTheFormula) {
+    std::vector<float> values = {0.0f, -0.0f, -1.0f, 1.5f, 1e-30f, -1e-30f, std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (int k = 0; k <= 510; ++k) {
+        float v = float(k) / 510.0f;
+        for (int step = 0; step < 4; ++step) {
+            values.push_back(v);
+            v = std::nextafter(v, 2.0f);
+        }
+        v = float(k) / 510.0f;
+        for (int step = 0; step < 3; ++step) values.push_back(v = std::nextafter(v, -1.0f));
+    }
+    const int64_t n = int64_t(values.size());
+    // Each value in every channel, at shifted places.
+    std::vector<float> planes[4];
+    for (int c = 0; c < 4; ++c) {
+        planes[c].resize(size_t(n));
+        for (int64_t i = 0; i < n; ++i) planes[c][size_t(i)] = values[size_t((i + c * 5) % n)];
+    }
+    // The dispatched build is the x86-64-v3 or -v4 one where the processor has those levels.
+    const bool fused = __builtin_cpu_supports("x86-64-v3");
+    for (const KernelSet* set : {&kFast, &kBase}) {
+        const bool setFuses = set == &kFast && fused;
+        std::vector<uint8_t> out(size_t(n) * 4);
+        set->storeRGBA8(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), n, out.data());
+        for (int c = 0; c < 4; ++c)
+            for (int64_t i = 0; i < n; ++i) {
+                float v = planes[c][size_t(i)];
+                v = v > 0.0f ? v : 0.0f;
+                v = v < 1.0f ? v : 1.0f;
+                volatile float product = v * 255.0f;  // no fusing in the reference itself
+                const float sum = setFuses ? std::fma(v, 255.0f, 0.5f) : product + 0.5f;
+                ASSERT_EQ(int(out[size_t(i * 4 + c)]), int(uint32_t(sum)))
+                    << (set == &kFast ? "dispatched" : "baseline") << " value " << planes[c][size_t(i)];
+            }
+    }
+}
+
+// A texture layer's two blends in one pass give the bits of the two passes.
+TEST(KernelLevels, ScreenThenBlendInOnePassEqualsBothPasses) {
+    for (const KernelSet* set : {&kFast, &kBase})
+        for (float strength : {0.0f, 0.35f, 0.8f, 1.0f}) {
+            Data fused(7), apart(7);
+            set->screenThenBlendWithConstantMask(P(fused, 0), P(fused, 1), P(fused, 2), P(fused, 3), Q(fused, 0),
+                                                 Q(fused, 1), Q(fused, 2), Q(fused, 3), strength, kN);
+            // screen writes over its source: the picture is kept as the background.
+            Data picture(7);
+            set->screen(P(apart, 0), P(apart, 1), P(apart, 2), P(apart, 3), Q(apart, 0), Q(apart, 1), Q(apart, 2),
+                        Q(apart, 3), kN);
+            set->blendWithConstantMask(P(apart, 0), P(apart, 1), P(apart, 2), P(apart, 3), P(picture, 0),
+                                       P(picture, 1), P(picture, 2), P(picture, 3), strength, kN);
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(std::memcmp(fused.p[c].data(), apart.p[c].data(), size_t(kN) * sizeof(float)), 0)
+                    << (set == &kFast ? "dispatched" : "baseline") << " strength " << strength << " channel " << c;
+        }
+}
 
 } // namespace

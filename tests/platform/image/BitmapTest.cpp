@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/image/Bitmap.h"
 
@@ -28,4 +29,38 @@ TEST(Bitmap, LargePicturesStartTransparentAndCopyWhole) {
     EXPECT_EQ(copy->pixel(0, 0)[0], 7);
     EXPECT_EQ(copy->pixel(1499, 999)[3], 9);
     EXPECT_EQ(std::memcmp(copy->data(), b->data(), b->byteCount()), 0);
+}
+
+TEST(BitmapPool, HandsOutAgainOnlyWhatNobodyElseHolds) {
+    BitmapPool pool(4);
+    BitmapRef shown = pool.take(30, 20);
+    ASSERT_NE(shown, nullptr);
+    Bitmap* const first = shown.get();
+    // Still held (shown, cached, read by another thread): never handed out.
+    BitmapRef second = pool.take(30, 20);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), first);
+    // A copy of the reference elsewhere keeps it from being taken too.
+    BitmapRef copy = shown;
+    shown.reset();
+    EXPECT_NE(pool.take(30, 20).get(), first);
+    copy.reset();
+    EXPECT_EQ(pool.take(30, 20).get(), first);
+}
+
+TEST(BitmapPool, KeepsOneSizeAndAtMostItsCapacity) {
+    BitmapPool pool(2);
+    std::vector<BitmapRef> held;
+    for (int i = 0; i < 4; ++i) held.push_back(pool.take(8, 8));
+    EXPECT_EQ(pool.size(), 2u);
+    held.clear();
+    // Another size: the unused ones of the old size are let go.
+    BitmapRef other = pool.take(9, 8);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->width(), 9);
+    EXPECT_EQ(pool.size(), 1u);
+    other.reset();
+    pool.releaseUnused();
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(pool.take(0, 8), nullptr);
 }
