@@ -131,6 +131,26 @@ void BM_CubeOverlay24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_CubeOverlay24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same into one bitmap kept across frames, as the camera preview and the
+// darkroom's renderer do: without the kernel clearing 96 MB of fresh pages
+// per frame, which the entry above includes.
+void BM_CubeOverlayInto24MP(benchmark::State& state) {
+    const Inputs& in = inputs();
+    auto context = CIContext::context();
+    BitmapRef out = Bitmap::createUninitialized(kWidth, kHeight);
+    for (auto _ : state) {
+        CIImageRef image =
+            applyFilter("CIOverlayBlendMode", {{"inputImage", cubeOf(in.photo)}, {"inputBackgroundImage", in.grain}});
+        if (!out || !context->renderInto(image, *out)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out->data());
+    }
+    state.counters["MPps"] = benchmark::Counter(double(state.iterations()) * kMegapixels, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CubeOverlayInto24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A texture layer: screen with the texture, mixed back at 60 % by a constant grey mask.
 void BM_TextureChain24MP(benchmark::State& state) {
     const Inputs& in = inputs();
