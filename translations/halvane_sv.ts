@@ -4,19 +4,13 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/app/main.cpp" line="173"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
-            <source>There is no such file.</source>
-            <translation>Filen finns inte.</translation>
-        </message>
-        <message>
-            <location filename="../src/camera/CameraView.cpp" line="418"/>
+            <location filename="../src/camera/CameraView.cpp" line="435"/>
             <source>The picture could not be taken. Please try again.</source>
             <translation>Bilden kunde inte tas. Försök igen.</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="493"/>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="722"/>
+            <location filename="../src/camera/CameraView.cpp" line="511"/>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="225"/>
             <source>The picture could not be saved.</source>
             <translation>Bilden kunde inte sparas.</translation>
         </message>
@@ -36,29 +30,37 @@
             <translation>eller sätt HALVANE_PIXABAY_HOST och HALVANE_PIXABAY_KEY och starta sedan om Halvane.</translation>
         </message>
         <message>
-            <location filename="../src/content/EditorialToolbar.cpp" line="79"/>
+            <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
             <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
-            <location filename="../src/shell/CameraRollView.cpp" line="411"/>
-            <location filename="../src/shell/MainView.cpp" line="244"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="451"/>
+            <location filename="../src/shell/MainView.cpp" line="260"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
             <source>Settings</source>
             <translation>Inställningar</translation>
         </message>
         <message>
-            <location filename="../src/content/PixabayView.cpp" line="336"/>
+            <location filename="../src/content/PixabayView.cpp" line="208"/>
+            <location filename="../src/content/PixabayView.cpp" line="377"/>
             <source>No internet</source>
             <translation>Inget internet</translation>
         </message>
         <message>
+            <location filename="../src/content/PixabayView.cpp" line="210"/>
+            <source>The free photos could not be loaded.</source>
+            <translation>De kostnadsfria bilderna kunde inte hämtas.</translation>
+        </message>
+        <message>
             <location filename="../src/darkroom/BokehToolbar.cpp" line="13"/>
             <location filename="../src/layers/DarkroomBokehLayer.cpp" line="7"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
             <source>Bokeh</source>
             <translation>Bokeh</translation>
         </message>
         <message>
             <location filename="../src/darkroom/CropToolbar.cpp" line="31"/>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="223"/>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="229"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="221"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="227"/>
             <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="120"/>
             <source>Original</source>
             <translation>Original</translation>
@@ -76,26 +78,31 @@
         </message>
         <message>
             <location filename="../src/darkroom/CropToolbarButtons.cpp" line="40"/>
-            <location filename="../src/layers/DarkroomCropLayer.cpp" line="13"/>
+            <location filename="../src/layers/DarkroomCropLayer.cpp" line="14"/>
             <source>Crop</source>
             <translation>Beskär</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="551"/>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="894"/>
-            <source>Do you want to quit editing?</source>
-            <translation>Vill du sluta redigera?</translation>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="189"/>
+            <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
+            <translation>Den sparade redigeringen av det här fotot kan inte användas; fotot öppnas oredigerat.</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="769"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="381"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="346"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="139"/>
+            <source>The picture could not be opened.</source>
+            <translation>Bilden kunde inte öppnas.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="273"/>
             <source>The print is being developed</source>
             <translation>Kopian framkallas</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="908"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="132"/>
-            <source>The picture could not be opened.</source>
-            <translation>Bilden kunde inte öppnas.</translation>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="213"/>
+            <source>Do you want to quit editing?</source>
+            <translation>Vill du sluta redigera?</translation>
         </message>
         <message>
             <location filename="../src/darkroom/DustToolbar.cpp" line="13"/>
@@ -109,6 +116,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmControls.cpp" line="84"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="56"/>
             <source>Favorite</source>
             <translation>Favorit</translation>
         </message>
@@ -119,46 +127,52 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="28"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="50"/>
             <source>Favorites</source>
             <translation>Favoriter</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="29"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
-            <location filename="../src/film/Film.cpp" line="17"/>
+            <location filename="../src/film/Film.cpp" line="19"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="51"/>
             <source>Color</source>
             <translation>Färg</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="30"/>
-            <location filename="../src/film/Film.cpp" line="16"/>
+            <location filename="../src/film/Film.cpp" line="18"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="52"/>
             <source>Slide</source>
             <translation>Dia</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="31"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="53"/>
             <source>B&amp;W</source>
             <translation>S/V</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="32"/>
-            <location filename="../src/film/Film.cpp" line="18"/>
+            <location filename="../src/film/Film.cpp" line="20"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="54"/>
             <source>Instant</source>
             <translation>Direktbild</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="33"/>
-            <location filename="../src/film/Film.cpp" line="20"/>
+            <location filename="../src/film/Film.cpp" line="22"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="55"/>
             <source>Infrared</source>
             <translation>Infraröd</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="506"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="508"/>
             <source>&quot;%1&quot; is in use.</source>
             <translation>”%1” används.</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="507"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="509"/>
             <source>Choose another film first, then remove this one.</source>
             <translation>Välj en annan film först och ta sedan bort den här.</translation>
         </message>
@@ -191,7 +205,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="50"/>
-            <location filename="../src/film/Film.cpp" line="19"/>
+            <location filename="../src/film/Film.cpp" line="21"/>
             <source>Black &amp; White</source>
             <translation>Svartvitt</translation>
         </message>
@@ -214,6 +228,7 @@
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="60"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="81"/>
             <location filename="../src/darkroom/SaveToolbarButtons.cpp" line="36"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="30"/>
             <source>Cancel</source>
             <translation>Avbryt</translation>
         </message>
@@ -303,84 +318,85 @@ har sparats.</translation>
             <translation>OK</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="125"/>
+            <location filename="../src/film/CustomFilms.cpp" line="179"/>
             <source>The look needs a name.</source>
             <translation>Looken behöver ett namn.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="127"/>
+            <location filename="../src/film/CustomFilms.cpp" line="181"/>
             <source>The name holds characters that cannot be shown.</source>
             <translation>Namnet innehåller tecken som inte kan visas.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="129"/>
+            <location filename="../src/film/CustomFilms.cpp" line="183"/>
             <source>The name is longer than %1 characters.</source>
             <translation>Namnet är längre än %1 tecken.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="131"/>
+            <location filename="../src/film/CustomFilms.cpp" line="185"/>
             <source>A name of digits alone would read as a film number.</source>
             <translation>Ett namn med bara siffror skulle läsas som ett filmnummer.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="135"/>
+            <location filename="../src/film/CustomFilms.cpp" line="189"/>
             <source>A film named &quot;%1&quot; already exists.</source>
             <translation>Det finns redan en film som heter ”%1”.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="137"/>
+            <location filename="../src/film/CustomFilms.cpp" line="191"/>
             <source>A look goes into the colour or the black and white films.</source>
             <translation>En look hör till färgfilmerna eller de svartvita filmerna.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="142"/>
+            <location filename="../src/film/CustomFilms.cpp" line="196"/>
             <source>The ISO must be one of %1.</source>
             <translation>ISO måste vara ett av %1.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="154"/>
+            <location filename="../src/film/CustomFilms.cpp" line="208"/>
             <source>The lookup picture is not a 64-level lookup.</source>
             <translation>LUT-bilden är ingen LUT med 64 nivåer.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="159"/>
+            <location filename="../src/film/CustomFilms.cpp" line="213"/>
             <source>The lookup picture could not be encoded.</source>
             <translation>LUT-bilden kunde inte kodas.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="181"/>
-            <location filename="../src/film/CustomFilms.cpp" line="188"/>
+            <location filename="../src/film/CustomFilms.cpp" line="241"/>
+            <location filename="../src/film/CustomFilms.cpp" line="248"/>
             <source>The look could not be stored: %1</source>
             <translation>Looken kunde inte sparas: %1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="198"/>
-            <location filename="../src/film/CustomFilms.cpp" line="236"/>
+            <location filename="../src/film/CustomFilms.cpp" line="258"/>
+            <location filename="../src/film/CustomFilms.cpp" line="298"/>
             <source>The film catalogue could not be saved: %1</source>
             <translation>Filmkatalogen kunde inte sparas: %1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="224"/>
+            <location filename="../src/film/CustomFilms.cpp" line="286"/>
             <source>There is no film %1.</source>
             <translation>Det finns ingen film %1.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="228"/>
+            <location filename="../src/film/CustomFilms.cpp" line="290"/>
             <source>&quot;%1&quot; is one of the program's own films; only custom films can be removed.</source>
             <translation>”%1” är en av programmets inbyggda filmer; bara egna filmer kan tas bort.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="264"/>
+            <location filename="../src/film/CustomFilms.cpp" line="326"/>
             <source>Film %1 is one of the program's own films; only custom films can be removed.</source>
             <translation>Film %1 är en av programmets inbyggda filmer; bara egna filmer kan tas bort.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="266"/>
+            <location filename="../src/film/CustomFilms.cpp" line="328"/>
             <source>There is no custom film &quot;%1&quot;.</source>
             <translation>Det finns ingen egen film som heter ”%1”.</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomContrastLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
             <source>Contrast</source>
             <translation>Kontrast</translation>
         </message>
@@ -396,11 +412,12 @@ har sparats.</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomExposureLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="34"/>
             <source>Exposure</source>
             <translation>Exponering</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomFilmLayer.cpp" line="26"/>
+            <location filename="../src/layers/DarkroomFilmLayer.cpp" line="30"/>
             <source>Film</source>
             <translation>Film</translation>
         </message>
@@ -411,6 +428,7 @@ har sparats.</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomSaturationLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="36"/>
             <source>Saturation</source>
             <translation>Mättnad</translation>
         </message>
@@ -421,6 +439,7 @@ har sparats.</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomSharpenLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="37"/>
             <source>Sharpen</source>
             <translation>Skärpa</translation>
         </message>
@@ -441,18 +460,39 @@ har sparats.</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomVignetteLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="38"/>
             <source>Vignette</source>
             <translation>Vinjettering</translation>
         </message>
         <message>
-            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="176"/>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="217"/>
             <source>All Photos</source>
             <translation>Alla bilder</translation>
         </message>
         <message>
-            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="177"/>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="218"/>
             <source>Recently Added</source>
             <translation>Nyligen tillagda</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="282"/>
+            <source>Halvane has no access to your photo library.</source>
+            <translation>Halvane har inte tillgång till ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="286"/>
+            <source>This photo is no longer in your photo library.</source>
+            <translation>Det här fotot finns inte längre i ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="293"/>
+            <source>The raw original stays untouched, but its folder cannot take the edited picture. Create a copy or share it instead.</source>
+            <translation>Råfilen lämnas orörd, men dess mapp kan inte ta emot den redigerade bilden. Skapa en kopia eller dela den i stället.</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="295"/>
+            <source>The photo's folder cannot be written to. Create a copy or share the picture instead.</source>
+            <translation>Det går inte att skriva i fotots mapp. Skapa en kopia eller dela bilden i stället.</translation>
         </message>
         <message>
             <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="31"/>
@@ -512,7 +552,7 @@ ditt fotobibliotek.</translation>
             <translation>Välkommen till Halvane!</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="375"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="415"/>
             <source>Halvane cannot reach your photo folder
 %1
 It was moved, renamed or unplugged.</source>
@@ -521,8 +561,8 @@ It was moved, renamed or unplugged.</source>
 Den har flyttats, bytt namn eller kopplats ur.</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="384"/>
-            <location filename="../src/shell/MainView.cpp" line="238"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="424"/>
+            <location filename="../src/shell/MainView.cpp" line="254"/>
             <source>Press Settings below and
 allow Halvane to use
 your photo library.</source>
@@ -568,24 +608,32 @@ ditt fotobibliotek.</translation>
             <translation>Halvane vill använda kameran.</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="195"/>
+            <location filename="../src/shell/MainView.cpp" line="213"/>
+            <location filename="../src/shell/MainView.cpp" line="392"/>
             <source>My Photos</source>
             <translation>Mina bilder</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="203"/>
+            <location filename="../src/shell/MainView.cpp" line="220"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="47"/>
             <source>Free photos</source>
             <translation>Gratis bilder</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="413"/>
+            <location filename="../src/shell/MainView.cpp" line="441"/>
             <source>Don't you have any cool photos?</source>
             <translation>Har du inga häftiga bilder?</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="414"/>
+            <location filename="../src/shell/MainView.cpp" line="442"/>
             <source>Swipe to the left and use images from Pixabay, for free</source>
             <translation>Svep åt vänster och använd bilder från Pixabay, gratis</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="52"/>
+            <source>There is no such file.</source>
+            <translation>Filen finns inte.</translation>
         </message>
         <message>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="35"/>
@@ -598,97 +646,97 @@ ditt fotobibliotek.</translation>
             <translation>Du saknar behörighet att läsa den.</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="99"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="106"/>
             <source>It is not a picture Halvane can read.</source>
             <translation>Det är ingen bild som Halvane kan läsa.</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="133"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="140"/>
             <source>These pictures could not be opened:</source>
             <translation>De här bilderna kunde inte öppnas:</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="145"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="152"/>
             <source>more</source>
             <translation>till</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="56"/>
+            <location filename="../src/shell/SettingsView.cpp" line="55"/>
             <source>The film names and lines listed are the brands and trademarks of their respective holders. None of the film companies in 'Halvane' endorse or sponsor it or any other content contained in this app, nor are any of the film companies affiliated with Tessvik.</source>
             <translation>Filmnamnen och filmserierna som listas är varumärken som tillhör respektive innehavare. Inget av filmföretagen i ”Halvane” stöder eller sponsrar programmet eller annat innehåll i det, och inget av filmföretagen är knutet till Tessvik.</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="63"/>
+            <location filename="../src/shell/SettingsView.cpp" line="62"/>
             <source>Version: %1 (%2)</source>
             <translation>Version: %1 (%2)</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="105"/>
+            <location filename="../src/shell/SettingsView.cpp" line="104"/>
             <source>Behaviour</source>
             <translation>Beteende</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="108"/>
+            <location filename="../src/shell/SettingsView.cpp" line="107"/>
             <source>Hide articles on start</source>
             <translation>Dölj artiklar vid start</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="112"/>
+            <location filename="../src/shell/SettingsView.cpp" line="111"/>
             <source>Show year first</source>
             <translation>Visa året först</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="115"/>
+            <location filename="../src/shell/SettingsView.cpp" line="114"/>
             <source>Don't collect data</source>
             <translation>Samla inte in data</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="122"/>
+            <location filename="../src/shell/SettingsView.cpp" line="121"/>
             <source>Start camera directly</source>
             <translation>Starta kameran direkt</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="131"/>
+            <location filename="../src/shell/SettingsView.cpp" line="130"/>
             <source>Save camera image</source>
             <translation>Spara kamerabilden</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="135"/>
+            <location filename="../src/shell/SettingsView.cpp" line="134"/>
             <source>Spread the word</source>
             <translation>Tipsa andra</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="137"/>
+            <location filename="../src/shell/SettingsView.cpp" line="136"/>
             <source>Tell a friend about 'Halvane'</source>
             <translation>Tipsa en vän om ”Halvane”</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="141"/>
+            <location filename="../src/shell/SettingsView.cpp" line="140"/>
             <source>Opinion</source>
             <translation>Åsikter</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="142"/>
+            <location filename="../src/shell/SettingsView.cpp" line="141"/>
             <source>Rate</source>
             <translation>Betygsätt</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="144"/>
+            <location filename="../src/shell/SettingsView.cpp" line="143"/>
             <source>Contact us</source>
             <translation>Kontakta oss</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="148"/>
+            <location filename="../src/shell/SettingsView.cpp" line="147"/>
             <source>Legal</source>
             <translation>Juridiskt</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="283"/>
+            <location filename="../src/shell/SettingsView.cpp" line="282"/>
             <source>Rating Halvane is not set up in this copy of Halvane.</source>
             <translation>Betygsättning är inte inställd i den här kopian av Halvane.</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="286"/>
+            <location filename="../src/shell/SettingsView.cpp" line="285"/>
             <source>The rating page could not be opened.</source>
             <translation>Betygssidan kunde inte öppnas.</translation>
         </message>
@@ -741,64 +789,30 @@ ditt fotobibliotek.</translation>
         </message>
         <message>
             <location filename="../src/shell/ShareDialog.cpp" line="157"/>
-            <location filename="../src/shell/ViewController.cpp" line="356"/>
-            <location filename="../src/shell/ViewController.cpp" line="372"/>
+            <location filename="../src/shell/ViewController.cpp" line="334"/>
+            <location filename="../src/shell/ViewController.cpp" line="350"/>
             <source>For some reason, you cannot send e-mail. Please check your default mail program.</source>
             <translation>Av någon anledning går det inte att skicka e-post. Kontrollera ditt förvalda e-postprogram.</translation>
         </message>
         <message>
-            <location filename="../src/shell/ViewController.cpp" line="363"/>
-            <source>Feedback by e-mail is not set up in this copy of Halvane.</source>
-            <translation>Återkoppling via e-post är inte inställd i den här kopian av Halvane.</translation>
-        </message>
-        <message>
-            <location filename="../src/shell/ViewController.cpp" line="380"/>
-            <source>Recommending Halvane is not set up in this copy of Halvane.</source>
-            <translation>Att rekommendera Halvane är inte inställt i den här kopian av Halvane.</translation>
-        </message>
-        <message>
-            <location filename="../src/shell/ViewController.cpp" line="383"/>
-            <source>Check out this awesome cool photo-app called Halvane.</source>
-            <translation>Kolla in den här grymma fotoappen som heter Halvane.</translation>
-        </message>
-        <message>
-            <location filename="../src/widgets/Popup.cpp" line="21"/>
-            <source>No</source>
-            <translation>Nej</translation>
-        </message>
-        <message>
-            <location filename="../src/widgets/Popup.cpp" line="21"/>
-            <source>Yes</source>
-            <translation>Ja</translation>
-        </message>
-        <message>
-            <source>Oops, you declined access to your photos.
-Press Settings below and
-allow Halvane to use
-your photo library.</source>
-            <translation type="vanished">Hoppsan, du nekade tillgång till dina bilder.
-Klicka på Inställningar nedan
-och låt Halvane använda
-ditt fotobibliotek.</translation>
-        </message>
-        <message>
-            <source>Save the image to your photo library as a copy</source>
-            <translation type="vanished">Spara bilden som en kopia i ditt fotobibliotek</translation>
-        </message>
-        <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="262"/>
-            <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
-            <translation>Den sparade redigeringen av det här fotot kan inte användas; fotot öppnas oredigerat.</translation>
-        </message>
-        <message>
-            <location filename="../src/shell/ViewController.cpp" line="242"/>
+            <location filename="../src/shell/ViewController.cpp" line="239"/>
             <source>The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it.</source>
             <translation>Inställningsfilen var skadad. De inställningar som inte gick att läsa har återställts; den skadade filen sparades bredvid.</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="18"/>
-            <source>Back</source>
-            <translation>Tillbaka</translation>
+            <location filename="../src/shell/ViewController.cpp" line="341"/>
+            <source>Feedback by e-mail is not set up in this copy of Halvane.</source>
+            <translation>Återkoppling via e-post är inte inställd i den här kopian av Halvane.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="358"/>
+            <source>Recommending Halvane is not set up in this copy of Halvane.</source>
+            <translation>Att rekommendera Halvane är inte inställt i den här kopian av Halvane.</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="361"/>
+            <source>Check out this awesome cool photo-app called Halvane.</source>
+            <translation>Kolla in den här grymma fotoappen som heter Halvane.</translation>
         </message>
         <message>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="19"/>
@@ -924,9 +938,32 @@ ditt fotobibliotek.</translation>
             <translation>Justera</translation>
         </message>
         <message>
-            <location filename="../src/content/PixabayView.cpp" line="210"/>
-            <source>The free photos could not be loaded.</source>
-            <translation>De kostnadsfria bilderna kunde inte hämtas.</translation>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>No</source>
+            <translation>Nej</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>Yes</source>
+            <translation>Ja</translation>
+        </message>
+        <message>
+            <source>Oops, you declined access to your photos.
+Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation type="vanished">Hoppsan, du nekade tillgång till dina bilder.
+Klicka på Inställningar nedan
+och låt Halvane använda
+ditt fotobibliotek.</translation>
+        </message>
+        <message>
+            <source>Save the image to your photo library as a copy</source>
+            <translation type="vanished">Spara bilden som en kopia i ditt fotobibliotek</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation type="vanished">Tillbaka</translation>
         </message>
     </context>
 </TS>

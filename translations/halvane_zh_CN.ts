@@ -4,19 +4,13 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/app/main.cpp" line="173"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
-            <source>There is no such file.</source>
-            <translation>文件不存在。</translation>
-        </message>
-        <message>
-            <location filename="../src/camera/CameraView.cpp" line="418"/>
+            <location filename="../src/camera/CameraView.cpp" line="435"/>
             <source>The picture could not be taken. Please try again.</source>
             <translation>无法拍摄照片，请重试。</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="493"/>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="722"/>
+            <location filename="../src/camera/CameraView.cpp" line="511"/>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="225"/>
             <source>The picture could not be saved.</source>
             <translation>无法保存照片。</translation>
         </message>
@@ -36,29 +30,37 @@
             <translation>或者设置 HALVANE_PIXABAY_HOST 和 HALVANE_PIXABAY_KEY，然后重新启动 Halvane。</translation>
         </message>
         <message>
-            <location filename="../src/content/EditorialToolbar.cpp" line="79"/>
+            <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
             <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
-            <location filename="../src/shell/CameraRollView.cpp" line="411"/>
-            <location filename="../src/shell/MainView.cpp" line="244"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="451"/>
+            <location filename="../src/shell/MainView.cpp" line="260"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
             <source>Settings</source>
             <translation>设置</translation>
         </message>
         <message>
-            <location filename="../src/content/PixabayView.cpp" line="336"/>
+            <location filename="../src/content/PixabayView.cpp" line="208"/>
+            <location filename="../src/content/PixabayView.cpp" line="377"/>
             <source>No internet</source>
             <translation>无网络连接</translation>
         </message>
         <message>
+            <location filename="../src/content/PixabayView.cpp" line="210"/>
+            <source>The free photos could not be loaded.</source>
+            <translation>无法加载免费照片。</translation>
+        </message>
+        <message>
             <location filename="../src/darkroom/BokehToolbar.cpp" line="13"/>
             <location filename="../src/layers/DarkroomBokehLayer.cpp" line="7"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
             <source>Bokeh</source>
             <translation>散景</translation>
         </message>
         <message>
             <location filename="../src/darkroom/CropToolbar.cpp" line="31"/>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="223"/>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="229"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="221"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="227"/>
             <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="120"/>
             <source>Original</source>
             <translation>原图</translation>
@@ -76,26 +78,31 @@
         </message>
         <message>
             <location filename="../src/darkroom/CropToolbarButtons.cpp" line="40"/>
-            <location filename="../src/layers/DarkroomCropLayer.cpp" line="13"/>
+            <location filename="../src/layers/DarkroomCropLayer.cpp" line="14"/>
             <source>Crop</source>
             <translation>裁剪</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="551"/>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="894"/>
-            <source>Do you want to quit editing?</source>
-            <translation>要退出编辑吗？</translation>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="189"/>
+            <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
+            <translation>无法使用此照片保存的编辑；照片将以未编辑状态打开。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="769"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="381"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="346"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="139"/>
+            <source>The picture could not be opened.</source>
+            <translation>无法打开照片。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="273"/>
             <source>The print is being developed</source>
             <translation>正在冲印照片</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="908"/>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="132"/>
-            <source>The picture could not be opened.</source>
-            <translation>无法打开照片。</translation>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="213"/>
+            <source>Do you want to quit editing?</source>
+            <translation>要退出编辑吗？</translation>
         </message>
         <message>
             <location filename="../src/darkroom/DustToolbar.cpp" line="13"/>
@@ -109,6 +116,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmControls.cpp" line="84"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="56"/>
             <source>Favorite</source>
             <translation>收藏</translation>
         </message>
@@ -119,46 +127,52 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="28"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="50"/>
             <source>Favorites</source>
             <translation>收藏</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="29"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
-            <location filename="../src/film/Film.cpp" line="17"/>
+            <location filename="../src/film/Film.cpp" line="19"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="51"/>
             <source>Color</source>
             <translation>彩色</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="30"/>
-            <location filename="../src/film/Film.cpp" line="16"/>
+            <location filename="../src/film/Film.cpp" line="18"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="52"/>
             <source>Slide</source>
             <translation>反转片</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="31"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="53"/>
             <source>B&amp;W</source>
             <translation>黑白</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="32"/>
-            <location filename="../src/film/Film.cpp" line="18"/>
+            <location filename="../src/film/Film.cpp" line="20"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="54"/>
             <source>Instant</source>
             <translation>拍立得</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="33"/>
-            <location filename="../src/film/Film.cpp" line="20"/>
+            <location filename="../src/film/Film.cpp" line="22"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="55"/>
             <source>Infrared</source>
             <translation>红外</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="506"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="508"/>
             <source>&quot;%1&quot; is in use.</source>
             <translation>“%1”正在使用中。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/FilmToolbar.cpp" line="507"/>
+            <location filename="../src/darkroom/FilmToolbar.cpp" line="509"/>
             <source>Choose another film first, then remove this one.</source>
             <translation>请先选择其他胶片，再删除这一款。</translation>
         </message>
@@ -191,7 +205,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="50"/>
-            <location filename="../src/film/Film.cpp" line="19"/>
+            <location filename="../src/film/Film.cpp" line="21"/>
             <source>Black &amp; White</source>
             <translation>黑白</translation>
         </message>
@@ -214,6 +228,7 @@
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="60"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="81"/>
             <location filename="../src/darkroom/SaveToolbarButtons.cpp" line="36"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="30"/>
             <source>Cancel</source>
             <translation>取消</translation>
         </message>
@@ -303,84 +318,85 @@ has been saved.</source>
             <translation>确定</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="125"/>
+            <location filename="../src/film/CustomFilms.cpp" line="179"/>
             <source>The look needs a name.</source>
             <translation>请为这个风格命名。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="127"/>
+            <location filename="../src/film/CustomFilms.cpp" line="181"/>
             <source>The name holds characters that cannot be shown.</source>
             <translation>名称中含有无法显示的字符。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="129"/>
+            <location filename="../src/film/CustomFilms.cpp" line="183"/>
             <source>The name is longer than %1 characters.</source>
             <translation>名称超过了 %1 个字符。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="131"/>
+            <location filename="../src/film/CustomFilms.cpp" line="185"/>
             <source>A name of digits alone would read as a film number.</source>
             <translation>纯数字的名称会被当作胶片编号。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="135"/>
+            <location filename="../src/film/CustomFilms.cpp" line="189"/>
             <source>A film named &quot;%1&quot; already exists.</source>
             <translation>已有名为“%1”的胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="137"/>
+            <location filename="../src/film/CustomFilms.cpp" line="191"/>
             <source>A look goes into the colour or the black and white films.</source>
             <translation>风格只能归入彩色胶片或黑白胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="142"/>
+            <location filename="../src/film/CustomFilms.cpp" line="196"/>
             <source>The ISO must be one of %1.</source>
             <translation>ISO 必须是以下数值之一：%1。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="154"/>
+            <location filename="../src/film/CustomFilms.cpp" line="208"/>
             <source>The lookup picture is not a 64-level lookup.</source>
             <translation>该 LUT 图片不是 64 级的查找表。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="159"/>
+            <location filename="../src/film/CustomFilms.cpp" line="213"/>
             <source>The lookup picture could not be encoded.</source>
             <translation>无法编码该 LUT 图片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="181"/>
-            <location filename="../src/film/CustomFilms.cpp" line="188"/>
+            <location filename="../src/film/CustomFilms.cpp" line="241"/>
+            <location filename="../src/film/CustomFilms.cpp" line="248"/>
             <source>The look could not be stored: %1</source>
             <translation>无法保存该风格：%1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="198"/>
-            <location filename="../src/film/CustomFilms.cpp" line="236"/>
+            <location filename="../src/film/CustomFilms.cpp" line="258"/>
+            <location filename="../src/film/CustomFilms.cpp" line="298"/>
             <source>The film catalogue could not be saved: %1</source>
             <translation>无法保存胶片目录：%1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="224"/>
+            <location filename="../src/film/CustomFilms.cpp" line="286"/>
             <source>There is no film %1.</source>
             <translation>没有编号为 %1 的胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="228"/>
+            <location filename="../src/film/CustomFilms.cpp" line="290"/>
             <source>&quot;%1&quot; is one of the program's own films; only custom films can be removed.</source>
             <translation>“%1”是程序自带的胶片，只能删除自定义胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="264"/>
+            <location filename="../src/film/CustomFilms.cpp" line="326"/>
             <source>Film %1 is one of the program's own films; only custom films can be removed.</source>
             <translation>胶片 %1 是程序自带的胶片，只能删除自定义胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="266"/>
+            <location filename="../src/film/CustomFilms.cpp" line="328"/>
             <source>There is no custom film &quot;%1&quot;.</source>
             <translation>没有名为“%1”的自定义胶片。</translation>
         </message>
         <message>
             <location filename="../src/layers/DarkroomContrastLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
             <source>Contrast</source>
             <translation>对比度</translation>
         </message>
@@ -396,11 +412,12 @@ has been saved.</source>
         </message>
         <message>
             <location filename="../src/layers/DarkroomExposureLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="34"/>
             <source>Exposure</source>
             <translation>曝光</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomFilmLayer.cpp" line="26"/>
+            <location filename="../src/layers/DarkroomFilmLayer.cpp" line="30"/>
             <source>Film</source>
             <translation>胶片</translation>
         </message>
@@ -411,6 +428,7 @@ has been saved.</source>
         </message>
         <message>
             <location filename="../src/layers/DarkroomSaturationLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="36"/>
             <source>Saturation</source>
             <translation>饱和度</translation>
         </message>
@@ -421,6 +439,7 @@ has been saved.</source>
         </message>
         <message>
             <location filename="../src/layers/DarkroomSharpenLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="37"/>
             <source>Sharpen</source>
             <translation>锐化</translation>
         </message>
@@ -441,18 +460,39 @@ has been saved.</source>
         </message>
         <message>
             <location filename="../src/layers/DarkroomVignetteLayer.cpp" line="6"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="38"/>
             <source>Vignette</source>
             <translation>暗角</translation>
         </message>
         <message>
-            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="176"/>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="217"/>
             <source>All Photos</source>
             <translation>所有照片</translation>
         </message>
         <message>
-            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="177"/>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="218"/>
             <source>Recently Added</source>
             <translation>最近添加</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="282"/>
+            <source>Halvane has no access to your photo library.</source>
+            <translation>Halvane 无法访问您的照片图库。</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="286"/>
+            <source>This photo is no longer in your photo library.</source>
+            <translation>这张照片已不在您的照片图库中。</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="293"/>
+            <source>The raw original stays untouched, but its folder cannot take the edited picture. Create a copy or share it instead.</source>
+            <translation>RAW 原片保持不变，但其所在文件夹无法存放编辑后的图片。请改为创建副本或分享。</translation>
+        </message>
+        <message>
+            <location filename="../src/platform/photos/PhotoLibrary.cpp" line="295"/>
+            <source>The photo's folder cannot be written to. Create a copy or share the picture instead.</source>
+            <translation>无法写入照片所在的文件夹。请改为创建副本或分享图片。</translation>
         </message>
         <message>
             <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="31"/>
@@ -510,7 +550,7 @@ your photo library.</source>
             <translation>欢迎使用 Halvane！</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="375"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="415"/>
             <source>Halvane cannot reach your photo folder
 %1
 It was moved, renamed or unplugged.</source>
@@ -519,8 +559,8 @@ It was moved, renamed or unplugged.</source>
 它可能已被移动、重命名或断开连接。</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="384"/>
-            <location filename="../src/shell/MainView.cpp" line="238"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="424"/>
+            <location filename="../src/shell/MainView.cpp" line="254"/>
             <source>Press Settings below and
 allow Halvane to use
 your photo library.</source>
@@ -565,24 +605,32 @@ your photo library.</source>
             <translation>Halvane 想要使用相机。</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="195"/>
+            <location filename="../src/shell/MainView.cpp" line="213"/>
+            <location filename="../src/shell/MainView.cpp" line="392"/>
             <source>My Photos</source>
             <translation>我的照片</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="203"/>
+            <location filename="../src/shell/MainView.cpp" line="220"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="47"/>
             <source>Free photos</source>
             <translation>免费图片</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="413"/>
+            <location filename="../src/shell/MainView.cpp" line="441"/>
             <source>Don't you have any cool photos?</source>
             <translation>没有满意的照片？</translation>
         </message>
         <message>
-            <location filename="../src/shell/MainView.cpp" line="414"/>
+            <location filename="../src/shell/MainView.cpp" line="442"/>
             <source>Swipe to the left and use images from Pixabay, for free</source>
             <translation>向左滑动，免费使用 Pixabay 上的图片</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="34"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="52"/>
+            <source>There is no such file.</source>
+            <translation>文件不存在。</translation>
         </message>
         <message>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="35"/>
@@ -595,97 +643,97 @@ your photo library.</source>
             <translation>没有读取权限。</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="99"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="106"/>
             <source>It is not a picture Halvane can read.</source>
             <translation>这不是 Halvane 能读取的图片。</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="133"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="140"/>
             <source>These pictures could not be opened:</source>
             <translation>以下照片无法打开：</translation>
         </message>
         <message>
-            <location filename="../src/shell/PhotoOpenQueue.cpp" line="145"/>
+            <location filename="../src/shell/PhotoOpenQueue.cpp" line="152"/>
             <source>more</source>
             <translation>个其他文件</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="56"/>
+            <location filename="../src/shell/SettingsView.cpp" line="55"/>
             <source>The film names and lines listed are the brands and trademarks of their respective holders. None of the film companies in 'Halvane' endorse or sponsor it or any other content contained in this app, nor are any of the film companies affiliated with Tessvik.</source>
             <translation>所列胶片名称及系列均为其各自所有者的品牌和商标。“Halvane”中出现的胶片公司均未为本程序或其中的任何内容背书或提供赞助，也均与 Tessvik 无关联。</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="63"/>
+            <location filename="../src/shell/SettingsView.cpp" line="62"/>
             <source>Version: %1 (%2)</source>
             <translation>版本：%1 (%2)</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="105"/>
+            <location filename="../src/shell/SettingsView.cpp" line="104"/>
             <source>Behaviour</source>
             <translation>常规</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="108"/>
+            <location filename="../src/shell/SettingsView.cpp" line="107"/>
             <source>Hide articles on start</source>
             <translation>启动时隐藏文章</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="112"/>
+            <location filename="../src/shell/SettingsView.cpp" line="111"/>
             <source>Show year first</source>
             <translation>年份显示在前</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="115"/>
+            <location filename="../src/shell/SettingsView.cpp" line="114"/>
             <source>Don't collect data</source>
             <translation>不收集数据</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="122"/>
+            <location filename="../src/shell/SettingsView.cpp" line="121"/>
             <source>Start camera directly</source>
             <translation>启动时直接打开相机</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="131"/>
+            <location filename="../src/shell/SettingsView.cpp" line="130"/>
             <source>Save camera image</source>
             <translation>保存拍摄的照片</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="135"/>
+            <location filename="../src/shell/SettingsView.cpp" line="134"/>
             <source>Spread the word</source>
             <translation>分享</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="137"/>
+            <location filename="../src/shell/SettingsView.cpp" line="136"/>
             <source>Tell a friend about 'Halvane'</source>
             <translation>向朋友推荐“Halvane”</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="141"/>
+            <location filename="../src/shell/SettingsView.cpp" line="140"/>
             <source>Opinion</source>
             <translation>反馈</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="142"/>
+            <location filename="../src/shell/SettingsView.cpp" line="141"/>
             <source>Rate</source>
             <translation>评分</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="144"/>
+            <location filename="../src/shell/SettingsView.cpp" line="143"/>
             <source>Contact us</source>
             <translation>联系我们</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="148"/>
+            <location filename="../src/shell/SettingsView.cpp" line="147"/>
             <source>Legal</source>
             <translation>法律信息</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="283"/>
+            <location filename="../src/shell/SettingsView.cpp" line="282"/>
             <source>Rating Halvane is not set up in this copy of Halvane.</source>
             <translation>此 Halvane 副本未设置评分功能。</translation>
         </message>
         <message>
-            <location filename="../src/shell/SettingsView.cpp" line="286"/>
+            <location filename="../src/shell/SettingsView.cpp" line="285"/>
             <source>The rating page could not be opened.</source>
             <translation>无法打开评分页面。</translation>
         </message>
@@ -738,63 +786,30 @@ your photo library.</source>
         </message>
         <message>
             <location filename="../src/shell/ShareDialog.cpp" line="157"/>
-            <location filename="../src/shell/ViewController.cpp" line="356"/>
-            <location filename="../src/shell/ViewController.cpp" line="372"/>
+            <location filename="../src/shell/ViewController.cpp" line="334"/>
+            <location filename="../src/shell/ViewController.cpp" line="350"/>
             <source>For some reason, you cannot send e-mail. Please check your default mail program.</source>
             <translation>由于某种原因，无法发送邮件。请检查默认的邮件程序。</translation>
         </message>
         <message>
-            <location filename="../src/shell/ViewController.cpp" line="363"/>
-            <source>Feedback by e-mail is not set up in this copy of Halvane.</source>
-            <translation>此 Halvane 副本未设置邮件反馈。</translation>
-        </message>
-        <message>
-            <location filename="../src/shell/ViewController.cpp" line="380"/>
-            <source>Recommending Halvane is not set up in this copy of Halvane.</source>
-            <translation>此 Halvane 副本未设置推荐功能。</translation>
-        </message>
-        <message>
-            <location filename="../src/shell/ViewController.cpp" line="383"/>
-            <source>Check out this awesome cool photo-app called Halvane.</source>
-            <translation>推荐一款超酷的照片应用：Halvane。</translation>
-        </message>
-        <message>
-            <location filename="../src/widgets/Popup.cpp" line="21"/>
-            <source>No</source>
-            <translation>否</translation>
-        </message>
-        <message>
-            <location filename="../src/widgets/Popup.cpp" line="21"/>
-            <source>Yes</source>
-            <translation>是</translation>
-        </message>
-        <message>
-            <source>Oops, you declined access to your photos.
-Press Settings below and
-allow Halvane to use
-your photo library.</source>
-            <translation type="vanished">哎呀，你拒绝了访问照片。
-请点击下方的“设置”，
-允许 Halvane 使用你的照片库。</translation>
-        </message>
-        <message>
-            <source>Save the image to your photo library as a copy</source>
-            <translation type="vanished">将照片另存一份到照片库</translation>
-        </message>
-        <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="262"/>
-            <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
-            <translation>无法使用此照片保存的编辑；照片将以未编辑状态打开。</translation>
-        </message>
-        <message>
-            <location filename="../src/shell/ViewController.cpp" line="242"/>
+            <location filename="../src/shell/ViewController.cpp" line="239"/>
             <source>The settings file was damaged. The settings that could not be read were reset; the damaged file was kept beside it.</source>
             <translation>设置文件已损坏。无法读取的设置已被重置；损坏的文件已保存在其旁边。</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="18"/>
-            <source>Back</source>
-            <translation>返回</translation>
+            <location filename="../src/shell/ViewController.cpp" line="341"/>
+            <source>Feedback by e-mail is not set up in this copy of Halvane.</source>
+            <translation>此 Halvane 副本未设置邮件反馈。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="358"/>
+            <source>Recommending Halvane is not set up in this copy of Halvane.</source>
+            <translation>此 Halvane 副本未设置推荐功能。</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/ViewController.cpp" line="361"/>
+            <source>Check out this awesome cool photo-app called Halvane.</source>
+            <translation>推荐一款超酷的照片应用：Halvane。</translation>
         </message>
         <message>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="19"/>
@@ -920,9 +935,31 @@ your photo library.</source>
             <translation>调整</translation>
         </message>
         <message>
-            <location filename="../src/content/PixabayView.cpp" line="210"/>
-            <source>The free photos could not be loaded.</source>
-            <translation>无法加载免费照片。</translation>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>No</source>
+            <translation>否</translation>
+        </message>
+        <message>
+            <location filename="../src/widgets/Popup.cpp" line="21"/>
+            <source>Yes</source>
+            <translation>是</translation>
+        </message>
+        <message>
+            <source>Oops, you declined access to your photos.
+Press Settings below and
+allow Halvane to use
+your photo library.</source>
+            <translation type="vanished">哎呀，你拒绝了访问照片。
+请点击下方的“设置”，
+允许 Halvane 使用你的照片库。</translation>
+        </message>
+        <message>
+            <source>Save the image to your photo library as a copy</source>
+            <translation type="vanished">将照片另存一份到照片库</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation type="vanished">返回</translation>
         </message>
     </context>
 </TS>

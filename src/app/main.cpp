@@ -15,6 +15,7 @@
 #include "film/FilmEngine.h"
 #include "platform/Localization.h"
 #include "platform/Paths.h"
+#include "platform/WorkerPool.h"
 #include "platform/qt/QtTranslator.h"
 #include "platform/views/Window.h"
 #include "shell/AppDelegate.h"
@@ -189,5 +190,8 @@ int main(int argc, char** argv) {
                          [&window, points] { DesktopState::saveWindow(window, points); });
     }
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // No work of ours may run on while the program's objects and statics go.
+    WorkerQueues::process().stop();
+    return code;
 }

@@ -20,7 +20,9 @@ WorkerPool::WorkerPool(std::string name, unsigned threads, int niceness) {
         threads_.emplace_back([shared = shared_, name, niceness] { loop(shared, name, niceness); });
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { stop(); }
+
+void WorkerPool::stop() {
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->stopping = true;
@@ -29,6 +31,7 @@ WorkerPool::~WorkerPool() {
     shared_->ready.notify_all();
     for (auto& t : threads_) {
         // A worker cannot wait for itself; it ends on its own, holding the queue.
+        if (!t.joinable()) continue;
         if (t.get_id() == std::this_thread::get_id()) t.detach();
         else t.join();
     }
@@ -103,6 +106,11 @@ WorkerPool& WorkerQueues::pool(WorkQueue queue) {
 
 void WorkerQueues::post(WorkQueue queue, WorkPriority priority, Task task) {
     pool(queue).post(priority, std::move(task));
+}
+
+void WorkerQueues::stop() {
+    for (auto* pool : {render_.get(), library_.get(), camera_.get()})
+        if (pool) pool->stop();
 }
 
 WorkerQueues& WorkerQueues::process() {

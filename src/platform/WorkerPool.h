@@ -34,6 +34,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void post(WorkPriority priority, Task task);
+    // Drops what waits, lets what runs finish and ends the threads; later
+    // posts are ignored. The destructor does the same.
+    void stop();
     unsigned threadCount() const { return unsigned(threads_.size()); }
     // Tasks waiting, not counting those running.
     size_t waiting() const;
@@ -61,6 +64,8 @@ public:
     explicit WorkerQueues(unsigned renderThreads = 0);
     void post(WorkQueue queue, WorkPriority priority, Task task);
     WorkerPool& pool(WorkQueue queue);
+    // Every queue stopped, as a program does before its objects go.
+    void stop();
 
     // The process's queues, made on first use and kept to the end.
     static WorkerQueues& process();

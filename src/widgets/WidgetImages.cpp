@@ -29,8 +29,10 @@ struct CacheKey {
 std::mutex cacheMutex;
 std::map<CacheKey, QImage>& cache()
 {
-    static std::map<CacheKey, QImage> pictures;
-    return pictures;
+    // Never destroyed: the library queue may still be filling it while the
+    // program exits.
+    static auto* pictures = new std::map<CacheKey, QImage>();
+    return *pictures;
 }
 
 void releaseBitmap(void* info)
