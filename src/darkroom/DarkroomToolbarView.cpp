@@ -688,10 +688,10 @@ std::vector<MyButton*> DarkroomToolbarView::keyRow(int row) const
     if (!bar || bar->center().y() >= height())
         return buttons;
     // Every shown button of the bar, in reading order along the strip.
-    std::vector<View*> todo {bar};
-    while (!todo.empty()) {
-        View* v = todo.back();
-        todo.pop_back();
+    std::vector<View*> unvisited {bar};
+    while (!unvisited.empty()) {
+        View* v = unvisited.back();
+        unvisited.pop_back();
         if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled())
             continue;
         if (auto* b = qobject_cast<MyButton*>(v); b && v != bar) {
@@ -699,7 +699,7 @@ std::vector<MyButton*> DarkroomToolbarView::keyRow(int row) const
             continue;
         }
         for (View* c : v->subviews())
-            todo.push_back(c);
+            unvisited.push_back(c);
     }
     std::sort(buttons.begin(), buttons.end(), [](MyButton* a, MyButton* b) {
         const QRectF ra = a->modelFrameInWindow();
