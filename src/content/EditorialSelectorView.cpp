@@ -121,7 +121,7 @@ bool EditorialSelectorView::keyPressed(QKeyEvent* event) {
     if (m_open || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     const double page = std::max(45.0, height() - 90.0);
     const double y = m_collection->contentOffset().y();
-    const double maxY = std::max(0.0, m_collection->maximumContentOffset().y());
+    if (m_collection->scrollVerticallyForKey(event->key(), page)) return true;
     switch (event->key()) {
     case Qt::Key_Down:
     case Qt::Key_Up: {
@@ -146,18 +146,6 @@ bool EditorialSelectorView::keyPressed(QKeyEvent* event) {
     case Qt::Key_Enter:
         if (m_focusRing->isHidden()) return false;
         didSelectItem(*m_collection, m_focusedIndex);
-        return true;
-    case Qt::Key_PageDown:
-        m_collection->setContentOffset(QPointF(0, std::min(maxY, y + page)), true);
-        return true;
-    case Qt::Key_PageUp:
-        m_collection->setContentOffset(QPointF(0, std::max(0.0, y - page)), true);
-        return true;
-    case Qt::Key_Home:
-        m_collection->setContentOffset(QPointF(0, 0), true);
-        return true;
-    case Qt::Key_End:
-        m_collection->setContentOffset(QPointF(0, maxY), true);
         return true;
     default:
         return false;

@@ -498,20 +498,8 @@ bool CameraRollView::handleKey(int key) {
     const int count = int(m_allPhotos.size());
     const double page = std::max(45.0, height() - 90.0);
     const double y = m_collection->contentOffset().y();
-    const double maxY = std::max(0.0, m_collection->maximumContentOffset().y());
+    if (m_collection->scrollVerticallyForKey(key, page)) return true;
     switch (key) {
-    case Qt::Key_PageDown:
-        m_collection->setContentOffset(QPointF(0, std::min(maxY, y + page)), true);
-        return true;
-    case Qt::Key_PageUp:
-        m_collection->setContentOffset(QPointF(0, std::max(0.0, y - page)), true);
-        return true;
-    case Qt::Key_Home:
-        m_collection->setContentOffset(QPointF(0, 0), true);
-        return true;
-    case Qt::Key_End:
-        m_collection->setContentOffset(QPointF(0, maxY), true);
-        return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:

@@ -40,6 +40,28 @@ QPointF ScrollView::maximumContentOffset() const
     return {std::max(0.0, m_contentSize.width() - width()), std::max(0.0, m_contentSize.height() - height())};
 }
 
+bool ScrollView::scrollVerticallyForKey(int key, double page)
+{
+    const double y = contentOffset().y();
+    const double maxY = maximumContentOffset().y();
+    switch (key) {
+    case Qt::Key_PageDown:
+        setContentOffset(QPointF(0, std::min(maxY, y + page)), true);
+        return true;
+    case Qt::Key_PageUp:
+        setContentOffset(QPointF(0, std::max(0.0, y - page)), true);
+        return true;
+    case Qt::Key_Home:
+        setContentOffset(QPointF(0, 0), true);
+        return true;
+    case Qt::Key_End:
+        setContentOffset(QPointF(0, maxY), true);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ScrollView::canScrollX() const
 {
     return m_scrollEnabled && (m_contentSize.width() > width() + 0.5 || m_alwaysBounceHorizontal);

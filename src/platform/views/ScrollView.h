@@ -28,6 +28,8 @@ public:
     QPointF minimumContentOffset() const { return {0.0, 0.0}; }
     QPointF maximumContentOffset() const;
     void scrollRectToVisible(const QRectF& rect, bool animated);
+    // Page Up/Down by `page` points, Home and End, animated; false for any other key.
+    bool scrollVerticallyForKey(int key, double page);
 
     bool isPagingEnabled() const { return m_paging; }
     void setPagingEnabled(bool paging) { m_paging = paging; }
