@@ -477,7 +477,10 @@ void CameraRollView::showAppsSettings() {
             return;
         }
         library().setRoot(LibraryAuthorization::libraryRoot());
+        // The old folder's photographs must not show while the new one is listed.
         m_currentAssetCollection.reset();
+        m_allPhotos.clear();
+        reloadGrid();
         startWithADefaultFolder();
     });
 }

@@ -522,7 +522,9 @@ void PhotoBrowserTest::aVanishedLibraryFolderGivesTheDeclinedState() {
     TemporaryLibrary::answerLibrary(int(LibraryAccessAnswer::Choice::ChooseFolder), other);
     tapAt(*window_, grid_->declinedButton()->convertRectTo(grid_->declinedButton()->bounds(), nullptr).center());
     QVERIFY(waitUntil([&] { return !grid_->isShowingDeclinedAccess(); }));
-    QCOMPARE(int(grid_->allPhotos().size()), 1);
+    // The vanished folder's photographs never come back, not even while listing.
+    QVERIFY(grid_->allPhotos().size() <= 1);
+    QVERIFY(waitUntil([&] { return grid_->allPhotos().size() == 1; }));
     QCOMPARE(photoNumber(grid_->allPhotos()[0]), 7);
 }
 
