@@ -168,7 +168,7 @@ FilmToolbar::FilmToolbar(const QRectF& frame, const std::string& package, FilmGr
     // The photograph may arrive (or be replaced by its full size) after the strip was made.
     NotificationCenter::defaultCenter().addObserver(this, notification::updateToolbarWithInitialImage,
         [this](const Notification&) { updateToolbarWithInitialImage(); });
-    NotificationCenter::defaultCenter().addObserver(this, CustomFilms::kCatalogueChanged,
+    NotificationCenter::defaultCenter().addObserver(this, notification::filmCatalogueHasChanged,
         [this](const Notification& n) {
             const auto* added = std::any_cast<FilmRef>(&n.object);
             catalogueChanged(added ? *added : nullptr);

@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "foundation/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
@@ -258,7 +259,7 @@ FilmRef CustomFilms::addCustomFilm(const BitmapRef& lookupPicture, const Request
         setError(error, filled("The film catalogue could not be saved: %1", reason));
         return nullptr;
     }
-    NotificationCenter::defaultCenter().post(kCatalogueChanged, film);
+    NotificationCenter::defaultCenter().post(notification::filmCatalogueHasChanged, film);
     return film;
 }
 
@@ -308,8 +309,8 @@ bool CustomFilms::removeCustomFilm(int filmId, std::string* error) {
     // The look itself stays: edits saved with the film name it by id and
     // still develop with it (its id is never given again).
 
-    if (film->getFavorite()) NotificationCenter::defaultCenter().post("filmHasChangedFavorite");
-    NotificationCenter::defaultCenter().post(kCatalogueChanged);
+    if (film->getFavorite()) NotificationCenter::defaultCenter().post(notification::filmHasChangedFavorite);
+    NotificationCenter::defaultCenter().post(notification::filmCatalogueHasChanged);
     return true;
 }
 
@@ -344,8 +345,8 @@ bool CustomFilms::refreshFromDisk() {
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     if (before == after) return false;
-    NotificationCenter::defaultCenter().post("filmHasChangedFavorite");
-    NotificationCenter::defaultCenter().post(kCatalogueChanged);
+    NotificationCenter::defaultCenter().post(notification::filmHasChangedFavorite);
+    NotificationCenter::defaultCenter().post(notification::filmCatalogueHasChanged);
     return true;
 }
 

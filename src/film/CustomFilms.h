@@ -29,9 +29,6 @@ public:
     static constexpr int kFirstId = 10000;
     static constexpr int kDefaultIso = 400;
     static constexpr std::size_t kMaxNameLength = 40;
-    // Posted (with the added film as object, or none after a removal) when
-    // a custom film comes or goes; the film pickers rebuild.
-    static constexpr const char* kCatalogueChanged = "filmCatalogueHasChanged";
 
     struct Request {
         std::string name;

@@ -16,6 +16,8 @@ inline constexpr const char* hideImageWhenEnteringDarkroom = "hideImageWhenEnter
 inline constexpr const char* updateToolbarWithInitialImage = "updateToolbarWithInitialImage";
 inline constexpr const char* filmSelectedToUseInCamera = "filmSelectedToUseInCamera";
 inline constexpr const char* filmHasChangedFavorite = "filmHasChangedFavorite";
+// A custom film came (object: the film) or went (no object); film pickers rebuild.
+inline constexpr const char* filmCatalogueHasChanged = "filmCatalogueHasChanged";
 inline constexpr const char* showHideDateText = "showHideDateText";
 inline constexpr const char* changeCropSize = "changeCropSize";
 inline constexpr const char* LayerEngineIsProcessingLayer = "LayerEngineIsProcessingLayer";

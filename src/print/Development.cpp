@@ -6,6 +6,7 @@
 #include "layers/LayerEngine.h"
 #include "platform/CancelToken.h"
 #include "platform/Dispatch.h"
+#include "foundation/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/filters/CIContext.h"
@@ -105,7 +106,7 @@ BitmapRef Development::step(const BitmapRef& picture, size_t index) {
     if (options_.postProgress) {
         char text[32];
         std::snprintf(text, sizeof text, "%d_%d", int(index + 1), int(plan_.size()));
-        NotificationCenter::defaultCenter().post("LayerEngineIsProcessingLayer", std::string(text));
+        NotificationCenter::defaultCenter().post(notification::LayerEngineIsProcessingLayer, std::string(text));
     }
     if (options_.progress) options_.progress(int(index + 1), int(plan_.size()));
     if (index + 1 < plan_.size()) engine_.addFullNegativeToLayerEngine(fullNegative_);

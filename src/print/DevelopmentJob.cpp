@@ -2,6 +2,7 @@
 
 #include "layers/LayerEngine.h"
 #include "platform/Dispatch.h"
+#include "foundation/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 
 namespace halvane {
@@ -41,7 +42,7 @@ void DevelopmentJob::run(PrintRef print, BitmapRef negative, Development::Option
         Dispatch::main([weak, post, progress = Progress{done, total}] {
             auto self = weak.lock();
             if (!self || self->cancel_.isCancelled()) return;
-            if (post) NotificationCenter::defaultCenter().post("LayerEngineIsProcessingLayer", progressText(progress));
+            if (post) NotificationCenter::defaultCenter().post(notification::LayerEngineIsProcessingLayer, progressText(progress));
             if (self->progress_) self->progress_(progress);
         });
     };

@@ -205,9 +205,11 @@ bool CameraRollFolderView::keyPressed(QKeyEvent* event) {
         removeUs();
         return true;
     case Qt::Key_Up:
+    case Qt::Key_Backtab:
         setHighlightedRow(m_highlightedRow < 0 ? 0 : m_highlightedRow - 1);
         return true;
     case Qt::Key_Down:
+    case Qt::Key_Tab:
         setHighlightedRow(m_highlightedRow + 1);
         return true;
     case Qt::Key_Return:

@@ -316,9 +316,78 @@ QVariant SettingsView::itemChange(GraphicsItemChange change, const QVariant& val
 }
 
 bool SettingsView::keyPressed(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape) return false;
-    removeUs();
-    return true;
+    const int count = int(SwitchCount + ButtonCount);
+    auto step = [&](int direction) {
+        int row = m_focusedRow;
+        for (int tried = 0; tried < count; ++tried) {
+            row = row < 0 ? (direction > 0 ? 0 : count - 1) : (row + direction + count) % count;
+            if (rowIsEnabled(row)) break;
+        }
+        focusRow(row);
+    };
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        removeUs();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Tab:
+        step(+1);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Backtab:
+        step(-1);
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) pressFocusedRow();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<View*> SettingsView::keyRows() const {
+    std::vector<View*> rows;
+    for (Switch* control : m_switches) rows.push_back(control);
+    for (MyButton* button : m_buttons) rows.push_back(button);
+    return rows;
+}
+
+bool SettingsView::rowIsEnabled(int row) const {
+    const std::vector<View*> rows = keyRows();
+    return row >= 0 && row < int(rows.size()) && rows[std::size_t(row)] &&
+           rows[std::size_t(row)]->isUserInteractionEnabled();
+}
+
+void SettingsView::focusRow(int row) {
+    if (!rowIsEnabled(row) || !m_holder) return;
+    m_focusedRow = row;
+    // The ring goes round the whole row, whose control is the switch or the button.
+    View* rowView = keyRows()[std::size_t(row)]->superview();
+    View* panel = rowView->superview();
+    if (!m_focusRing) {
+        auto ring = std::make_unique<View>(QRectF());
+        ring->setBackgroundColor(Qt::transparent);
+        ring->setBorderWidth(2);
+        ring->setCornerRadius(6);
+        ring->setUserInteractionEnabled(false);
+        m_focusRing = m_holder->addSubview(std::move(ring));
+    }
+    m_focusRing->setBorderColor(textColor());
+    const QRectF inPanel = rowView->frame().intersected(panel->bounds()).adjusted(4, 1, -4, -1);
+    m_focusRing->setFrame(panel->convertRectTo(inPanel, m_holder));
+    m_holder->bringSubviewToFront(m_focusRing);
+    m_holder->scrollRectToVisible(m_focusRing->frame().adjusted(0, -22.5, 0, 22.5), false);
+}
+
+void SettingsView::pressFocusedRow() {
+    if (!rowIsEnabled(m_focusedRow)) return;
+    if (m_focusedRow < int(SwitchCount)) {
+        m_switches[m_focusedRow]->toggle();
+        return;
+    }
+    m_buttons[m_focusedRow - int(SwitchCount)]->activate();
 }
 
 } // namespace halvane

@@ -65,12 +65,15 @@ public:
     TextView* legalText() const { return m_legal; }
     Label* versionLabel() const { return m_version; }
     bool isClosing() const { return m_closing; }
+    // The row the keyboard marks (-1: none); rows count the switches, then the buttons.
+    int focusedRow() const { return m_focusedRow; }
+    View* focusRing() const { return m_focusRing; }
 
     static QString legalNotice();
     static QString versionText();
 
 public:
-    // Escape closes the sheet.
+    // Escape closes the sheet; arrows and Tab walk the rows, Space or Enter presses one.
     bool acceptsKeys() const override { return true; }
     bool keyPressed(QKeyEvent* event) override;
 protected:
@@ -78,6 +81,11 @@ protected:
 
 private:
     QColor textColor() const;
+    // The rows the keyboard can press, top to bottom.
+    std::vector<View*> keyRows() const;
+    bool rowIsEnabled(int row) const;
+    void focusRow(int row);
+    void pressFocusedRow();
 
     ScrollView* m_holder = nullptr;
     MyButton* m_backButton = nullptr;
@@ -87,6 +95,8 @@ private:
     Label* m_version = nullptr;
     double m_nextPanelTop = 135.0;
     bool m_closing = false;
+    int m_focusedRow = -1;
+    View* m_focusRing = nullptr;
 };
 
 } // namespace halvane

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/NotificationNames.h"
 #include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
 #include "foundation/Settings.h"
@@ -70,7 +71,7 @@ protected:
 TEST_F(CustomFilmsTest, AnImportedLookIsListedUnderCustomInItsGroupAndKept) {
     int changes = 0;
     FilmRef announced;
-    NotificationCenter::defaultCenter().addObserver(this, CustomFilms::kCatalogueChanged, [&](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserver(this, notification::filmCatalogueHasChanged, [&](const Notification& n) {
         ++changes;
         if (auto film = std::any_cast<FilmRef>(&n.object)) announced = *film;
     });

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/NotificationNames.h"
 #include "hostile/HostileSupport.h"
 #include "film/CustomFilms.h"
 #include "film/FilmEngine.h"
@@ -100,7 +101,7 @@ TEST_F(ConcurrentImports, ARunningProgramSeesLooksAddedAndRemovedOnTheCommandLin
     writeFile(cube, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
     int told = 0;
     int observer = 0;
-    NotificationCenter::defaultCenter().addObserver(&observer, CustomFilms::kCatalogueChanged,
+    NotificationCenter::defaultCenter().addObserver(&observer, notification::filmCatalogueHasChanged,
                                                     [&](const Notification&) { ++told; });
     auto runToTheEnd = [](const std::vector<std::string>& args) {
         int status = -1;

@@ -60,6 +60,7 @@ private slots:
     void theServiceRowsLogAndAskTheRoot();
     void rateOpensTheConfiguredPageOrSaysItIsNotSetUp();
     void legalNoticeAndVersion();
+    void theKeyboardWalksAndPressesTheRows();
     void grabsTheSheet_data();
     void grabsTheSheet();
 
@@ -247,6 +248,35 @@ void SettingsViewTest::legalNoticeAndVersion() {
     for (std::size_t i = 1; i < panels.size(); ++i)
         QCOMPARE(panels[i]->frame().top(), panels[i - 1]->frame().bottom() + 22.5);
     QCOMPARE(panels[0]->frame().height(), 6 * 45.0);
+}
+
+void SettingsViewTest::theKeyboardWalksAndPressesTheRows() {
+    grantCamera(false); // "Start camera directly" cannot be pressed: the walk skips it
+    SettingsView* sheet = open();
+    QCOMPARE(sheet->focusedRow(), -1);
+    const bool saveBefore = sheet->switchAt(SettingsView::SaveCameraImage)->isOn();
+    pressKey(*window_, Qt::Key_Down);
+    QCOMPARE(sheet->focusedRow(), int(SettingsView::HideArticles));
+    QVERIFY(!sheet->focusRing()->isHidden());
+    const QRectF ring = sheet->focusRing()->convertRectTo(sheet->focusRing()->bounds(), nullptr);
+    QVERIFY(ring.contains(centreOf(sheet->switchAt(SettingsView::HideArticles))));
+    for (int n = 0; n < 3; ++n) pressKey(*window_, Qt::Key_Tab);
+    QCOMPARE(sheet->focusedRow(), int(SettingsView::SaveCameraImage));
+    pressKey(*window_, Qt::Key_Space);
+    QCOMPARE(sheet->switchAt(SettingsView::SaveCameraImage)->isOn(), !saveBefore);
+    QCOMPARE(Settings::getInstance().getSaveCameraImageDirectly(), !saveBefore);
+    // On to the buttons; Enter does what a click does.
+    pressKey(*window_, Qt::Key_Down);
+    pressKey(*window_, Qt::Key_Return);
+    QCOMPARE(posted_, std::vector<std::string>{"sendSMSMessage"});
+    // Up from the first row wraps to the last, which stays in sight.
+    for (int n = 0; n < 5; ++n) pressKey(*window_, Qt::Key_Up);
+    QCOMPARE(sheet->focusedRow(), int(SettingsView::SwitchCount) + int(SettingsView::Contact));
+    const QRectF shown = sheet->focusRing()->convertRectTo(sheet->focusRing()->bounds(), nullptr);
+    QVERIFY(window_->rootView()->bounds().contains(shown));
+    QVERIFY(window_->savePng(qEnvironmentVariable("HALVANE_GRAB_DIR", QDir::tempPath()) + "/settings_keyboard.png", 2.0));
+    pressKey(*window_, Qt::Key_Escape);
+    QVERIFY(sheet->isClosing());
 }
 
 void SettingsViewTest::grabsTheSheet_data() {

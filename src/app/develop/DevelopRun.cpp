@@ -26,6 +26,7 @@
 #include "layers/DarkroomLightLeakLayer.h"
 #include "layers/LayerEngine.h"
 #include "platform/AtomicFile.h"
+#include "foundation/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/NumberText.h"
@@ -110,7 +111,7 @@ public:
     ProgressBar(bool enabled, size_t photos, std::ostream& err) : enabled_(enabled), photos_(photos), err_(err) {
         if (!enabled_) return;
         // A photograph developed whole tells of each layer.
-        NotificationCenter::defaultCenter().addObserver(this, "LayerEngineIsProcessingLayer",
+        NotificationCenter::defaultCenter().addObserver(this, notification::LayerEngineIsProcessingLayer,
                                                         [this](const Notification& n) {
                                                             const auto* text = std::any_cast<std::string>(&n.object);
                                                             if (!text) return;

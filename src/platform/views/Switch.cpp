@@ -49,6 +49,11 @@ void Switch::touchesEnded(const Touch& touch)
     m_pressed = false;
     if (!pointInside(touch.location(this)))
         return;
+    toggle();
+}
+
+void Switch::toggle()
+{
     setOn(!m_on, true);
     if (onValueChanged)
         onValueChanged();

@@ -24,6 +24,8 @@ public:
 
     // After a tap changed the state.
     std::function<void()> onValueChanged;
+    // What a tap does (the keyboard's Space on a marked switch).
+    void toggle();
 
     void touchesBegan(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;

@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "foundation/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/image/ImageCodec.h"
@@ -72,7 +73,7 @@ void ShareImage::shareImage(const BitmapRef& picture, std::function<void(const s
         }
         Dispatch::main([shared, error, done] {
             if (shared.picture && !shared.path.empty())
-                NotificationCenter::defaultCenter().post("shareSavedImage", shared);
+                NotificationCenter::defaultCenter().post(notification::shareSavedImage, shared);
             if (done) done(shared.path.empty() ? error : std::string());
         });
     });
