@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,6 +20,66 @@
 #include "widgets/ToastBarView.h"
 
 namespace halvane {
+
+namespace {
+
+// A label wraps only between words, so a long file name would run out of the
+// box: zero-width spaces after separators, and every so often in a long run,
+// let it wrap anywhere it has to.
+QString wrappable(const QString& text) {
+    constexpr int longestRun = 24;
+    const QChar zeroWidthSpace(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text[end].isSpace()) ++end;
+        const QStringView word = QStringView(text).mid(start, end - start);
+        if (word.size() <= longestRun) {
+            out.append(word);
+        } else {
+            int run = 0;
+            for (const QChar c : word) {
+                out.append(c);
+                if (QStringView(u"/\\_-.").contains(c) || ++run >= longestRun) {
+                    out.append(zeroWidthSpace);
+                    run = 0;
+                }
+            }
+        }
+        while (end < text.size() && text[end].isSpace()) out.append(text[end++]);
+        start = end;
+    }
+    return out;
+}
+
+// The message box sizes itself for the screen; over a narrow window it must
+// wrap its text to the window's width instead.
+class FittedMessageBox : public QMessageBox {
+public:
+    FittedMessageBox(int room, QWidget* parent) : QMessageBox(parent), m_room(room) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (width() <= m_room) return;
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label) return;
+        label->setWordWrap(true);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(m_room)
+                                                         : layout()->totalMinimumSize().height();
+        setFixedSize(m_room, height);
+    }
+
+private:
+    int m_room;
+};
+
+} // namespace
 
 Presenter& Presenter::forWindow(Window& window) {
     if (auto* existing = window.findChild<Presenter*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
@@ -48,18 +110,16 @@ void Presenter::setMailComposer(std::unique_ptr<MailComposer> mail) {
 
 void Presenter::showPopup(const std::shared_ptr<Popup>& popup) {
     if (!popup) return;
-    auto* box = new QMessageBox(&m_window);
+    // Never wider than the window it stands over: long texts wrap.
+    const int room = std::max(200, m_window.width() - 32);
+    auto* box = new FittedMessageBox(room, &m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QString());
     // Plain text: file names in a message are never read as markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(popup->text()));
+    box->setText(wrappable(QString::fromStdString(popup->text())));
     box->setIcon(QMessageBox::NoIcon);
     box->setWindowModality(Qt::WindowModal);
-    // Never wider than the window it stands over: long texts wrap.
-    const int room = std::max(200, m_window.width() - 32);
-    box->setStyleSheet(QStringLiteral("QLabel { max-width: %1px; }").arg(room - 48));
-    box->setMaximumWidth(room);
     const std::vector<std::string> titles = popup->buttonTitles();
     for (int i = 0; i < int(titles.size()); ++i) {
         const int answer = popup->answerForButton(i);

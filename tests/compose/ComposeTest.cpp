@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -239,6 +240,7 @@ private slots:
     void theKeyboardReachesTheDarkroomsBars();
     void theKeyboardReachesTheArticles();
     void everyIconButtonHasATooltip();
+    void aLongQuestionFitsTheWindowAndShowsAllItsText();
     void aRatioCropIsExactInPixels_data();
     void aRatioCropIsExactInPixels();
     void aOneToOneCropOfAWidePhotographDevelopsSquare();
@@ -273,6 +275,32 @@ void ComposeTest::aQuestionAndAShareWhileTheCameraIsUpAreShown() {
     QVERIFY(r.root->shareDialog());
     QVERIFY(r.root->shareDialog()->isVisible());
     QCOMPARE(r.root->shareDialog()->path(), QString::fromStdString(shared));
+}
+
+void ComposeTest::aLongQuestionFitsTheWindowAndShowsAllItsText() {
+    Root r;
+    r.run(0.5);
+    // A long sentence and a file name with no place to wrap.
+    const QString path = "/home/someone/Pictures/" + QString(160, QChar('x')) + ".jpg";
+    const QString text = "The picture could not be saved because the folder it goes to is not there any more:\n" + path;
+    QObject receiver;
+    auto popup = Popup::create(text.toStdString(), Popup::TypeOk, WeakReceiver(&receiver), [](int) {});
+    NotificationCenter::defaultCenter().post(notification::showPopupAndReturnAnswer, popup);
+    QMessageBox* box = r.shownQuestion();
+    QVERIFY(box);
+    pumpFor(0.05);
+    QVERIFY2(box->width() <= r.window.width(), qPrintable(QString::number(box->width())));
+    // Nothing of the text is cut off: the label is as wide as its text needs at its height.
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                            Qt::TextWordWrap, label->text());
+    QVERIFY2(needed.width() <= label->width(), qPrintable(QString("%1 > %2").arg(needed.width()).arg(label->width())));
+    QVERIFY2(needed.height() <= label->height(), qPrintable(QString("%1 > %2").arg(needed.height()).arg(label->height())));
+    QVERIFY(label->geometry().right() <= box->width());
+    r.grabQuestion("long-question");
+    QVERIFY(r.answer(Popup::Ok));
 }
 
 void ComposeTest::theDarkroomOverTheCameraAsksOnBackAndLeaves_data() {
