@@ -17,6 +17,7 @@ public:
     explicit FilmControlsInCamera(const QRectF& frame = {});
 
     FilmRef getCurrentFilm() const override;
+    int getCurrentIso() const override { return catalogueIso(getCurrentFilm()); }
     void updateFilmWithFilmId(int filmId) override;
 
     CameraView* parent() const { return m_parent.data(); }

@@ -184,7 +184,7 @@ void FilmControls::updateInformation()
     if (!film)
         return;
     m_favoriteButton->setSelected(film->getFavorite());
-    scrollISOAndMakeItAsActive(film->getChangedIso() != 0 ? film->getChangedIso() : film->getIso());
+    scrollISOAndMakeItAsActive(getCurrentIso());
     for (size_t i = 0; i < isoSteps.size(); ++i)
         m_isoButtons[i]->setTextColor(isoSteps[i] == film->getIso() ? nativeIsoColor() : WidgetStyle::almostBlack());
 }
@@ -209,6 +209,21 @@ void FilmControls::favoriteButtonPressed()
     film->setFavorite(m_favoriteButton->getSelected());
     FilmEngine::getInstance().saveFilmAfterChangingToFavoriteOrNot();
     NotificationCenter::defaultCenter().post(notification::filmHasChangedFavorite);
+}
+
+int FilmControls::catalogueIso(const FilmRef& film)
+{
+    if (!film)
+        return 0;
+    return film->getChangedIso() != 0 ? film->getChangedIso() : film->getIso();
+}
+
+int FilmControls::getCurrentIso() const
+{
+    auto layer = std::dynamic_pointer_cast<DarkroomFilmLayer>(LayerEngine::getInstance().getCurrentWorkingLayer());
+    if (layer && layer->getIso() > 0)
+        return layer->getIso();
+    return catalogueIso(getCurrentFilm());
 }
 
 FilmRef FilmControls::getCurrentFilm() const

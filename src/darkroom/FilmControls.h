@@ -41,6 +41,11 @@ public:
     void isoButtonPressed(MyButton* button);
     void favoriteButtonPressed();
     virtual FilmRef getCurrentFilm() const;
+    // The ISO the picture shows: the working film layer's, which a reopened
+    // edit brings with it.
+    virtual int getCurrentIso() const;
+    // The film's chosen ISO in the catalogue, else its own.
+    static int catalogueIso(const FilmRef& film);
     // Gives the working film layer the film again, so its grain is remade
     // for the chosen ISO, and renders.
     virtual void updateFilmWithFilmId(int filmId);

@@ -172,11 +172,13 @@ void FilmControlsTest::information_data()
     QTest::addColumn<int>("marked");
     QTest::addColumn<int>("blue");
     QTest::addColumn<int>("inMiddle");
-    QTest::newRow("own ISO") << 1 << 0 << false << 400 << 400 << 400;
-    QTest::newRow("chosen ISO, own stays blue") << 1 << 1600 << true << 1600 << 400 << 1600;
-    QTest::newRow("another film") << 100 << 0 << false << 160 << 160 << 160;
-    QTest::newRow("own ISO 250 not a step") << 85 << 0 << false << 0 << 0 << 200;
-    QTest::newRow("own ISO 3000 not a step") << 66 << 0 << false << 0 << 0 << 3200;
+    QTest::addColumn<int>("layerIso"); // a reopened edit's own; 0: the layer takes the catalogue's
+    QTest::newRow("own ISO") << 1 << 0 << false << 400 << 400 << 400 << 0;
+    QTest::newRow("chosen ISO, own stays blue") << 1 << 1600 << true << 1600 << 400 << 1600 << 0;
+    QTest::newRow("another film") << 100 << 0 << false << 160 << 160 << 160 << 0;
+    QTest::newRow("own ISO 250 not a step") << 85 << 0 << false << 0 << 0 << 200 << 0;
+    QTest::newRow("own ISO 3000 not a step") << 66 << 0 << false << 0 << 0 << 3200 << 0;
+    QTest::newRow("reopened edit's ISO over the catalogue's") << 1 << 1600 << false << 100 << 400 << 100 << 100;
 }
 
 void FilmControlsTest::information()
@@ -187,11 +189,14 @@ void FilmControlsTest::information()
     QFETCH(int, marked);
     QFETCH(int, blue);
     QFETCH(int, inMiddle);
+    QFETCH(int, layerIso);
     FilmRef film = FilmEngine::getInstance().getFilmWithId(filmId);
     film->setChangedIso(changedIso);
     film->setFavorite(favourite);
     Fixture f;
     LayerEngine::getInstance().createOrReuseLayerOfType(kLayerFilm, std::to_string(filmId));
+    if (layerIso)
+        std::dynamic_pointer_cast<DarkroomFilmLayer>(LayerEngine::getInstance().getCurrentWorkingLayer())->setIso(layerIso);
     f.host->showFilmControls();
     f.settle();
     FilmControls* controls = f.host->controls;
