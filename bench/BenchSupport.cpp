@@ -2,8 +2,14 @@
 
 #include <QEventLoop>
 #include <cstdlib>
+#include <filesystem>
 
+#include "film/FilmEngine.h"
+#include "film/FilmLook.h"
+#include "foundation/DarkroomGeometry.h"
 #include "foundation/Settings.h"
+#include "layers/DarkroomLayer.h"
+#include "layers/LayerEngine.h"
 #include "platform/Paths.h"
 #include "platform/photos/LibraryAuthorization.h"
 #include <QTimer>
@@ -79,6 +85,39 @@ void grantLibraryAccess(const std::string& root) {
     bool granted = false;
     LibraryAuthorization::requestAuthorization([&](AuthorizationStatus) { granted = true; });
     pumpEventsUntil([&] { return granted; }, 10.0);
+}
+
+bool useBuiltResources() {
+    namespace fs = std::filesystem;
+    const std::string resources = (fs::path(__FILE__).parent_path().parent_path() / "build" / "resources").string();
+    for (const char* name : {"filmer.xml", "lut_1.png", "grain_400.png", "light_leak_3.png", "dust_2.jpg"})
+        if (!fs::exists(resources + "/" + name)) return false;
+    Paths::setResourceFolder(resources);
+    FilmEngine::getInstance().loadAndInitAllFilms();
+    FilmLook::setGrainEnabled(true);
+    return true;
+}
+
+PrintRef filmPrint(bool sixLayers) {
+    LayerEngine planner;
+    planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
+    planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
+    auto add = [&](int type, const std::string& data, double value = -1) {
+        DarkroomLayerRef layer = planner.createOrReuseLayerOfType(type, data);
+        if (value >= 0) layer->setFilterValue(value);
+        layer->resetEveryTempVariable();
+    };
+    add(kLayerFilm, "1");
+    if (sixLayers) {
+        add(kLayerLightLeak, "3", 0.7);
+        add(kLayerDust, "2", 1.0);
+        add(kLayerExposure, "", 0.3);
+        add(kLayerContrast, "", 1.2);
+        add(kLayerVignette, "", 1.0);
+    }
+    auto print = std::make_shared<Print>();
+    print->getLayerInformationArray() = planner.getAllLayersInformation();
+    return print;
 }
 
 } // namespace halvane::bench

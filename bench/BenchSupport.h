@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/image/Bitmap.h"
+#include "print/Print.h"
 
 namespace halvane::bench {
 
@@ -35,6 +36,14 @@ private:
     QTemporaryDir dir_;
     std::optional<std::string> saved_[4];
 };
+
+// Films and textures from the main build's generated set (build/resources),
+// the catalogue loaded; false when they are not built yet.
+bool useBuiltResources();
+
+// The film alone, or six layers: film, light leak, dust, exposure, contrast,
+// vignette.
+PrintRef filmPrint(bool sixLayers);
 
 // Grants the photo library access to this folder, as the user's choice would.
 void grantLibraryAccess(const std::string& root);

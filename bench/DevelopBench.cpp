@@ -54,40 +54,12 @@ const std::string& photoFile() {
 }
 
 bool setUp(benchmark::State& state) {
-    const std::string resources =
-        (fs::path(__FILE__).parent_path().parent_path() / "build" / "resources").string();
-    for (const char* name : {"filmer.xml", "lut_1.png", "grain_400.png", "light_leak_3.png", "dust_2.jpg"})
-        if (!fs::exists(resources + "/" + name)) {
-            state.SkipWithError("build the resources first (build/resources)");
-            return false;
-        }
-    Paths::setResourceFolder(resources);
-    FilmEngine::getInstance().loadAndInitAllFilms();
-    FilmLook::setGrainEnabled(true);
-    return true;
+    if (bench::useBuiltResources()) return true;
+    state.SkipWithError("build the resources first (build/resources)");
+    return false;
 }
 
-PrintRef makePrint(bool six) {
-    LayerEngine planner;
-    planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
-    planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
-    auto add = [&](int type, const std::string& data, double value = -1) {
-        DarkroomLayerRef layer = planner.createOrReuseLayerOfType(type, data);
-        if (value >= 0) layer->setFilterValue(value);
-        layer->resetEveryTempVariable();
-    };
-    add(kLayerFilm, "1");
-    if (six) {
-        add(kLayerLightLeak, "3", 0.7);
-        add(kLayerDust, "2", 1.0);
-        add(kLayerExposure, "", 0.3);
-        add(kLayerContrast, "", 1.2);
-        add(kLayerVignette, "", 1.0);
-    }
-    auto print = std::make_shared<Print>();
-    print->getLayerInformationArray() = planner.getAllLayersInformation();
-    return print;
-}
+PrintRef makePrint(bool six) { return bench::filmPrint(six); }
 
 void developByBands(benchmark::State& state, bool six, StreamingDevelopment::Split split, int bandRows) {
     if (!setUp(state)) return;

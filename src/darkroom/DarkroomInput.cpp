@@ -108,6 +108,7 @@ bool DarkroomView::handleKey(QKeyEvent* event, bool pressed) {
     }
     // An open setting or the save chooser takes its keys first.
     if (m_toolbar && m_toolbar->handleKey(event)) return true;
+    if (m_shown && m_actualPixels && m_actualPixels->handleZoomKey(key, event->modifiers())) return true;
     if (key == Qt::Key_S && (event->modifiers() & Qt::ControlModifier)) {
         exportButtonPressed();
         return true;

@@ -93,6 +93,7 @@ void DarkroomView::positionImageInMiddleOfPhoneWithAnimation(bool animated) {
     m_imageView->setCenter(centre);
     m_viewOriginalButton->setBounds(bounds);
     m_viewOriginalButton->setCenter(centre);
+    if (m_actualPixels) m_actualPixels->setFrame(bounds);
     m_dateLabel->setCenter(QPointF(size.width - m_dateLabel->width() / 2 - 22.5, size.height - m_dateLabel->height() / 4));
 }
 
@@ -104,6 +105,7 @@ void DarkroomView::updateImageViewWithNewSizeDueToCrop() {
         finalSize, {width(), height() - inset - (inset + 45 + filmToolbarHeight())});
     m_imageView->setFrame(QRectF(0, 0, size.width, size.height));
     m_viewOriginalButton->setFrame(QRectF(0, 0, size.width, size.height));
+    if (m_actualPixels) m_actualPixels->setFrame(QRectF(0, 0, size.width, size.height));
     positionImageInMiddleOfPhoneWithAnimation(false);
 }
 

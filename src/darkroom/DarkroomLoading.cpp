@@ -53,6 +53,7 @@
 #include "widgets/Popup.h"
 #include "widgets/ScreenOperations.h"
 #include "widgets/WidgetStyle.h"
+#include "darkroom/ActualPixelsView.h"
 
 
 namespace halvane {
@@ -304,7 +305,9 @@ void DarkroomView::initializeImageViewAndShowIt() {
     else insertSubview(m_imageView, 0);
     m_imageDisplay = std::shared_ptr<ImageDisplay>(m_imageView, [](ImageDisplay*) {});
     m_imageView->setPictureShownHandler([self = QPointer<DarkroomView>(this)] {
-        if (!self || !self->m_loadingFullSize || self->m_fullSizeStarted) return;
+        if (!self) return;
+        if (self->m_actualPixels) self->m_actualPixels->stackMayHaveChanged();
+        if (!self->m_loadingFullSize || self->m_fullSizeStarted) return;
         const auto& renderer = LayerEngine::getInstance().getRenderer();
         if (!renderer || !renderer->isBusy()) self->loadFullSizeFile();
     });
@@ -331,6 +334,7 @@ void DarkroomView::initializeImageViewAndShowIt() {
     };
     m_viewOriginalButton = compare;
     insertSubviewAbove(m_viewOriginalButton, m_imageView);
+    addActualPixelsView();
 
     engine.setImageView(m_imageDisplay);
     engine.remakeTargetChain();
@@ -392,5 +396,50 @@ void DarkroomView::replaceWithFile(const std::string& path) {
     });
 }
 
+
+void DarkroomView::addActualPixelsView() {
+    auto view = std::make_unique<ActualPixelsView>(m_viewOriginalButton->bounds());
+    QPointer<DarkroomView> self(this);
+    view->setRequestMaker([self]() -> std::optional<ActualPixelsView::Request> {
+        if (!self || !self->m_imageView) return std::nullopt;
+        return self->actualPixelsRequest();
+    });
+    view->setFittedPicture([self]() -> BitmapRef { return self && self->m_imageView ? self->m_imageView->shownBitmap() : nullptr; });
+    view->setCompareHandler([self](bool on) {
+        if (!self) return;
+        if (on) self->viewOriginalImage();
+        else self->restoreFromOriginalImage();
+    });
+    m_actualPixels = m_viewOriginalButton->addSubview(std::move(view));
+}
+
+std::optional<ActualPixelsView::Request> DarkroomView::actualPixelsRequest() {
+    LayerEngine& engine = LayerEngine::getInstance();
+    ActualPixelsView::Request request;
+    PrintRef print = updateCurrentPrintWithDataFromLayerEngine();
+    BitmapRef negative = print->getNegative() ? print->getNegative() : m_initImage;
+    // The developed size: the negative's, as far as the stack keeps of it.
+    const CIRect start = engine.getStartExtent();
+    const Util::Size final = engine.getFinalImageSize();
+    if (negative && start.width > 0 && start.height > 0)
+        request.pictureSize = QSize(int(std::lround(final.width * negative->width() / start.width)),
+                                    int(std::lround(final.height * negative->height() / start.height)));
+    if (m_loadingFullSize) {
+        // Magnified before the full-size photograph is here: it is needed now.
+        loadFullSizeFile();
+        negative.reset();
+    } else if (!m_fullSizeError.empty()) {
+        negative.reset();
+    }
+    request.source.print = print;
+    request.source.negative = negative;
+    request.source.dateText = m_dateText;
+    request.source.dateView = DarkroomViewGeometry{width(), m_imageView->width(), m_imageView->height()};
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(negative.get()));
+    request.key = print->getXML() + "\n" + pointer + "\n" + m_dateText + "\n" +
+                  std::to_string(m_imageView->width()) + "x" + std::to_string(m_imageView->height());
+    return request;
+}
 
 } // namespace halvane

@@ -148,12 +148,14 @@ QVariant DarkroomView::itemChange(GraphicsItemChange change, const QVariant& val
 void DarkroomView::viewOriginalImage() {
     if (!m_shown || m_saving) return;
     m_comparing = true;
+    if (m_actualPixels) m_actualPixels->setComparing(true);
     LayerEngine::getInstance().showTemporarilyOriginalImage();
 }
 
 void DarkroomView::restoreFromOriginalImage() {
     if (!m_comparing) return;
     m_comparing = false;
+    if (m_actualPixels) m_actualPixels->setComparing(false);
     LayerEngine::getInstance().remakeTargetChain();
 }
 
@@ -172,6 +174,8 @@ void DarkroomView::showCropView() {
     auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(LayerEngine::getInstance().getCurrentWorkingLayer());
     if (!crop) return;
     hideCropView();
+    // The crop is drawn over the fitted picture.
+    if (m_actualPixels) m_actualPixels->fit();
     const double h = height() - CropToolbar::getToolbarHeight() - CropToolbarButtons::getToolbarHeight() - 5;
     auto overlay = std::make_unique<CropManagerView>(QRectF(0, 0, width(), h));
     overlay->setCropProcRect(crop->getCropProcRect());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "darkroom/ActualPixelsView.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +78,8 @@ public:
     void setFullSizeFile(const std::string& path) { m_fullSizeFile = path; }
     void showImage();
     void initializeImageViewAndShowIt();
+    void addActualPixelsView();
+    std::optional<ActualPixelsView::Request> actualPixelsRequest();
     // True until the full-size photograph (and a stored edit) has arrived.
     bool isLoadingFullSize() const { return m_loadingFullSize; }
 
@@ -125,6 +129,10 @@ public:
     DarkroomToolbarView* toolbar() const { return m_toolbar; }
     DarkroomImageView* imageView() const { return m_imageView; }
     MyButton* viewOriginalButton() const { return m_viewOriginalButton; }
+    // The photograph magnified over its fitted view (on the compare button).
+    ActualPixelsView* actualPixelsView() const { return m_actualPixels; }
+    // The original is shown in the edit's place (held).
+    bool isComparing() const { return m_comparing; }
     MyButton* backButton() const { return m_backButton; }
     MyButton* exportButton() const { return m_exportButton; }
     Label* dateLabel() const { return m_dateLabel; }
@@ -191,6 +199,7 @@ private:
     DarkroomImageView* m_imageView = nullptr;
     std::shared_ptr<ImageDisplay> m_imageDisplay; // non-owning: the view tree owns the view
     MyButton* m_viewOriginalButton = nullptr;
+    ActualPixelsView* m_actualPixels = nullptr;
     MyButton* m_backButton = nullptr;
     MyButton* m_exportButton = nullptr;
     DarkroomToolbarView* m_toolbar = nullptr;
