@@ -137,6 +137,14 @@ void ImageView::draw(QPainter& painter, const QRectF& rect)
         m_cache = QPixmap::fromImage(std::move(scaled));
         m_cacheTint = tint;
     }
+    if (m_cache.size() == want && wt.type() <= QTransform::TxScale) {
+        // At its own size it is copied, never resampled (which also waits
+        // for Qt's span threads).
+        m_cache.setDevicePixelRatio(scale);
+        painter.drawPixmap(target.topLeft(), m_cache);
+        return;
+    }
+    m_cache.setDevicePixelRatio(1.0);
     painter.drawPixmap(target, m_cache, QRectF(m_cache.rect()));
 }
 

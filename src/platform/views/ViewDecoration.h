@@ -33,6 +33,22 @@ public:
 private:
     void paintShadow(QPainter& painter, const QRectF& rect);
 
+    // A rounded shape drawn once into a picture at the device's scale and
+    // copied from then on (see paintBackground).
+    struct ShapeCache {
+        QImage picture;
+        QSizeF size;
+        double scale = 0.0;
+        double radius = -1.0;
+        QRgb colour = 0;
+        double width = -1.0;
+    };
+    template <class Paint>
+    static void paintCached(QPainter& painter, const QRectF& rect, ShapeCache& cache, QRgb colour, double width,
+                            double radius, Paint paint);
+    ShapeCache m_fill;
+    mutable ShapeCache m_border;
+
     QImage m_shadow;
     QSizeF m_shadowSize;
     double m_shadowScale = 0.0;
