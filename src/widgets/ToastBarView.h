@@ -7,6 +7,14 @@
 
 namespace halvane {
 
+// A banner asked of the window's presenter ("showToastMessage"): it slides in
+// and, after `seconds` (0: until closed), out again.
+struct ToastMessage {
+    QString title;
+    QString subtitle;
+    double seconds = 0.0;
+};
+
 class ImageView;
 class MyButton;
 class TextView;
