@@ -554,8 +554,13 @@ QString CameraView::savedToastSubtitle(const QString& album) {
 void CameraView::showSavedToast() {
     // Pictures saved as new photographs go to the program's own album.
     const QString album = QString::fromUtf8(PhotoLibrary::kHalvaneFolder);
-    NotificationCenter::defaultCenter().post(notification::showToastMessage,
-                                             ToastMessage{savedToastTitle(), savedToastSubtitle(album), savedToastSeconds});
+    // Below the buttons along the top, which stay free to use.
+    double below = 0;
+    for (MyButton* button : {m_flashButton, m_gridButton, m_zoomButton, m_rotateButton})
+        if (button) below = std::max(below, button->convertRectTo(button->bounds(), nullptr).bottom());
+    NotificationCenter::defaultCenter().post(
+        notification::showToastMessage,
+        ToastMessage{savedToastTitle(), savedToastSubtitle(album), savedToastSeconds, below + 10 + 45});
 }
 
 // ---- the darkroom's way back -----------------------------------------------------------------

@@ -218,7 +218,7 @@ void SaveToolbar::setChoices(const SaveChoices& choices) {
     if (choices.revert && !m_revertButton) {
         m_revertButton = createButtonWithImage(
             "toolbar_revert", 0, upper("Revert to original"),
-            QString::fromStdString(localized("Remove the saved edit and bring back the original photo")), false, false);
+            QString::fromStdString(localized("Remove the edit and bring back the original")), false, false);
         auto* button = qobject_cast<MyButton*>(m_revertButton->subviews().at(0));
         button->setMethodToRunWhenReleased(&SaveToolbar::revertButtonPressed, this);
     }

@@ -35,7 +35,7 @@ Presenter::Presenter(Window& window) : QObject(&window), m_window(window), m_mai
     });
     center.addObserver(this, notification::showToastMessage, [this](const Notification& n) {
         if (const auto* toast = std::any_cast<ToastMessage>(&n.object))
-            showToast(toast->title, toast->subtitle, toast->seconds);
+            showToast(toast->title, toast->subtitle, toast->seconds, toast->centreY);
         else
             Log::message("showToastMessage without a message");
     });
@@ -105,12 +105,12 @@ void Presenter::shareText(const QString& text, const QString& subject) {
     openShareDialog(new ShareDialog(text, subject, *m_mail, &m_window));
 }
 
-ToastBarView* Presenter::showToast(const QString& title, const QString& subtitle, double seconds) {
+ToastBarView* Presenter::showToast(const QString& title, const QString& subtitle, double seconds, double centreY) {
     View* root = m_window.rootView();
     if (m_toast) m_toast->animateOut();
     const double W = root->width();
     auto toast = std::make_unique<ToastBarView>(QRectF(0, 0, W - 45, 90));
-    toast->setCenter(QPointF(W / 2, 22.5 + 45));
+    toast->setCenter(QPointF(W / 2, centreY > 0 ? centreY : 22.5 + 45));
     toast->setTitle(title, subtitle);
     m_toast = root->addSubview(std::move(toast));
     m_toast->animateIn();

@@ -116,6 +116,11 @@ void CameraFeedbackTest::aDirectSaveShowsAToastNamingTheAlbum() {
     rig.clock.advance(ToastBarView::slideSeconds + 0.1);
     QCOMPARE(toast->holder()->center(), toast->shownCenter());
     QVERIFY(rig.window.savePng(grabFolder() + "/camera_direct_save_toast.png", 2.0));
+    // Clear of the buttons along the top, which stay usable.
+    const QRectF banner = toast->holder()->convertRectTo(toast->holder()->bounds(), nullptr);
+    for (MyButton* button : {rig.view()->flashButton(), rig.view()->gridButton(), rig.view()->zoomButton(),
+                             rig.view()->rotateButton()})
+        QVERIFY(!banner.intersects(button->convertRectTo(button->bounds(), nullptr)));
     // Short: it goes by itself, and the shutter works meanwhile.
     QVERIFY(rig.view()->cameraButton()->alpha() > 0.99);
     QPointer<ToastBarView> guard(toast);

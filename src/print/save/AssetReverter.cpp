@@ -9,8 +9,8 @@
 namespace halvane {
 
 std::string AssetReverter::confirmationText() {
-    return localized("Revert to the original?\n\nThe edit saved with this photo is removed and the original "
-                     "picture comes back unchanged.");
+    // Short lines: the question box does not wrap them.
+    return localized("Revert to the original?\n\nThe saved edit is removed and\nthe original comes back unchanged.");
 }
 
 std::string AssetReverter::failureText(const std::string& error) {

@@ -293,7 +293,10 @@ void RevertToOriginalTest::fromTheGrid() {
 
     QVERIFY(pumpUntil([&] { return question() != nullptr; }));
     QCOMPARE(question()->text(), QString::fromStdString(AssetReverter::confirmationText()));
-    if (how == "Menu key" && yes) QVERIFY(question()->grab().save(grabs() + "/revert_question.png"));
+    if (how == "Menu key" && yes) {
+        pumpFor(0.05);
+        QVERIFY(question()->grab().save(grabs() + "/revert_question.png"));
+    }
     QVERIFY(answer(yes ? Popup::Yes : Popup::No));
 
     const std::string path = home_->libraryRoot() + "/Trips/IMG_1.jpg";
