@@ -25,6 +25,7 @@
 #include "layers/DarkroomLayer.h"
 #include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
+#include "platform/Localization.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -35,6 +36,7 @@
 #include "platform/views/Window.h"
 #include "print/save/AssetModifier.h"
 #include "print/save/AssetReverter.h"
+#include "raw/DngWriter.h"
 #include "shell/CameraRollCell.h"
 #include "shell/CameraRollParent.h"
 #include "shell/CameraRollView.h"
@@ -397,21 +399,32 @@ void RevertToOriginalTest::theChooserFollowsTheLibrarysPlan_data() {
     QTest::addColumn<bool>("blocked");
     QTest::addColumn<bool>("modify");
     QTest::newRow("a library photo") << "Trips/IMG_4.jpg" << false << true;
+    // The raw file stays; the edit is kept beside it as the library's version.
+    QTest::newRow("a raw photograph") << "Trips/RAW_4.dng" << false << true;
     // The album's originals folder is taken by a file: no edit can be stored.
     QTest::newRow("a folder that cannot keep the original") << "Trips/IMG_4.jpg" << true << false;
+    QTest::newRow("a raw photograph whose folder cannot keep its edit") << "Trips/RAW_4.dng" << true << false;
 }
 
 void RevertToOriginalTest::theChooserFollowsTheLibrarysPlan() {
     QFETCH(QString, photo);
     QFETCH(bool, blocked);
     QFETCH(bool, modify);
-    const PhotoAsset asset = modifiedPhoto(photo.toStdString(), false);
+    const bool raw = photo.endsWith(QStringLiteral(".dng"));
+    if (raw) {
+        const std::string path = home_->libraryRoot() + "/" + photo.toStdString();
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << test::makeDng(*test::knownPicture(320, 240));
+    }
+    const PhotoAsset asset = raw ? home_->library().fetchAsset(photo.toStdString()).value_or(PhotoAsset())
+                                 : modifiedPhoto(photo.toStdString(), false);
     QVERIFY(!asset.localIdentifier().empty());
     if (blocked) {
         std::ofstream(home_->libraryRoot() + "/Trips/.halvane-originals") << "not a folder";
     }
     const ModifyPlan plan = home_->library().modifyPlan(asset);
     QCOMPARE(plan.possible, modify);
+    QCOMPARE(plan.keepsOriginalInPlace, raw);
     openDarkroom(asset);
     pressExportAndWaitForTheChooser();
     SaveToolbar* chooser = darkroom_->toolbar()->saveToolbar();
@@ -423,6 +436,11 @@ void RevertToOriginalTest::theChooserFollowsTheLibrarysPlan() {
     if (modify) {
         QVERIFY(!chooser->modifyUnavailableRow());
         QCOMPARE(chooser->height(), 207.0);
+        // A raw photograph is still modified, and the row says how.
+        QCOMPARE(chooser->modifyBodyText()->text(),
+                 QString::fromStdString(raw ? localized("Keep the raw original; the edit is saved beside it")
+                                            : localized("Modify the image in your photo library")));
+        if (raw) QVERIFY(window_->savePng(grabs() + "/darkroom_chooser_raw.png", 2.0));
         return;
     }
     // Copy and share only, and why: the reason stands in the modify row's
