@@ -123,6 +123,7 @@ private slots:
     void fromTheGrid_data();
     void fromTheGrid();
     void anUneditedPhotoOffersNoRevert();
+    void aRevertThatFailsIsSaidAndChangesNothing();
     void theDarkroomOffersRevertForAModifiedPhoto();
     void theChooserFollowsTheLibrarysPlan_data();
     void theChooserFollowsTheLibrarysPlan();
@@ -335,6 +336,30 @@ void RevertToOriginalTest::anUneditedPhotoOffersNoRevert() {
     QVERIFY(clickMenuEntry(menu, CameraRollView::openMenuText()));
     QVERIFY(pumpUntil([&] { return grid_->isSelecting() || grid_->selectedEnlargedImage(); }));
     QVERIFY(!question());
+}
+
+void RevertToOriginalTest::aRevertThatFailsIsSaidAndChangesNothing() {
+    const PhotoAsset asset = modifiedPhoto("Trips/IMG_5.jpg");
+    QVERIFY(asset.hasAdjustments());
+    buildGrid();
+    key(*window_, Qt::Key_Down);
+    clock_->advance(0.5);
+    key(*window_, Qt::Key_Menu);
+    QVERIFY(grid_->contextMenu());
+    QVERIFY(clickMenuEntry(grid_->contextMenu(), CameraRollView::revertMenuText()));
+    QVERIFY(pumpUntil([&] { return question() != nullptr; }));
+    // While the question waits, the kept original goes (another program).
+    const std::string kept = home_->libraryRoot() + "/Trips/.halvane-originals/IMG_5.jpg";
+    QVERIFY(fs::remove(kept));
+    QVERIFY(answer(Popup::Yes));
+    // Said, with the library's reason.
+    const QString failure = QString::fromStdString(AssetReverter::failureText("")).trimmed();
+    QVERIFY(pumpUntil([&] { return !grid_->isReverting() && question() && question()->text().startsWith(failure); }));
+    QVERIFY(question()->text().size() > failure.size() + 2);
+    QCOMPARE(question()->buttons().size(), qsizetype(1));
+    // The photo is as it was.
+    QVERIFY(readBytes(home_->libraryRoot() + "/Trips/IMG_5.jpg") == editedBytes_);
+    QVERIFY(near(tileColour(0), kEdited));
 }
 
 DarkroomView* RevertToOriginalTest::openDarkroom(const PhotoAsset& asset) {
