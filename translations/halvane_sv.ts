@@ -4,15 +4,25 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="435"/>
+            <location filename="../src/camera/CameraView.cpp" line="456"/>
             <source>The picture could not be taken. Please try again.</source>
             <translation>Bilden kunde inte tas. Försök igen.</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="511"/>
-            <location filename="../src/darkroom/DarkroomSaving.cpp" line="225"/>
+            <location filename="../src/camera/CameraView.cpp" line="532"/>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="295"/>
             <source>The picture could not be saved.</source>
             <translation>Bilden kunde inte sparas.</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="548"/>
+            <source>Picture saved</source>
+            <translation>Bilden har sparats</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="551"/>
+            <source>In the album “%1”</source>
+            <translation>I albumet ”%1”</translation>
         </message>
         <message>
             <location filename="../src/content/ContentConfiguration.cpp" line="65"/>
@@ -31,9 +41,9 @@
         </message>
         <message>
             <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
-            <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="69"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
-            <location filename="../src/shell/CameraRollView.cpp" line="451"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="541"/>
             <location filename="../src/shell/MainView.cpp" line="260"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
             <source>Settings</source>
@@ -83,24 +93,24 @@
             <translation>Beskär</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="189"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="190"/>
             <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
             <translation>Den sparade redigeringen av det här fotot kan inte användas; fotot öppnas oredigerat.</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="381"/>
-            <location filename="../src/shell/CameraRollView.cpp" line="346"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="382"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="436"/>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="139"/>
             <source>The picture could not be opened.</source>
             <translation>Bilden kunde inte öppnas.</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomSaving.cpp" line="273"/>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="343"/>
             <source>The print is being developed</source>
             <translation>Kopian framkallas</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="213"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="215"/>
             <source>Do you want to quit editing?</source>
             <translation>Vill du sluta redigera?</translation>
         </message>
@@ -274,35 +284,54 @@
             <translation>Looken togs inte bort.</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="48"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="62"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="183"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="199"/>
             <source>Modify image</source>
             <translation>Ändra bilden</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="49"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="63"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="190"/>
             <source>Modify the image in your photo library</source>
             <translation>Ändra bilden i ditt fotobibliotek</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="52"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="67"/>
             <source>Create a copy</source>
             <translation>Skapa en kopia</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="53"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="68"/>
             <source>Save a copy in your photo library</source>
             <translation>Spara en kopia i ditt fotobibliotek</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="56"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="71"/>
             <location filename="../src/shell/ShareDialog.cpp" line="55"/>
             <source>Share</source>
             <translation>Dela</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="57"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="72"/>
             <source>Share the image: save, copy or e-mail it</source>
             <translation>Dela bilden: spara, kopiera eller mejla den</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="189"/>
+            <source>Keep the raw original; the edit is saved beside it</source>
+            <translation>Råfilen behålls; redigeringen sparas bredvid</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="220"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="326"/>
+            <source>Revert to original</source>
+            <translation>Återgå till originalet</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="221"/>
+            <source>Remove the edit and bring back the original</source>
+            <translation>Ta bort redigeringen och få tillbaka originalet</translation>
         </message>
         <message>
             <location filename="../src/darkroom/SavedPopupView.cpp" line="51"/>
@@ -495,6 +524,22 @@ har sparats.</translation>
             <translation>Det går inte att skriva i fotots mapp. Skapa en kopia eller dela bilden i stället.</translation>
         </message>
         <message>
+            <location filename="../src/print/save/AssetReverter.cpp" line="13"/>
+            <source>Revert to the original?
+
+The saved edit is removed and
+the original comes back unchanged.</source>
+            <translation>Återgå till originalet?
+
+Den sparade redigeringen tas bort
+och originalet kommer tillbaka oförändrat.</translation>
+        </message>
+        <message>
+            <location filename="../src/print/save/AssetReverter.cpp" line="17"/>
+            <source>The photo could not be reverted to its original.</source>
+            <translation>Fotot kunde inte återställas till originalet.</translation>
+        </message>
+        <message>
             <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="31"/>
             <source>Halvane doesn't have permission to access the photo library. Allow it with Settings on the photo screen.</source>
             <translation>Halvane har inte behörighet till fotobiblioteket. Tillåt det med Inställningar på fotoskärmen.</translation>
@@ -552,7 +597,12 @@ ditt fotobibliotek.</translation>
             <translation>Välkommen till Halvane!</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="415"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="324"/>
+            <source>Open in the darkroom</source>
+            <translation>Öppna i mörkrummet</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/CameraRollView.cpp" line="505"/>
             <source>Halvane cannot reach your photo folder
 %1
 It was moved, renamed or unplugged.</source>
@@ -561,7 +611,7 @@ It was moved, renamed or unplugged.</source>
 Den har flyttats, bytt namn eller kopplats ur.</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="424"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="514"/>
             <location filename="../src/shell/MainView.cpp" line="254"/>
             <source>Press Settings below and
 allow Halvane to use

@@ -4,15 +4,25 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="435"/>
+            <location filename="../src/camera/CameraView.cpp" line="456"/>
             <source>The picture could not be taken. Please try again.</source>
             <translation>无法拍摄照片，请重试。</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="511"/>
-            <location filename="../src/darkroom/DarkroomSaving.cpp" line="225"/>
+            <location filename="../src/camera/CameraView.cpp" line="532"/>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="295"/>
             <source>The picture could not be saved.</source>
             <translation>无法保存照片。</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="548"/>
+            <source>Picture saved</source>
+            <translation>照片已保存</translation>
+        </message>
+        <message>
+            <location filename="../src/camera/CameraView.cpp" line="551"/>
+            <source>In the album “%1”</source>
+            <translation>已存入相册“%1”</translation>
         </message>
         <message>
             <location filename="../src/content/ContentConfiguration.cpp" line="65"/>
@@ -31,9 +41,9 @@
         </message>
         <message>
             <location filename="../src/content/EditorialToolbar.cpp" line="78"/>
-            <location filename="../src/shell/AllowCameraAccessView.cpp" line="73"/>
+            <location filename="../src/shell/AllowCameraAccessView.cpp" line="69"/>
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
-            <location filename="../src/shell/CameraRollView.cpp" line="451"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="541"/>
             <location filename="../src/shell/MainView.cpp" line="260"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
             <source>Settings</source>
@@ -83,24 +93,24 @@
             <translation>裁剪</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="189"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="190"/>
             <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
             <translation>无法使用此照片保存的编辑；照片将以未编辑状态打开。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="381"/>
-            <location filename="../src/shell/CameraRollView.cpp" line="346"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="382"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="436"/>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="139"/>
             <source>The picture could not be opened.</source>
             <translation>无法打开照片。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomSaving.cpp" line="273"/>
+            <location filename="../src/darkroom/DarkroomSaving.cpp" line="343"/>
             <source>The print is being developed</source>
             <translation>正在冲印照片</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="213"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="215"/>
             <source>Do you want to quit editing?</source>
             <translation>要退出编辑吗？</translation>
         </message>
@@ -274,35 +284,54 @@
             <translation>未能删除该风格。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="48"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="62"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="183"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="199"/>
             <source>Modify image</source>
             <translation>修改原图</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="49"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="63"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="190"/>
             <source>Modify the image in your photo library</source>
             <translation>直接修改照片库中的原图</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="52"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="67"/>
             <source>Create a copy</source>
             <translation>存为副本</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="53"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="68"/>
             <source>Save a copy in your photo library</source>
             <translation>在照片库中另存一份副本</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="56"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="71"/>
             <location filename="../src/shell/ShareDialog.cpp" line="55"/>
             <source>Share</source>
             <translation>分享</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/SaveToolbar.cpp" line="57"/>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="72"/>
             <source>Share the image: save, copy or e-mail it</source>
             <translation>分享照片：另存、复制或通过邮件发送</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="189"/>
+            <source>Keep the raw original; the edit is saved beside it</source>
+            <translation>保留 RAW 原片，编辑结果另存在旁边</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="220"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="326"/>
+            <source>Revert to original</source>
+            <translation>还原为原图</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/SaveToolbar.cpp" line="221"/>
+            <source>Remove the edit and bring back the original</source>
+            <translation>删除编辑，恢复原图</translation>
         </message>
         <message>
             <location filename="../src/darkroom/SavedPopupView.cpp" line="51"/>
@@ -495,6 +524,22 @@ has been saved.</source>
             <translation>无法写入照片所在的文件夹。请改为创建副本或分享图片。</translation>
         </message>
         <message>
+            <location filename="../src/print/save/AssetReverter.cpp" line="13"/>
+            <source>Revert to the original?
+
+The saved edit is removed and
+the original comes back unchanged.</source>
+            <translation>还原为原图？
+
+已保存的编辑将被删除，
+原图将原样恢复。</translation>
+        </message>
+        <message>
+            <location filename="../src/print/save/AssetReverter.cpp" line="17"/>
+            <source>The photo could not be reverted to its original.</source>
+            <translation>无法将这张照片还原为原图。</translation>
+        </message>
+        <message>
             <location filename="../src/print/save/PhotoAlbumSaver.cpp" line="31"/>
             <source>Halvane doesn't have permission to access the photo library. Allow it with Settings on the photo screen.</source>
             <translation>Halvane 没有访问照片库的权限。请在照片页面点击“设置”允许访问。</translation>
@@ -550,7 +595,12 @@ your photo library.</source>
             <translation>欢迎使用 Halvane！</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="415"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="324"/>
+            <source>Open in the darkroom</source>
+            <translation>在暗房中打开</translation>
+        </message>
+        <message>
+            <location filename="../src/shell/CameraRollView.cpp" line="505"/>
             <source>Halvane cannot reach your photo folder
 %1
 It was moved, renamed or unplugged.</source>
@@ -559,7 +609,7 @@ It was moved, renamed or unplugged.</source>
 它可能已被移动、重命名或断开连接。</translation>
         </message>
         <message>
-            <location filename="../src/shell/CameraRollView.cpp" line="424"/>
+            <location filename="../src/shell/CameraRollView.cpp" line="514"/>
             <location filename="../src/shell/MainView.cpp" line="254"/>
             <source>Press Settings below and
 allow Halvane to use

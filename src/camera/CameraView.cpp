@@ -25,6 +25,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/views/AnimationClock.h"
 #include "platform/views/Label.h"
 #include "platform/views/Touch.h"
@@ -36,6 +37,7 @@
 #include "widgets/MyButton.h"
 #include "widgets/Popup.h"
 #include "widgets/ScreenOperations.h"
+#include "widgets/ToastBarView.h"
 #include "widgets/WidgetStyle.h"
 
 namespace halvane {
@@ -50,6 +52,23 @@ std::unique_ptr<MyButton> tintedButton(const std::string& image, int type) {
     button->setTypeOfButton(type);
     button->setTintColor(WidgetStyle::almostBlack());
     return button;
+}
+
+// A soft halo of the bar's colour behind an icon that lies over the live
+// picture, so the icon reads over a dark scene as over a bright one.
+void addHalo(MyButton* button) {
+    const double side = std::min(button->width(), button->height()) * 0.6;
+    auto halo = std::make_unique<View>(QRectF(0, 0, side, side));
+    halo->setCenter(QPointF(button->width() / 2, button->height() / 2));
+    halo->setCornerRadius(side / 2);
+    halo->setBackgroundColor(Qt::transparent);
+    halo->setShadowColor(WidgetStyle::almostWhite());
+    halo->setShadowOpacity(0.85);
+    halo->setShadowRadius(side / 4);
+    halo->setShadowOffset(QPointF(0, 0));
+    halo->setUserInteractionEnabled(false);
+    View* added = button->addSubview(std::move(halo));
+    added->setFlag(QGraphicsItem::ItemStacksBehindParent, true);
 }
 
 void askOk(const std::string& text) {
@@ -136,6 +155,8 @@ void CameraView::addCameraButtons() {
     m_gridButton->setTintColor(WidgetStyle::almostBlack());
     m_gridButton->setCenter({1.5 * m_gridButton->width(), rowY});
     m_gridButton->setMethodToRunWhenReleased(&CameraView::gridButtonPressed, this);
+
+    for (MyButton* overPicture : {m_rotateButton, m_zoomButton, m_flashButton, m_gridButton}) addHalo(overPicture);
 
     m_cameraButton = addSubview(tintedButton("takebutton", MyButton::PushButton));
     const double shutterY = H - X - 30;
@@ -514,9 +535,32 @@ void CameraView::saveDirectly(const BitmapRef& image) {
         PhotoAlbumSaver::requestPermissionsToPhotoLibraryWithImage(
             outcome.picture, PhotoAlbumSaver::Caller::Camera, [self](const SaveOutcome& saved) {
                 if (self) self->setSavingDirectly(false);
-                if (saved.kind != SaveOutcome::Kind::Saved) askOk(saved.message);
+                if (saved.kind != SaveOutcome::Kind::Saved) {
+                    askOk(saved.message);
+                    return;
+                }
+                // Said briefly, so the next picture can be taken at once.
+                if (self) self->showSavedToast();
             });
     });
+}
+
+QString CameraView::savedToastTitle() { return QString::fromStdString(localized("Picture saved")); }
+
+QString CameraView::savedToastSubtitle(const QString& album) {
+    return QString::fromStdString(localized("In the album “%1”")).arg(album);
+}
+
+void CameraView::showSavedToast() {
+    // Pictures saved as new photographs go to the program's own album.
+    const QString album = QString::fromUtf8(PhotoLibrary::kHalvaneFolder);
+    // Below the buttons along the top, which stay free to use.
+    double below = 0;
+    for (MyButton* button : {m_flashButton, m_gridButton, m_zoomButton, m_rotateButton})
+        if (button) below = std::max(below, button->convertRectTo(button->bounds(), nullptr).bottom());
+    NotificationCenter::defaultCenter().post(
+        notification::showToastMessage,
+        ToastMessage{savedToastTitle(), savedToastSubtitle(album), savedToastSeconds, below + 10 + 45});
 }
 
 // ---- the darkroom's way back -----------------------------------------------------------------

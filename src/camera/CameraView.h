@@ -35,6 +35,8 @@ public:
     static constexpr double focusSquareSeconds = 3.0;
     static constexpr double pointsPerEV = 20.0;
     static constexpr double slideSeconds = 0.25;
+    // How long the toast of a directly saved picture stays.
+    static constexpr double savedToastSeconds = 2.5;
 
     explicit CameraView(const QRectF& frame);
     ~CameraView() override;
@@ -121,6 +123,9 @@ public:
     // True from the shutter until a directly saved picture is in the album.
     bool isSavingDirectly() const { return m_saving; }
     bool isDevelopingDirectly() const { return m_saveJob != nullptr; }
+    // The toast of a directly saved picture, naming the album it went to.
+    static QString savedToastTitle();
+    static QString savedToastSubtitle(const QString& album);
 
 protected:
     void touchesBegan(const Touch& touch) override;
@@ -139,6 +144,7 @@ private:
     double topOffset() const;
     double filmPickerRestY(double height) const;
     void saveDirectly(const BitmapRef& image);
+    void showSavedToast();
 
     CameraViewController* m_parent = nullptr;
     MyButton* m_cameraButton = nullptr;

@@ -10,6 +10,8 @@
 #include "camera/CameraPreviewView.h"
 #include "camera/CameraView.h"
 #include "camera/VirtualCamera.h"
+#include "film/FilmEngine.h"
+#include "foundation/Settings.h"
 #include "foundation/Util.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -33,6 +35,9 @@ CameraViewController::CameraViewController(Options options) : m_options(std::mov
     m_renderer.setResultHandler([self](const BitmapRef& image, int64_t) {
         if (self && self->m_playerView) self->m_playerView->showFrame(image);
     });
+    // The film chosen on the last visit (a film since removed is forgotten).
+    if (const std::optional<int> filmId = Settings::getInstance().getCameraFilmId())
+        if (FilmRef film = FilmEngine::getInstance().getFilmWithId(*filmId)) m_renderer.setFilm(std::move(film));
 }
 
 CameraViewController::~CameraViewController() {
@@ -300,7 +305,11 @@ void CameraViewController::exitFromCameraButtonPressed() {
 
 // ---- the film look and stills ----------------------------------------------------------------
 
-void CameraViewController::filmSelectedToUseInCamera(FilmRef film) { m_renderer.setFilm(std::move(film)); }
+void CameraViewController::filmSelectedToUseInCamera(FilmRef film) {
+    // Kept for the camera's next visit, in this run and the next.
+    Settings::getInstance().setCameraFilmId(film ? std::optional<int>(film->getFilmId()) : std::nullopt);
+    m_renderer.setFilm(std::move(film));
+}
 
 void CameraViewController::forceCameraToRebuildGrainImage() { m_renderer.forceRebuildGrain(); }
 

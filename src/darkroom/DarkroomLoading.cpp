@@ -178,6 +178,7 @@ void DarkroomView::showImage() {
     m_loading.cancel();
     m_loading = CancelToken();
     m_fullSizeError.clear();
+    refreshModifyPlan();
     if (m_asset) {
         m_loadingFullSize = true;
         QPointer<DarkroomView> self(this);

@@ -46,6 +46,7 @@
 #include "print/SaveAnalytics.h"
 #include "print/SaveDestination.h"
 #include "print/save/AssetModifier.h"
+#include "print/save/AssetReverter.h"
 #include "print/save/PhotoAlbumSaver.h"
 #include "print/save/PrintReopener.h"
 #include "print/save/ShareImage.h"
@@ -60,7 +61,7 @@ namespace halvane {
 // ---- the save chooser's backdrop -----------------------------------------------------------
 
 void DarkroomView::exportButtonPressed() {
-    if (!m_shown || m_saving || m_blurredView) return;
+    if (!m_shown || m_saving || m_reverting || m_blurredView) return;
     // An open setting closes first, as its cancel would: the chooser comes
     // over a consistent bar and no crop overlay lies over it.
     if (m_toolbar) m_toolbar->closeOpenSetting();
@@ -87,7 +88,7 @@ PrintRef DarkroomView::updateCurrentPrintWithDataFromLayerEngine() {
 }
 
 void DarkroomView::saveImageToDestination(int type) {
-    if (m_saving || !m_shown) return;
+    if (m_saving || m_reverting || !m_shown) return;
     if (type == kSaveModify && !m_asset) {
         // The chooser offers it only for a library photo.
         Log::message("Modify asked for a picture that is not in the photo library");
@@ -181,6 +182,7 @@ void DarkroomView::developmentFinished(int type, const PrintRef& print, const Bi
                                        // The asset now carries the edit; later saves modify it again.
                                        if (auto fresh = shared->fetchAsset(self->m_asset->localIdentifier()))
                                            self->m_asset = fresh;
+                                       self->refreshModifyPlan();
                                        self->removeProgressDisplay();
                                        self->m_saving = false;
                                        self->showSaveDialogWhenFinishedSaving();
@@ -192,6 +194,74 @@ void DarkroomView::developmentFinished(int type, const PrintRef& print, const Bi
         m_saving = false;
         break;
     }
+}
+
+// ---- the library's plan and the way back to the original ---------------------------------
+
+SaveChoices DarkroomView::saveChoices() const {
+    SaveChoices choices;
+    if (!m_asset) return choices;
+    choices.revert = AssetReverter::canRevert(*m_asset);
+    // Until the library has answered, modify is offered: a failure is said
+    // when the save is tried.
+    choices.modify = !m_modifyPlan || m_modifyPlan->possible;
+    if (m_modifyPlan) {
+        choices.modifyKeepsOriginal = m_modifyPlan->keepsOriginal;
+        if (!m_modifyPlan->possible) choices.modifyUnavailableReason = m_modifyPlan->reason;
+    }
+    return choices;
+}
+
+void DarkroomView::refreshModifyPlan() {
+    m_planCheck.cancel();
+    m_planCheck = CancelToken();
+    m_modifyPlan.reset();
+    if (!m_asset) return;
+    QPointer<DarkroomView> self(this);
+    // A few status calls on the photo's folder, which may be a slow mount.
+    Dispatch::async(WorkQueue::Library, [self, library = library(), asset = *m_asset, check = m_planCheck] {
+        if (check.isCancelled() || !library) return;
+        const ModifyPlan plan = library->modifyPlan(asset);
+        Dispatch::main(check, [self, plan] {
+            if (self) self->m_modifyPlan = KnownModifyPlan{plan.possible, plan.keepsOriginalInPlace, plan.reason};
+        });
+    });
+}
+
+void DarkroomView::revertToOriginal() {
+    if (!m_asset || m_saving || m_reverting || !AssetReverter::canRevert(*m_asset)) return;
+    QPointer<DarkroomView> self(this);
+    askQuestion(AssetReverter::confirmationText(), Popup::TypeYesNo, [self](int answer) {
+        if (self && answer == Popup::Yes) self->startRevert();
+    });
+}
+
+void DarkroomView::startRevert() {
+    if (!m_asset || m_saving || m_reverting) return;
+    m_reverting = true;
+    m_lastSaveError.clear();
+    QPointer<DarkroomView> self(this);
+    const std::string id = m_asset->localIdentifier();
+    AssetReverter::revertAsset(library(), *m_asset, m_revertWork, [self, id](const RevertOutcome& outcome) {
+        if (!self) return;
+        self->m_reverting = false;
+        if (!outcome.reverted) {
+            self->m_lastSaveError = AssetReverter::failureText(outcome.error);
+            self->askQuestion(self->m_lastSaveError, Popup::TypeOk, {});
+            return;
+        }
+        // Another photograph was dropped in meanwhile: it stays.
+        if (!self->m_asset || self->m_asset->localIdentifier() != id) return;
+        // The photo is its original again: the darkroom opens it afresh,
+        // without the layers of the edit that went.
+        LayerEngine::getInstance().resetEverything();
+        const std::string date = self->m_dateText;
+        self->addImageToDarkroom(self->m_initImage, outcome.asset ? outcome.asset : self->m_asset);
+        self->m_dateText = date;
+        self->m_dateLabel->setAlpha(0.0);
+        self->m_savedSignature.reset();
+        self->showImage();
+    });
 }
 
 void DarkroomView::requestPermissionsToPhotoLibraryWithImage(const BitmapRef& picture) {

@@ -239,7 +239,7 @@ double DarkroomToolbarView::getCurrentToolBarTotalHeight() const
     case Bar::Bokeh:
         return base + pickerHeight("bokeh_thumbnail_1");
     case Bar::Save:
-        return SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(canImageBeSavedAsModifiedImage())
+        return (m_saveToolbar ? int(m_saveToolbar->height()) : SaveToolbar::getToolbarHeightForChoices(saveChoices()))
             + SaveToolbarButtons::getToolbarHeight() + 10;
     case Bar::Crop:
     case Bar::None:
@@ -516,19 +516,24 @@ void DarkroomToolbarView::showSavingDialog()
     closeOpenSetting();
     hideToolbar(viewForBar(m_current));
     m_old = m_current;
-    const bool modify = canImageBeSavedAsModifiedImage();
-    if (m_saveToolbar && m_saveToolbarOffersModify != modify) {
-        // Another photograph came meanwhile (a drop): its own choices.
+    const SaveChoices choices = saveChoices();
+    const auto same = [](const SaveChoices& a, const SaveChoices& b) {
+        return a.modify == b.modify && a.modifyKeepsOriginal == b.modifyKeepsOriginal && a.revert == b.revert
+            && a.modifyUnavailableReason == b.modifyUnavailableReason;
+    };
+    if (m_saveToolbar && !same(m_saveToolbarChoices, choices)) {
+        // Another photograph came meanwhile (a drop), or this one was saved
+        // or reverted: its own choices.
         m_saveToolbar->removeFromSuperview();
         m_saveToolbar = nullptr;
     }
     if (!m_saveToolbar) {
-        m_saveToolbarOffersModify = modify;
+        m_saveToolbarChoices = choices;
         auto chooser = std::make_unique<SaveToolbar>(
-            QRectF(0, 0, width(), SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(modify)));
-        chooser->setCenter({width() / 2, waitingCenterY(chooser.get())});
+            QRectF(0, 0, width(), SaveToolbar::getToolbarHeightForChoices(choices)));
         chooser->setParent(this);
-        chooser->modifyGraphicsAndHideModifyButton(!modify);
+        chooser->setChoices(choices);
+        chooser->setCenter({width() / 2, waitingCenterY(chooser.get())});
         m_saveToolbar = addSubview(std::move(chooser));
     }
     m_current = Bar::Save;
@@ -587,6 +592,20 @@ void DarkroomToolbarView::setCurrentFilmButtonForFilm(int filmId, const std::str
 BitmapRef DarkroomToolbarView::getOriginalImage() const
 {
     return m_parent ? m_parent->getOriginalImage() : nullptr;
+}
+
+void DarkroomToolbarView::revertToOriginalPressed()
+{
+    removeSavingDialog();
+    if (m_parent)
+        m_parent->revertToOriginal();
+}
+
+SaveChoices DarkroomToolbarView::saveChoices() const
+{
+    if (m_parent)
+        return m_parent->saveChoices();
+    return {};
 }
 
 bool DarkroomToolbarView::canImageBeSavedAsModifiedImage() const

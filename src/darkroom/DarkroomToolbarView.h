@@ -1,6 +1,7 @@
 #pragma once
 
 #include "darkroom/FilmPickerParent.h"
+#include "darkroom/SaveToolbar.h"
 #include "platform/image/Bitmap.h"
 #include "platform/views/View.h"
 
@@ -51,6 +52,10 @@ public:
     virtual void saveImageToDestination(int destination) = 0;
     virtual BitmapRef getOriginalImage() const = 0;
     virtual bool canImageBeSavedAsModifiedImage() const = 0;
+    // What the save chooser offers; by default modify when it can be.
+    virtual SaveChoices saveChoices() const = 0;
+    // "Revert to original" was chosen in the save chooser.
+    virtual void revertToOriginal() = 0;
 };
 
 // Any screen (a QObject) that offers the operations above by name.
@@ -102,6 +107,23 @@ public:
     bool canImageBeSavedAsModifiedImage() const override
     {
         return m_parent && m_parent->canImageBeSavedAsModifiedImage();
+    }
+    SaveChoices saveChoices() const override
+    {
+        if constexpr (requires(const P& p) { p.saveChoices(); }) {
+            if (m_parent)
+                return m_parent->saveChoices();
+        }
+        SaveChoices choices;
+        choices.modify = canImageBeSavedAsModifiedImage();
+        return choices;
+    }
+    void revertToOriginal() override
+    {
+        if constexpr (requires(P& p) { p.revertToOriginal(); }) {
+            if (m_parent)
+                m_parent->revertToOriginal();
+        }
     }
 
 private:
@@ -185,6 +207,9 @@ public:
     void showSavingDialog();
     void removeSavingDialog();
     void saveImageToDestination(int destination);
+    // The chooser's revert row: the chooser goes, the screen asks first.
+    void revertToOriginalPressed();
+    SaveChoices saveChoices() const;
 
     // ---- forwarders ----
     void setCurrentFilmButtonForFilm(int filmId, const std::string& group, double scrollPosition);
@@ -294,7 +319,7 @@ private:
     CropToolbar* m_cropToolbar = nullptr;
     CropToolbarButtons* m_cropToolbarButtons = nullptr;
     SaveToolbar* m_saveToolbar = nullptr;
-    bool m_saveToolbarOffersModify = false;
+    SaveChoices m_saveToolbarChoices;
     View* m_keyRing = nullptr;
     int m_keyRow = 0;
     int m_keyIndex = -1;

@@ -101,6 +101,8 @@ DarkroomView::DarkroomView(const QRectF& frame) : View(frame) {
 DarkroomView::~DarkroomView() {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_loading.cancel();
+    m_planCheck.cancel();
+    m_revertWork.cancel();
     if (m_job) m_job->cancel();
     releaseLayerEngine();
     // The engine holds the picture view weakly; it goes with this screen.

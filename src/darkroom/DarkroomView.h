@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include "darkroom/SaveToolbar.h"
 #include "darkroom/SavedPopupView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/image/Bitmap.h"
@@ -99,6 +100,17 @@ public:
     void setCurrentFilmButtonForFilm(int filmId, const std::string& group, double scrollPosition);
     BitmapRef getOriginalImage() const { return m_initImage; }
     bool canImageBeSavedAsModifiedImage() const { return m_asset.has_value(); }
+    // What the save chooser offers: modify as the library's plan for the
+    // photo allows (or why not), copy, share, and revert for a modified one.
+    SaveChoices saveChoices() const;
+    // True once the library has said how "Modify image" would go.
+    bool knowsModifyPlan() const { return m_modifyPlan.has_value(); }
+
+    // ---- back to the original ----
+    // Asks first; on Yes the library photo goes back to its original on the
+    // library's queue and the darkroom shows it without layers.
+    void revertToOriginal();
+    bool isReverting() const { return m_reverting; }
 
     // ---- leaving ----
     // True while the layers differ from what was last saved (nothing saved
@@ -188,8 +200,20 @@ private:
     void removeProgressDisplay();
     void saveFailed(const std::string& message);
     void askQuestion(const std::string& text, int type, std::function<void(int)> answer);
+    // Asks the library, on its queue, how "Modify image" would go.
+    void refreshModifyPlan();
+    void startRevert();
 
     std::optional<PhotoAsset> m_asset;
+    struct KnownModifyPlan {
+        bool possible = false;
+        bool keepsOriginal = false;
+        std::string reason;
+    };
+    std::optional<KnownModifyPlan> m_modifyPlan;
+    CancelToken m_planCheck;
+    CancelToken m_revertWork; // cancelled when the darkroom goes
+    bool m_reverting = false;
     BitmapRef m_initImage;
     std::shared_ptr<PhotoLibrary> m_library = nullptr;
     std::string m_fullSizeFile;

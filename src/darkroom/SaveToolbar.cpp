@@ -1,6 +1,8 @@
 #include "darkroom/SaveToolbar.h"
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "darkroom/DarkroomToolbarView.h"
 #include "foundation/Settings.h"
@@ -17,13 +19,24 @@
 namespace halvane {
 
 namespace {
-constexpr double kRowCentres[] = {33.75, 101.25, 168.75};
+constexpr double kRowCentres[] = {33.75, 101.25, 168.75, 236.25};
 constexpr int kRowButtonType = 136;
+// A row that is there but cannot be chosen.
+constexpr double kGreyedAlpha = 0.35;
 
 QString upper(const std::string& key) { return QString::fromStdString(localized(key)).toUpper(); }
 } // namespace
 
 int SaveToolbar::getToolbarHeightAndIncludeModifyImageButton(bool includeModify) { return includeModify ? 207 : 140; }
+
+int SaveToolbar::rowCountForChoices(const SaveChoices& choices) {
+    const bool modifyRow = choices.modify || !choices.modifyUnavailableReason.empty();
+    return 2 + (modifyRow ? 1 : 0) + (choices.revert ? 1 : 0);
+}
+
+int SaveToolbar::getToolbarHeightForChoices(const SaveChoices& choices) {
+    return int(rowHeight * rowCountForChoices(choices) + 5);
+}
 
 QString SaveToolbar::jpegText(double quality) {
     char text[32];
@@ -45,9 +58,11 @@ SaveToolbar::SaveToolbar(const QRectF& frame) : View(frame) {
         addSubview(m_whiteView);
     }
 
+    m_choices.modify = true;
     m_modifyButton = createButtonWithImage("toolbar_main_film", kSaveModify, upper("Modify image"),
                                            QString::fromStdString(localized("Modify the image in your photo library")),
                                            true, false);
+    m_modifyBody = qobject_cast<Label*>(m_modifyButton->subviews().at(3));
     m_modifyButton->setCenter(QPointF(W / 2, kRowCentres[0]));
     m_copyButton = createButtonWithImage("toolbar_main_copy", kSaveCopy, upper("Create a copy"),
                                          QString::fromStdString(localized("Save a copy in your photo library")),
@@ -55,8 +70,11 @@ SaveToolbar::SaveToolbar(const QRectF& frame) : View(frame) {
     m_copyButton->setCenter(QPointF(W / 2, kRowCentres[1]));
     m_sharebutton = createButtonWithImage("toolbar_shareicon", kSaveShare, upper("Share"),
                                           QString::fromStdString(localized("Share the image: save, copy or e-mail it")),
-                                          false, false);
+                                          true, false);
     m_sharebutton->setCenter(QPointF(W / 2, kRowCentres[2]));
+    // Only a revert row below it needs the line.
+    m_shareLine = m_sharebutton->subviews().back();
+    m_shareLine->setHidden(true);
     addFormatButtons(m_copyButton);
 
     const Settings& settings = Settings::getInstance();
@@ -148,12 +166,88 @@ void SaveToolbar::showFormat(bool jpeg) {
 
 void SaveToolbar::modifyGraphicsAndHideModifyButton(bool hide) {
     if (!hide || !m_modifyButton) return;
+    SaveChoices choices = m_choices;
+    choices.modify = false;
+    setChoices(choices);
+}
+
+void SaveToolbar::setChoices(const SaveChoices& choices) {
     const double W = width();
-    m_modifyButton->removeFromSuperview();
-    m_modifyButton = nullptr;
-    m_copyButton->setCenter(QPointF(W / 2, kRowCentres[0]));
-    m_sharebutton->setCenter(QPointF(W / 2, kRowCentres[1]));
+    m_choices = choices;
+    if (!choices.modify && m_modifyButton) {
+        m_modifyButton->removeFromSuperview();
+        m_modifyButton = nullptr;
+        m_modifyBody = nullptr;
+    }
+    if (choices.modify && !m_modifyButton) {
+        m_modifyButton = createButtonWithImage("toolbar_main_film", kSaveModify, upper("Modify image"), QString(),
+                                               true, false);
+        m_modifyBody = qobject_cast<Label*>(m_modifyButton->subviews().at(3));
+    }
+    if (m_modifyBody)
+        m_modifyBody->setText(QString::fromStdString(
+            choices.modifyKeepsOriginal ? localized("Keep the raw original; the edit is saved beside it")
+                                        : localized("Modify the image in your photo library")));
+
+    if (m_modifyUnavailable) {
+        m_modifyUnavailable->removeFromSuperview();
+        m_modifyUnavailable = nullptr;
+        m_modifyUnavailableText = nullptr;
+    }
+    if (!choices.modify && !choices.modifyUnavailableReason.empty()) {
+        // The row stays where it would be, greyed, with the reason in words.
+        View* row = createButtonWithImage("toolbar_main_film", kSaveModify, upper("Modify image"), QString(), true,
+                                          false);
+        const auto parts = row->subviews();
+        parts.at(0)->removeFromSuperview(); // no button: nothing to choose
+        parts.at(1)->setAlpha(kGreyedAlpha);
+        parts.at(2)->setAlpha(kGreyedAlpha);
+        parts.at(2)->setCenter(QPointF(W / 2 + 33.75, 33.75 - 13.5));
+        auto* reason = qobject_cast<Label*>(parts.at(3));
+        reason->setFrame(QRectF(67.5, 24, W - 67.5 - 10, 40));
+        reason->setNumberOfLines(2);
+        reason->setText(QString::fromStdString(choices.modifyUnavailableReason));
+        m_modifyUnavailable = row;
+        m_modifyUnavailableText = reason;
+    }
+
+    if (!choices.revert && m_revertButton) {
+        m_revertButton->removeFromSuperview();
+        m_revertButton = nullptr;
+    }
+    if (choices.revert && !m_revertButton) {
+        m_revertButton = createButtonWithImage(
+            "toolbar_revert", 0, upper("Revert to original"),
+            QString::fromStdString(localized("Remove the edit and bring back the original")), false, false);
+        auto* button = qobject_cast<MyButton*>(m_revertButton->subviews().at(0));
+        button->setMethodToRunWhenReleased(&SaveToolbar::revertButtonPressed, this);
+    }
+    placeRows();
+}
+
+void SaveToolbar::placeRows() {
+    const double W = width();
+    std::vector<View*> rows;
+    if (m_modifyButton) rows.push_back(m_modifyButton);
+    if (m_modifyUnavailable) rows.push_back(m_modifyUnavailable);
+    rows.push_back(m_copyButton);
+    rows.push_back(m_sharebutton);
+    if (m_revertButton) rows.push_back(m_revertButton);
+    for (std::size_t i = 0; i < rows.size() && i < std::size(kRowCentres); ++i)
+        rows[i]->setCenter(QPointF(W / 2, kRowCentres[i]));
+    m_shareLine->setHidden(m_revertButton == nullptr);
     m_jpgSlider->setCenter(QPointF(W / 2, m_sharebutton->center().y()));
+    const double H = rowHeight * double(rows.size()) + 5;
+    if (int(H) != int(height())) {
+        QRectF f = frame();
+        f.setHeight(int(H));
+        setFrame(f);
+    }
+    m_whiteView->setFrame(QRectF(5, 0, W - 10, int(H) - 5));
+}
+
+void SaveToolbar::revertButtonPressed(MyButton*) {
+    if (auto* host = parent()) host->revertToOriginalPressed();
 }
 
 void SaveToolbar::saveButtonPressed(MyButton* button) {

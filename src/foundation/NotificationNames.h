@@ -25,6 +25,8 @@ inline constexpr const char* newEditorialHasFullData = "newEditorialHasFullData"
 inline constexpr const char* showOrHideMainToolbar = "showOrHideMainToolbar";
 inline constexpr const char* showNormalStartPage = "showNormalStartPage";
 inline constexpr const char* showSettings = "showSettings";
+// A short banner for the window's presenter: a ToastMessage (widgets/ToastBarView.h).
+inline constexpr const char* showToastMessage = "showToastMessage";
 // The darkroom (as object) has saved its picture.
 inline constexpr const char* darkroomDidSavePicture = "darkroomDidSavePicture";
 

@@ -1,5 +1,8 @@
 #include "foundation/Settings.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +40,7 @@ const char* const kDarkroomViews = "HOW_MANY_VIEWS_USER_HAS_SEEN_THE_DARKROOM";
 const char* const kDontSendAnalytics = "DONT_SEND_ANALYTICS_CALL";
 const char* const kFixedFilmerXml = "FIXED_WRONG_IN_FILMER_XML_FILE_NUMBER_ONE";
 const char* const kStartImage = "START_IMAGE_VALUE";
+const char* const kCameraFilm = "CAMERA_FILM_ID";
 
 constexpr double kDefaultInsetHeight = 37.5;
 
@@ -243,6 +247,21 @@ void Settings::setEditorialIdHasBeenRead(int editorialId) {
     if (editorialId > getHighestSeenEditorialId()) putIntValue(editorialId, kHighestEditorial);
 }
 int Settings::getHighestSeenEditorialId() const { return getIntValueForKey(kHighestEditorial); }
+
+void Settings::setCameraFilmId(std::optional<int> filmId) {
+    putStringValue(filmId ? std::to_string(*filmId) : std::string(), kCameraFilm);
+}
+std::optional<int> Settings::getCameraFilmId() const {
+    const std::optional<std::string> text = getStringValueForKey(kCameraFilm);
+    if (!text || text->empty()) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const int id = std::stoi(*text, &used);
+        if (used == text->size()) return id;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
 
 void Settings::setHasSeenPixabayView() { putIntValue(1, kSeenPixabay); }
 bool Settings::hasSeenPixabayView() const { return getBoolValueForKey(kSeenPixabay); }

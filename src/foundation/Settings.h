@@ -67,6 +67,11 @@ public:
     void setThatDontSendAnalyticsCall(bool value);
     bool getIfDontSendAnalyticsCall() const;
 
+    // The film last chosen in the camera, for its next visit; nothing when
+    // the camera shows the picture without a film.
+    void setCameraFilmId(std::optional<int> filmId);
+    std::optional<int> getCameraFilmId() const;
+
     // What the user has already seen.
     void setEditorialIdHasBeenRead(int editorialId);
     int getHighestSeenEditorialId() const;

@@ -57,14 +57,10 @@ AllowCameraAccessView::AllowCameraAccessView(const QRectF& frame) : View(frame) 
 AllowCameraAccessView::~AllowCameraAccessView() { m_alive.cancel(); }
 
 void AllowCameraAccessView::askPermissionsToCamera() {
-    CancelToken alive = m_alive;
-    CameraAuthorization::requestAccess([this, alive](bool granted) {
-        if (alive.isCancelled()) return;
-        if (granted)
-            animateOut();
-        else
-            showRefusedState();
-    });
+    // On the desktop this page is the question: its button is the answer, so
+    // no second dialog asks the same again.
+    CameraAuthorization::setAnswer(true);
+    animateOut();
 }
 
 void AllowCameraAccessView::showRefusedState() {

@@ -9,10 +9,11 @@ class ImageView;
 class MyButton;
 class TextView;
 
-// The page that asks for the camera through the desktop's access dialog.
-// Granted: it posts "allowToUseCamera" (the root opens the camera), fades
-// out and removes itself. Refused, now or earlier: the text says so and the
-// button asks again. The back button fades it out without asking.
+// The page that asks for the camera. On the desktop it is the question
+// itself: its Continue grants access (kept in the state file, no second
+// dialog), posts "allowToUseCamera" (the root opens the camera), fades out
+// and removes itself. Refused earlier: the text says so and the button
+// grants it now. The back button fades it out without an answer.
 class AllowCameraAccessView : public View {
     Q_OBJECT
 public:

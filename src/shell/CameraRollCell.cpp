@@ -1,7 +1,14 @@
 #include "shell/CameraRollCell.h"
 
+#include <QPointer>
+
+#include <cmath>
+
 #include "foundation/Util.h"
+#include "platform/views/AnimationClock.h"
 #include "platform/views/ImageView.h"
+#include "platform/views/ScrollView.h"
+#include "platform/views/Touch.h"
 
 namespace halvane {
 
@@ -51,8 +58,60 @@ void CameraRollCell::showEmptyTile() {
     m_imageView->setFrame(getImageFrame());
 }
 
+CameraRollCell::~CameraRollCell() { cancelLongPress(); }
+
+bool CameraRollCell::takeContextRequest() {
+    const bool asked = m_contextRequested;
+    m_contextRequested = false;
+    cancelLongPress();
+    return asked;
+}
+
+void CameraRollCell::cancelLongPress() {
+    if (m_longPressTimer && m_longPressClock) m_longPressClock->cancel(m_longPressTimer);
+    m_longPressTimer = 0;
+    m_longPressClock = nullptr;
+}
+
+void CameraRollCell::touchesBegan(const Touch& touch) {
+    cancelLongPress();
+    m_contextPoint = touch.startScenePosition;
+    m_contextRequested = touch.button == Qt::RightButton;
+    if (m_contextRequested) return;
+    AnimationClock& clock = AnimationClock::current();
+    m_longPressClock = &clock;
+    QPointer<CameraRollCell> self(this);
+    m_longPressTimer = clock.after(longPressSeconds, [self] {
+        if (!self) return;
+        self->m_longPressTimer = 0;
+        self->m_longPressClock = nullptr;
+        self->m_contextRequested = true;
+    });
+}
+
+void CameraRollCell::touchesMoved(const Touch& touch) {
+    // A finger that wanders is scrolling or changing its mind.
+    const QPointF d = touch.scenePosition - touch.startScenePosition;
+    if (std::hypot(d.x(), d.y()) >= ScrollView::touchSlop) {
+        cancelLongPress();
+        if (touch.button != Qt::RightButton) m_contextRequested = false;
+    }
+}
+
+void CameraRollCell::touchesEnded(const Touch&) {
+    cancelLongPress();
+    m_contextRequested = false;
+}
+
+void CameraRollCell::touchesCancelled(const Touch&) {
+    cancelLongPress();
+    m_contextRequested = false;
+}
+
 void CameraRollCell::prepareForReuse() {
     // Never the previous item's picture; a quiet tile until the new one comes.
+    cancelLongPress();
+    m_contextRequested = false;
     m_emptyTile = false;
     m_imageView->setImage(QImage());
     m_imageView->setBackgroundColor(emptyTileColor());

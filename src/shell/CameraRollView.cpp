@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <filesystem>
 #include <algorithm>
@@ -24,6 +26,8 @@
 #include "platform/views/CollectionViewMasonryLayout.h"
 #include "platform/views/ImageView.h"
 #include "platform/views/TextView.h"
+#include "platform/views/Window.h"
+#include "print/save/AssetReverter.h"
 #include "shell/CameraRollCell.h"
 #include "shell/CameraRollParent.h"
 #include "widgets/MyButton.h"
@@ -71,6 +75,7 @@ CameraRollView::CameraRollView(const QRectF& frame, std::shared_ptr<PhotoLibrary
 
 CameraRollView::~CameraRollView() {
     m_alive.cancel();
+    if (m_contextMenu) m_contextMenu->deleteLater();
     m_listing.cancel();
     if (m_observing) library().unregisterChangeObserver(this);
     if (m_selectRequest) images().cancelImageRequest(m_selectRequest);
@@ -304,7 +309,92 @@ void CameraRollView::scrollViewWillBeginDragging(ScrollView& view) {
 
 // ---------------------------------------------------------------- selection
 
-void CameraRollView::didSelectItem(CollectionView&, int index) { selectItem(index); }
+void CameraRollView::didSelectItem(CollectionView&, int index) {
+    // A right click or a long press asks for the menu rather than opening.
+    auto* cell = static_cast<CameraRollCell*>(m_collection->cellForItem(index));
+    if (cell && cell->takeContextRequest()) {
+        showContextMenu(index, cell->contextPoint());
+        return;
+    }
+    selectItem(index);
+}
+
+// ---------------------------------------------------------------- context menu
+
+QString CameraRollView::openMenuText() { return QString::fromStdString(localized("Open in the darkroom")); }
+
+QString CameraRollView::revertMenuText() { return QString::fromStdString(localized("Revert to original")); }
+
+void CameraRollView::showContextMenu(int index, std::optional<QPointF> atWindowPoint) {
+    if (m_selecting || index < 0 || index >= int(m_allPhotos.size())) return;
+    Window* host = window();
+    if (!host) return;
+    if (m_contextMenu) m_contextMenu->close();
+    const PhotoAsset asset = m_allPhotos[std::size_t(index)];
+    const QPointF at = atWindowPoint
+                           ? *atWindowPoint
+                           : m_collection->convertRectTo(m_collection->frameForItem(index), nullptr).center();
+
+    auto* menu = new QMenu(host);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* open = menu->addAction(openMenuText());
+    QAction* revert = menu->addAction(revertMenuText());
+    // Offered for a photo that carries an edit; shown greyed otherwise, so
+    // the choice can be found.
+    revert->setEnabled(AssetReverter::canRevert(asset) && !m_reverting);
+    // The actions run once the menu has gone, with the photograph as it was
+    // when the menu opened (the grid may be listed anew meanwhile).
+    const std::string id = asset.localIdentifier();
+    connect(open, &QAction::triggered, this, [this, id] {
+        QMetaObject::invokeMethod(this, [this, id] {
+            for (int i = 0; i < int(m_allPhotos.size()); ++i)
+                if (m_allPhotos[std::size_t(i)].localIdentifier() == id) {
+                    selectItem(i);
+                    return;
+                }
+        }, Qt::QueuedConnection);
+    });
+    connect(revert, &QAction::triggered, this, [this, id] {
+        QMetaObject::invokeMethod(this, [this, id] {
+            for (int i = 0; i < int(m_allPhotos.size()); ++i)
+                if (m_allPhotos[std::size_t(i)].localIdentifier() == id) {
+                    askToRevertToOriginal(i);
+                    return;
+                }
+        }, Qt::QueuedConnection);
+    });
+    m_contextMenu = menu;
+    menu->popup(host->viewport()->mapToGlobal(at.toPoint()));
+}
+
+void CameraRollView::askToRevertToOriginal(int index) {
+    if (m_reverting || index < 0 || index >= int(m_allPhotos.size())) return;
+    const PhotoAsset asset = m_allPhotos[std::size_t(index)];
+    if (!AssetReverter::canRevert(asset)) return;
+    QPointer<CameraRollView> self(this);
+    NotificationCenter::defaultCenter().post(
+        notification::showPopupAndReturnAnswer,
+        Popup::create(AssetReverter::confirmationText(), Popup::TypeYesNo, this, [self, asset](int answer) {
+            if (self && answer == Popup::Yes) self->revertToOriginal(asset);
+        }));
+}
+
+void CameraRollView::revertToOriginal(const PhotoAsset& asset) {
+    if (m_reverting) return;
+    m_reverting = true;
+    AssetReverter::revertAsset(sharedLibrary(), asset, m_alive, [this](const RevertOutcome& outcome) {
+        m_reverting = false;
+        if (!outcome.reverted) {
+            NotificationCenter::defaultCenter().post(notification::showPopupAndReturnAnswer,
+                                                     Popup::create(AssetReverter::failureText(outcome.error),
+                                                                   Popup::TypeOk));
+            return;
+        }
+        // Listed again at once: the tile shows the original without waiting
+        // for the folder watcher.
+        photoLibraryDidChange({});
+    });
+}
 
 void CameraRollView::selectItem(int index) {
     if (m_selecting || index < 0 || index >= int(m_allPhotos.size())) return;
@@ -489,6 +579,8 @@ void CameraRollView::showAppsSettings() {
 
 bool CameraRollView::keyPressed(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Shift+F10 is the Menu key of keyboards without one.
+    if (mods == Qt::ShiftModifier && event->key() == Qt::Key_F10) return keyboardActive() && handleKey(Qt::Key_Menu);
     return mods == Qt::NoModifier && keyboardActive() && handleKey(event->key());
 }
 
@@ -530,6 +622,10 @@ bool CameraRollView::handleKey(int key) {
     case Qt::Key_Enter:
         if (m_focusedIndex < 0 || m_focusedIndex >= count || m_focusRing->isHidden()) return false;
         selectItem(m_focusedIndex);
+        return true;
+    case Qt::Key_Menu:
+        if (m_focusedIndex < 0 || m_focusedIndex >= count || m_focusRing->isHidden()) return false;
+        showContextMenu(m_focusedIndex);
         return true;
     default:
         return false;

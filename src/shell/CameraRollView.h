@@ -3,6 +3,7 @@
 #include <QCache>
 #include <QImage>
 #include <QPointer>
+#include <QString>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "shell/CameraRollCell.h"
 #include "widgets/MyButton.h"
 
+#include <QMenu>
+
 namespace halvane {
 
 class CameraRollParent;
@@ -31,6 +34,8 @@ class PhotoLibrary;
 // flies a chosen photograph towards the darkroom and hands it to its parent.
 // The wheel scrolls it; Page Up/Down and Home/End move a screen or to an end;
 // the arrows move a focus ring over the cells and Enter opens the focused one.
+// A right click, a long press or the Menu key on a photograph opens its
+// context menu: open it, or put a modified one back to its original.
 class CameraRollView : public View,
                        public CollectionViewDataSource,
                        public CollectionViewDelegate,
@@ -69,6 +74,18 @@ public:
     void showErrorText() {}
     // Opens the photograph at the index as a tap on its cell does.
     void selectItem(int index);
+
+    // The photograph's context menu at a point of the window (its item's
+    // centre when none is given).
+    void showContextMenu(int index, std::optional<QPointF> atWindowPoint = std::nullopt);
+    QMenu* contextMenu() const { return m_contextMenu; }
+    // Asks first, then puts the photograph back to the original the library
+    // kept; the tile shows the original once it is back.
+    void askToRevertToOriginal(int index);
+    // True from the confirmed revert until the library has answered.
+    bool isReverting() const { return m_reverting; }
+    static QString revertMenuText();
+    static QString openMenuText();
 
     // The library cannot be reached any more (its folder vanished or access
     // was withdrawn): the grid gives way to a text and a button that asks
@@ -145,6 +162,7 @@ private:
     int itemBeside(int index, int direction) const;
     void hideDeclinedAccess();
     void flyToDarkroom(int index, const PhotoAsset& asset, const BitmapRef& picture);
+    void revertToOriginal(const PhotoAsset& asset);
 
     QPointer<QObject> m_parent;
     std::shared_ptr<PhotoLibrary> m_library;
@@ -167,6 +185,8 @@ private:
     int m_requestsCancelled = 0;
     int m_focusedIndex = -1;
     View* m_focusRing = nullptr;
+    QPointer<QMenu> m_contextMenu;
+    bool m_reverting = false;
     QPointer<TextView> m_declinedText;
     QPointer<MyButton> m_declinedButton;
     CancelToken m_alive;  // cancelled when this goes: late answers are dropped

@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/views/AnimationClock.h"
 #include "platform/views/View.h"
 #include "platform/views/Window.h"
 #include "print/save/ShareImage.h"
@@ -94,6 +95,12 @@ Presenter::Presenter(Window& window) : QObject(&window), m_window(window), m_mai
         else
             Log::message("showPopupAndReturnAnswer without a popup");
     });
+    center.addObserver(this, notification::showToastMessage, [this](const Notification& n) {
+        if (const auto* toast = std::any_cast<ToastMessage>(&n.object))
+            showToast(toast->title, toast->subtitle, toast->seconds, toast->centreY);
+        else
+            Log::message("showToastMessage without a message");
+    });
     center.addObserver(this, notification::shareSavedImage, [this](const Notification& n) {
         if (const auto* image = std::any_cast<SharedImage>(&n.object))
             shareSavedImage(*image);
@@ -158,15 +165,21 @@ void Presenter::shareText(const QString& text, const QString& subject) {
     openShareDialog(new ShareDialog(text, subject, *m_mail, &m_window));
 }
 
-ToastBarView* Presenter::showToast(const QString& title, const QString& subtitle) {
+ToastBarView* Presenter::showToast(const QString& title, const QString& subtitle, double seconds, double centreY) {
     View* root = m_window.rootView();
     if (m_toast) m_toast->animateOut();
     const double W = root->width();
     auto toast = std::make_unique<ToastBarView>(QRectF(0, 0, W - 45, 90));
-    toast->setCenter(QPointF(W / 2, 22.5 + 45));
+    toast->setCenter(QPointF(W / 2, centreY > 0 ? centreY : 22.5 + 45));
     toast->setTitle(title, subtitle);
     m_toast = root->addSubview(std::move(toast));
     m_toast->animateIn();
+    if (seconds > 0) {
+        QPointer<ToastBarView> shown = m_toast;
+        AnimationClock::current().after(ToastBarView::slideSeconds + seconds, [shown] {
+            if (shown) shown->animateOut();
+        });
+    }
     return m_toast;
 }
 

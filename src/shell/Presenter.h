@@ -39,8 +39,10 @@ public:
     void shareSavedImage(const SharedImage& image);
     // A text to pass on (copy, e-mail).
     void shareText(const QString& text, const QString& subject);
-    // A banner over everything near the top, sliding in and out again.
-    ToastBarView* showToast(const QString& title, const QString& subtitle);
+    // A banner over everything near the top, sliding in and out again; it
+    // leaves by itself after `seconds` when given (the animation clock's).
+    ToastBarView* showToast(const QString& title, const QString& subtitle, double seconds = 0.0,
+                            double centreY = 0.0);
 
     // What is on screen now, if anything (tests).
     QMessageBox* questionBox() const { return m_questionBox; }

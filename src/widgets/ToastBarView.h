@@ -7,6 +7,17 @@
 
 namespace halvane {
 
+// A banner asked of the window's presenter ("showToastMessage"): it slides in
+// and, after `seconds` (0: until closed), out again. A screen with controls
+// along its top puts it below them.
+struct ToastMessage {
+    QString title;
+    QString subtitle;
+    double seconds = 0.0;
+    // Where its middle stands, in window points from the top; 0: near the top.
+    double centreY = 0.0;
+};
+
 class ImageView;
 class MyButton;
 class TextView;

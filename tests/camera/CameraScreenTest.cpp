@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QtTest>
 
+#include "foundation/Settings.h"
+
 #include <cmath>
 
 #include "camera/CameraGrid.h"
@@ -66,7 +68,11 @@ private slots:
         test::setUpFilmTestProcess();
         Util::setScreenModel(ScreenModel());
     }
-    void init() { test::resetCatalogue(); }
+    void init() {
+        test::resetCatalogue();
+        // Each case's camera starts without the film an earlier one chose.
+        Settings::getInstance().setCameraFilmId(std::nullopt);
+    }
 
     void startsWithSessionPreviewAndNoFilm();
     void tapFocusesAndTheSquareAppearsThereThenFades_data();

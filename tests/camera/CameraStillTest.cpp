@@ -60,6 +60,8 @@ private slots:
     void init() {
         test::resetCatalogue();
         Settings::getInstance().saveCameraImageDirectly(false);
+        // Each case's camera starts without the film an earlier one chose.
+        Settings::getInstance().setCameraFilmId(std::nullopt);
     }
 
     void orientationFromGravity_data();

@@ -5,7 +5,7 @@
 
 namespace halvane::cameratest {
 
-CameraRig::CameraRig(Kind kind) {
+CameraRig::CameraRig(Kind kind, const std::string& scenePath) {
     screentest::installProgramServices();
     // As on the desktop: no inset at the top or bottom of the window.
     Settings::getInstance().setInsetHeight(0);
@@ -14,6 +14,7 @@ CameraRig::CameraRig(Kind kind) {
     options.frameHeight = 320;
     options.stillWidth = 640;
     options.stillHeight = 480;
+    options.scenePath = scenePath;
     if (kind == Kind::WideMachineCamera) {
         options.frameWidth = 320;
         options.frameHeight = 180;

@@ -4,6 +4,7 @@
 // with a test clock and a test accelerometer.
 
 #include <memory>
+#include <string>
 
 #include "camera/CameraView.h"
 #include "camera/CameraViewController.h"
@@ -47,7 +48,8 @@ public:
     // A phone's 3:4 camera with a test accelerometer; a machine camera of
     // the same shape; a 16:9 webcam. The machine cameras get no sensor.
     enum class Kind { Phone, MachineCamera, WideMachineCamera };
-    explicit CameraRig(Kind kind = Kind::Phone);
+    // `scenePath`: the photograph the virtual camera films (its default scene when empty).
+    explicit CameraRig(Kind kind = Kind::Phone, const std::string& scenePath = {});
     ~CameraRig();
 
     // Moves the test clock on in frame steps, letting drawn frames come back.

@@ -187,7 +187,9 @@ void AllowAccessTest::cameraPageGrantedPostsAndFadesAway() {
     QCOMPARE(page->okButton()->getText(), QStringLiteral("CONTINUE"));
     tapAt(*window_, centreOf(page->okButton()));
     QVERIFY(waitUntil([&] { return cameraPosted_ == 1; }));
-    QCOMPARE(cameraAsked_, 1);
+    // Continue is the answer: the desktop's dialog does not ask again.
+    QCOMPARE(cameraAsked_, 0);
+    QCOMPARE(CameraAuthorization::authorizationStatus(), AuthorizationStatus::Authorized);
     QCOMPARE(page->alpha(), 0.0);
     clock_->advance(0.3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -205,11 +207,12 @@ void AllowAccessTest::cameraPageRefusedEarlierOpensRefusedAndTheButtonAsksAgain(
     QVERIFY(page->isShowingRefusedState());
     QCOMPARE(page->textView()->text(), cameraRefused);
     QCOMPARE(page->okButton()->getText(), QStringLiteral("SETTINGS"));
-    // The settings button puts the question again; this time it is granted.
+    // The settings button is the answer now: granted without a second dialog.
     answerCamera(true, &cameraAsked_);
     tapAt(*window_, centreOf(page->okButton()));
     QVERIFY(waitUntil([&] { return cameraPosted_ == 1; }));
-    QCOMPARE(cameraAsked_, 2);
+    QCOMPARE(cameraAsked_, 1);
+    QCOMPARE(CameraAuthorization::authorizationStatus(), AuthorizationStatus::Authorized);
 }
 
 void AllowAccessTest::cameraPageBackButtonLeavesWithoutPosting() {

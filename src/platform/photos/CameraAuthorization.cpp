@@ -40,6 +40,8 @@ AuthorizationStatus CameraAuthorization::authorizationStatus() {
 
 void CameraAuthorization::reset() { StateFile::removeValue(kStatusKey); }
 
+void CameraAuthorization::setAnswer(bool granted) { StateFile::setValue(kStatusKey, granted ? "authorized" : "denied"); }
+
 void CameraAuthorization::requestAccess(std::function<void(bool)> handler) {
     auto deliver = [handler](bool granted) {
         if (handler) Dispatch::main([handler, granted] { handler(granted); });

@@ -16,6 +16,9 @@ public:
     static AuthorizationStatus authorizationStatus();
     // The handler runs on the main queue with whether access is granted.
     static void requestAccess(std::function<void(bool granted)> handler);
+    // The user answered on the program's own explanation page: kept as the
+    // prompt's answer would be, with no question put.
+    static void setAnswer(bool granted);
     static void reset();
 };
 
