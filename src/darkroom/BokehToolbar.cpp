@@ -6,11 +6,9 @@
 namespace halvane {
 
 const TexturePickerToolbar::Kind BokehToolbar::kKind {
-    16,
     kLayerBokeh,
     "bokeh_thumbnail_%d",
     "bokeh_bg",
-    "Bokeh",
     "bokeh_controls",
     "bokeh_controls_dark",
     &LayerEngine::setBokehAsCurrentLayer,

@@ -6,11 +6,9 @@
 namespace halvane {
 
 const TexturePickerToolbar::Kind DustToolbar::kKind {
-    9,
     kLayerDust,
     "dust_thumbnail_%d",
     "dust_bg",
-    "Dust & Scratch",
     "dust_controls",
     "dust_controls_dark",
     &LayerEngine::setDustAsCurrentLayer,

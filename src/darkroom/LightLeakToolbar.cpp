@@ -6,11 +6,9 @@
 namespace halvane {
 
 const TexturePickerToolbar::Kind LightLeakToolbar::kKind {
-    21,
     kLayerLightLeak,
     "light_leak_thumbnail_%d",
     "light_leak_bg",
-    "Light Leak",
     "light_leak_controls",
     "light_leak_controls_dark",
     &LayerEngine::setLightLeakAsCurrentLayer,

@@ -7,6 +7,7 @@
 #include "foundation/Util.h"
 #include "layers/DarkroomTextureLayer.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -71,6 +72,23 @@ int TexturePickerToolbar::heightForThumbnail(const char* thumbnailFormat)
     return image.isNull() ? 20 : int(image.height() / image.devicePixelRatio() + 20);
 }
 
+int TexturePickerToolbar::textureCount() const
+{
+    const LayerKind* kind = LayerKinds::find(m_kind.layerType);
+    if (!kind || !kind->dataKey)
+        return 0;
+    for (const LayerField& field : kind->fields)
+        if (std::string(field.key) == kind->dataKey)
+            return int(field.maxValue);
+    return 0;
+}
+
+const char* TexturePickerToolbar::kindName() const
+{
+    const LayerKind* kind = LayerKinds::find(m_kind.layerType);
+    return kind ? kind->displayName : "";
+}
+
 TexturePickerToolbar::TexturePickerToolbar(const QRectF& frame, const Kind& kind)
     : View(frame)
     , m_kind(kind)
@@ -88,7 +106,7 @@ TexturePickerToolbar::TexturePickerToolbar(const QRectF& frame, const Kind& kind
     const bool camera = isCameraViewControllerVisible();
     const double middle = height() / 2;
     double right = 0;
-    for (int number = 0; number <= m_kind.textures; ++number) {
+    for (int number = 0; number <= textureCount(); ++number) {
         std::unique_ptr<MyButton> entry = number == 0 ? makeOriginal(camera) : makeEntry(number);
         entry->setTypeOfButton(entryButtonType);
         entry->setTag(number);
@@ -133,7 +151,7 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
     } else {
         button = MyButton::initWithImageReadLater(name, m_entrySize);
     }
-    button->setToolTip(QString::fromStdString(localized(m_kind.name)) + QLatin1Char(' ') + QString::number(number));
+    button->setToolTip(QString::fromStdString(localized(kindName())) + QLatin1Char(' ') + QString::number(number));
     auto band = std::make_unique<ImageView>(WidgetImages::imageNamed(m_kind.labelBackground));
     band->setCenter(button->bounds().center());
     band->setUserInteractionEnabled(false);
@@ -144,7 +162,7 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
     // Chinese characters fill their whole em box: the name stands a little
     // higher so that it clears the number under it.
     const double nameCentre = Util::isPhoneUsingChinese() ? 0.775 : 0.81;
-    addEntryLabel(button.get(), QString::fromStdString(localized(m_kind.name)), nameCentre, colour);
+    addEntryLabel(button.get(), QString::fromStdString(localized(kindName())), nameCentre, colour);
     addEntryLabel(button.get(), QStringLiteral("# %1").arg(number), 0.92, colour);
     return button;
 }

@@ -25,11 +25,10 @@ class TexturePickerToolbar : public View {
     Q_OBJECT
 public:
     struct Kind {
-        int textures;                 // N: entries 1..N after "Original"
-        int layerType;                // the texture layer it makes
+        int layerType;                // the texture layer it makes; its name and
+                                      // number of textures are the registry's
         const char* thumbnailFormat;  // "%d" is the texture number
         const char* labelBackground;  // the band behind the labels
-        const char* name;             // localisable
         const char* controls;         // controls button, light mode
         const char* controlsDark;     // and dark mode
         void (LayerEngine::*setAsCurrentLayer)();
@@ -83,6 +82,9 @@ protected:
     TexturePickerToolbar(const QRectF& frame, const Kind& kind);
 
 private:
+    // The kind's number of textures and display name, from the registry.
+    int textureCount() const;
+    const char* kindName() const;
     void entryPressed(MyButton* button) { pickEntry(button); }
     void controlsPressed(MyButton*) { showControls(); }
     std::unique_ptr<MyButton> makeOriginal(bool camera);
