@@ -120,8 +120,8 @@ TEST_F(KindOptionsTest, HalationGlowsRedAroundTheLampAndTakesAStrength) {
     ASSERT_EQ(run({"--halation", "1", "--png", "-o", work_.file("glow.png"), photo_}), 0) << err_.str();
     BitmapRef before = decodeImageFile(photo_), after = decodeImageFile(work_.file("glow.png"));
     ASSERT_TRUE(before && after);
-    const uint8_t* b = before->pixel(52, 40);
-    const uint8_t* a = after->pixel(52, 40);
+    const uint8_t* b = before->pixel(49, 40);
+    const uint8_t* a = after->pixel(49, 40);
     EXPECT_GT(a[0], b[0] + 3) << "red rises beside the lamp";
     EXPECT_EQ(a[2], b[2]) << "blue never";
     for (const char* bad : {"1.5", "-0.1", "x"}) {
