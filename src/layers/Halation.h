@@ -16,7 +16,7 @@ namespace halvane {
 namespace Halation {
 
 // The halo's Gaussian sigma as a share of the long side.
-constexpr double kSigmaShare = 0.01;
+constexpr double kSigmaShare = 0.02;
 // Luma (encoded values) from which light spreads.
 constexpr double kThreshold = 0.8;
 // How much of the remaining headroom the halo fills per channel at strength 1.

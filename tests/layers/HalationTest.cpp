@@ -15,7 +15,7 @@ namespace {
 // The definition in docs/filter-maths.md ("Halation"), term by term.
 BitmapRef reference(const Bitmap& in, double strength) {
     const int W = in.width(), H = in.height();
-    const double sigma = 0.01 * std::max(W, H);
+    const double sigma = 0.02 * std::max(W, H);
     const int c = std::max(1, int(std::floor(sigma / 4.0)));
     const int gw = (W + c - 1) / c, gh = (H + c - 1) / c;
     const double sc = std::max(sigma / c, 1e-3);
