@@ -44,15 +44,19 @@ void BM_Halation24MP(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Halation24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same in CPU time of all threads: what it costs when the machine is shared.
+BENCHMARK(BM_Halation24MP)->Name("BM_Halation24MP_cpu")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Bands of 64 rows with the rows around them, one after another.
+// Bands as the band-by-band development makes them with halation (four
+// margins tall), each with the rows around it, one after another.
 void BM_HalationBands24MP(benchmark::State& state) {
     BitmapRef picture = scene();
     BitmapRef out = Bitmap::createUninitialized(kWidth, kHeight);
     const int margin = Halation::marginRows(kWidth, kHeight);
+    const int band = std::max(64, 4 * margin);
     for (auto _ : state) {
-        for (int top = 0; top < kHeight; top += 64) {
-            const int count = std::min(64, kHeight - top);
+        for (int top = 0; top < kHeight; top += band) {
+            const int count = std::min(band, kHeight - top);
             const int inTop = std::max(0, top - margin), inEnd = std::min(kHeight, top + count + margin);
             Halation::develop(picture->row(inTop), picture->rowBytes(), inTop, inEnd - inTop, kWidth, kHeight, 0.5, top,
                               count, out->row(top), out->rowBytes());

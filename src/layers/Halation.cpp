@@ -31,16 +31,6 @@ Sample sampleAt(int p, int cell, int cells) {
     return s;
 }
 
-// The light above the threshold of one premultiplied pixel, 0..1.
-inline float excess(const uint8_t* p) {
-    const unsigned a = p[3];
-    if (a == 0) return 0.0f;
-    float y = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-    y = a == 255 ? y * (1.0f / 255.0f) : y / float(a);
-    constexpr float t = float(kThreshold), scale = float(1.0 / (1.0 - kThreshold));
-    return std::min(1.0f, std::max(0.0f, (y - t) * scale));
-}
-
 // Runs fn(begin, end) over parts of [begin, end) side by side. Inside a
 // render's own parallel tiles a nested OpenMP team would get one thread, so
 // the parts go to threads of their own there.
@@ -105,17 +95,29 @@ bool develop(const uint8_t* in, size_t inRowBytes, int inTop, int inCount, int w
     const int rows = e1 - e0 + 1;
     std::vector<float> blurredRows(size_t(rows) * size_t(gw));
     std::vector<float> kernel(g.kernel.begin(), g.kernel.end());
+    // 1/a for each alpha (0 for a clear pixel, whose excess is 0).
+    float reciprocal[256];
+    reciprocal[0] = 0.0f;
+    for (int a = 1; a < 256; ++a) reciprocal[a] = 1.0f / float(a);
     forRows(e0, e1 + 1, parallel, [&](int from, int to) {
         std::vector<float> sums(static_cast<size_t>(gw));
+        std::vector<float> light(static_cast<size_t>(width));
+        constexpr float t = float(kThreshold), scale = float(1.0 / (1.0 - kThreshold));
         for (int j = from; j < to; ++j) {
             std::fill(sums.begin(), sums.end(), 0.0f);
             const int y0 = j * c, y1 = std::min(height, y0 + c);
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* p = in + size_t(y - inTop) * inRowBytes;
+                // The excess of each pixel, then summed cell by cell.
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t* px = p + size_t(x) * 4;
+                    const float luma = (0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2]) * reciprocal[px[3]];
+                    light[size_t(x)] = std::min(1.0f, std::max(0.0f, (luma - t) * scale));
+                }
                 for (int i = 0; i < gw; ++i) {
                     const int x1 = std::min(width, (i + 1) * c);
                     float s = 0;
-                    for (int x = i * c; x < x1; ++x) s += excess(p + size_t(x) * 4);
+                    for (int x = i * c; x < x1; ++x) s += light[size_t(x)];
                     sums[size_t(i)] += s;
                 }
             }
@@ -153,6 +155,7 @@ bool develop(const uint8_t* in, size_t inRowBytes, int inTop, int inCount, int w
                 sb = float(strength * kGain * kBlue);
     forRows(top, top + count, parallel, [&](int from, int to) {
         std::vector<float> halo(static_cast<size_t>(gw));
+        std::vector<float> glow(static_cast<size_t>(width));
         for (int y = from; y < to; ++y) {
             const Sample s = sampleAt(y, c, gh);
             const float* g0 = grid.data() + size_t(s.i0 - b0) * size_t(gw);
@@ -161,10 +164,15 @@ bool develop(const uint8_t* in, size_t inRowBytes, int inTop, int inCount, int w
             const uint8_t* p = in + size_t(y - inTop) * inRowBytes;
             uint8_t* q = out + size_t(y - top) * outRowBytes;
             if (p != q) std::memcpy(q, p, size_t(width) * 4);
+            // Rows beyond every halo's reach stay as they are.
+            if (std::all_of(halo.begin(), halo.end(), [](float h) { return !(h > 0.0f); })) continue;
             for (int x = 0; x < width; ++x) {
                 const float fx = columnF[size_t(x)];
-                const float h = halo[size_t(column0[size_t(x)])] * (1.0f - fx) + halo[size_t(column1[size_t(x)])] * fx;
-                if (!(h > 0.0f)) continue;
+                glow[size_t(x)] = halo[size_t(column0[size_t(x)])] * (1.0f - fx) + halo[size_t(column1[size_t(x)])] * fx;
+            }
+            // With no halo the amounts are 0 and each byte comes back as it was.
+            for (int x = 0; x < width; ++x) {
+                const float h = glow[size_t(x)];
                 uint8_t* o = q + size_t(x) * 4;
                 const float a = o[3];
                 const float ar = std::min(1.0f, sr * h), ag = std::min(1.0f, sg * h), ab = std::min(1.0f, sb * h);

@@ -305,6 +305,12 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
         }
         chain->steps_.push_back(Layer{std::move(step), nullptr, 0});
     }
+    // Rows read around each band are developed again for the next band: bands
+    // several margins tall keep that to a fraction of the picture.
+    if (chain->margin_ > 0) {
+        const int wanted = std::min(height, 4 * chain->margin_);
+        if (chain->bandRows_ < wanted) chain->bandRows_ = (wanted + align - 1) / align * align;
+    }
     return chain;
 }
 
