@@ -51,10 +51,17 @@
             <translation>De kostnadsfria bilderna kunde inte hämtas.</translation>
         </message>
         <message>
+            <location filename="../src/darkroom/BokehToolbar.cpp" line="12"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="326"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
+            <source>Bokeh</source>
+            <translation>Bokeh</translation>
+        </message>
+        <message>
             <location filename="../src/darkroom/CropToolbar.cpp" line="31"/>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="221"/>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="227"/>
-            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="138"/>
+            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="132"/>
             <source>Original</source>
             <translation>Original</translation>
         </message>
@@ -96,6 +103,11 @@
             <location filename="../src/darkroom/DarkroomView.cpp" line="213"/>
             <source>Do you want to quit editing?</source>
             <translation>Vill du sluta redigera?</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DustToolbar.cpp" line="12"/>
+            <source>Dust &amp; Scratch</source>
+            <translation>Damm &amp; repor</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmControls.cpp" line="49"/>
@@ -163,6 +175,12 @@
             <location filename="../src/darkroom/FilmToolbar.cpp" line="509"/>
             <source>Choose another film first, then remove this one.</source>
             <translation>Välj en annan film först och ta sedan bort den här.</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LightLeakToolbar.cpp" line="12"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="230"/>
+            <source>Light Leak</source>
+            <translation>Ljusläcka</translation>
         </message>
         <message>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="37"/>
@@ -427,11 +445,6 @@ har sparats.</translation>
             <translation>Film</translation>
         </message>
         <message>
-            <location filename="../src/layers/LayerKinds.cpp" line="230"/>
-            <source>Light Leak</source>
-            <translation>Ljusläcka</translation>
-        </message>
-        <message>
             <location filename="../src/layers/LayerKinds.cpp" line="251"/>
             <source>Highlight</source>
             <translation>Högdagrar</translation>
@@ -450,12 +463,6 @@ har sparats.</translation>
             <location filename="../src/layers/LayerKinds.cpp" line="315"/>
             <source>Date</source>
             <translation>Datum</translation>
-        </message>
-        <message>
-            <location filename="../src/layers/LayerKinds.cpp" line="326"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
-            <source>Bokeh</source>
-            <translation>Bokeh</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="346"/>
@@ -944,10 +951,6 @@ ditt fotobibliotek.</translation>
             <location filename="../src/widgets/Popup.cpp" line="21"/>
             <source>Yes</source>
             <translation>Ja</translation>
-        </message>
-        <message>
-            <source>Dust &amp; Scratch</source>
-            <translation type="vanished">Damm &amp; repor</translation>
         </message>
         <message>
             <source>Oops, you declined access to your photos.

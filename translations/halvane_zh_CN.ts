@@ -51,10 +51,17 @@
             <translation>无法加载免费照片。</translation>
         </message>
         <message>
+            <location filename="../src/darkroom/BokehToolbar.cpp" line="12"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="326"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
+            <source>Bokeh</source>
+            <translation>散景</translation>
+        </message>
+        <message>
             <location filename="../src/darkroom/CropToolbar.cpp" line="31"/>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="221"/>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="227"/>
-            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="138"/>
+            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="132"/>
             <source>Original</source>
             <translation>原图</translation>
         </message>
@@ -96,6 +103,11 @@
             <location filename="../src/darkroom/DarkroomView.cpp" line="213"/>
             <source>Do you want to quit editing?</source>
             <translation>要退出编辑吗？</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/DustToolbar.cpp" line="12"/>
+            <source>Dust &amp; Scratch</source>
+            <translation>灰尘划痕</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmControls.cpp" line="49"/>
@@ -163,6 +175,12 @@
             <location filename="../src/darkroom/FilmToolbar.cpp" line="509"/>
             <source>Choose another film first, then remove this one.</source>
             <translation>请先选择其他胶片，再删除这一款。</translation>
+        </message>
+        <message>
+            <location filename="../src/darkroom/LightLeakToolbar.cpp" line="12"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="230"/>
+            <source>Light Leak</source>
+            <translation>漏光</translation>
         </message>
         <message>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="37"/>
@@ -427,11 +445,6 @@ has been saved.</source>
             <translation>胶片</translation>
         </message>
         <message>
-            <location filename="../src/layers/LayerKinds.cpp" line="230"/>
-            <source>Light Leak</source>
-            <translation>漏光</translation>
-        </message>
-        <message>
             <location filename="../src/layers/LayerKinds.cpp" line="251"/>
             <source>Highlight</source>
             <translation>高光</translation>
@@ -450,12 +463,6 @@ has been saved.</source>
             <location filename="../src/layers/LayerKinds.cpp" line="315"/>
             <source>Date</source>
             <translation>日期</translation>
-        </message>
-        <message>
-            <location filename="../src/layers/LayerKinds.cpp" line="326"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
-            <source>Bokeh</source>
-            <translation>散景</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="346"/>
@@ -941,10 +948,6 @@ your photo library.</source>
             <location filename="../src/widgets/Popup.cpp" line="21"/>
             <source>Yes</source>
             <translation>是</translation>
-        </message>
-        <message>
-            <source>Dust &amp; Scratch</source>
-            <translation type="vanished">灰尘划痕</translation>
         </message>
         <message>
             <source>Oops, you declined access to your photos.

@@ -9,6 +9,7 @@ const TexturePickerToolbar::Kind BokehToolbar::kKind {
     kLayerBokeh,
     "bokeh_thumbnail_%d",
     "bokeh_bg",
+    "Bokeh",
     "bokeh_controls",
     "bokeh_controls_dark",
     &LayerEngine::setBokehAsCurrentLayer,

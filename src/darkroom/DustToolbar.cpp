@@ -9,6 +9,7 @@ const TexturePickerToolbar::Kind DustToolbar::kKind {
     kLayerDust,
     "dust_thumbnail_%d",
     "dust_bg",
+    "Dust & Scratch",
     "dust_controls",
     "dust_controls_dark",
     &LayerEngine::setDustAsCurrentLayer,

@@ -9,6 +9,7 @@ const TexturePickerToolbar::Kind LightLeakToolbar::kKind {
     kLayerLightLeak,
     "light_leak_thumbnail_%d",
     "light_leak_bg",
+    "Light Leak",
     "light_leak_controls",
     "light_leak_controls_dark",
     &LayerEngine::setLightLeakAsCurrentLayer,

@@ -83,12 +83,6 @@ int TexturePickerToolbar::textureCount() const
     return 0;
 }
 
-const char* TexturePickerToolbar::kindName() const
-{
-    const LayerKind* kind = LayerKinds::find(m_kind.layerType);
-    return kind ? kind->displayName : "";
-}
-
 TexturePickerToolbar::TexturePickerToolbar(const QRectF& frame, const Kind& kind)
     : View(frame)
     , m_kind(kind)
@@ -151,7 +145,7 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
     } else {
         button = MyButton::initWithImageReadLater(name, m_entrySize);
     }
-    button->setToolTip(QString::fromStdString(localized(kindName())) + QLatin1Char(' ') + QString::number(number));
+    button->setToolTip(QString::fromStdString(localized(m_kind.name)) + QLatin1Char(' ') + QString::number(number));
     auto band = std::make_unique<ImageView>(WidgetImages::imageNamed(m_kind.labelBackground));
     band->setCenter(button->bounds().center());
     band->setUserInteractionEnabled(false);
@@ -162,7 +156,7 @@ std::unique_ptr<MyButton> TexturePickerToolbar::makeEntry(int number)
     // Chinese characters fill their whole em box: the name stands a little
     // higher so that it clears the number under it.
     const double nameCentre = Util::isPhoneUsingChinese() ? 0.775 : 0.81;
-    addEntryLabel(button.get(), QString::fromStdString(localized(kindName())), nameCentre, colour);
+    addEntryLabel(button.get(), QString::fromStdString(localized(m_kind.name)), nameCentre, colour);
     addEntryLabel(button.get(), QStringLiteral("# %1").arg(number), 0.92, colour);
     return button;
 }

@@ -25,10 +25,11 @@ class TexturePickerToolbar : public View {
     Q_OBJECT
 public:
     struct Kind {
-        int layerType;                // the texture layer it makes; its name and
-                                      // number of textures are the registry's
+        int layerType;                // the texture layer it makes; its number
+                                      // of textures is the registry's
         const char* thumbnailFormat;  // "%d" is the texture number
         const char* labelBackground;  // the band behind the labels
+        const char* name;             // localisable
         const char* controls;         // controls button, light mode
         const char* controlsDark;     // and dark mode
         void (LayerEngine::*setAsCurrentLayer)();
@@ -82,9 +83,8 @@ protected:
     TexturePickerToolbar(const QRectF& frame, const Kind& kind);
 
 private:
-    // The kind's number of textures and display name, from the registry.
+    // The kind's number of textures, from the registry.
     int textureCount() const;
-    const char* kindName() const;
     void entryPressed(MyButton* button) { pickEntry(button); }
     void controlsPressed(MyButton*) { showControls(); }
     std::unique_ptr<MyButton> makeOriginal(bool camera);
