@@ -61,8 +61,8 @@
             <translation>无法加载免费照片。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/BokehToolbar.cpp" line="13"/>
-            <location filename="../src/layers/DarkroomBokehLayer.cpp" line="7"/>
+            <location filename="../src/darkroom/BokehToolbar.cpp" line="12"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="326"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
             <source>Bokeh</source>
             <translation>散景</translation>
@@ -71,7 +71,7 @@
             <location filename="../src/darkroom/CropToolbar.cpp" line="31"/>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="221"/>
             <location filename="../src/darkroom/FilmToolbar.cpp" line="227"/>
-            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="120"/>
+            <location filename="../src/darkroom/TexturePickerToolbar.cpp" line="132"/>
             <source>Original</source>
             <translation>原图</translation>
         </message>
@@ -88,7 +88,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/CropToolbarButtons.cpp" line="40"/>
-            <location filename="../src/layers/DarkroomCropLayer.cpp" line="14"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="183"/>
             <source>Crop</source>
             <translation>裁剪</translation>
         </message>
@@ -115,7 +115,7 @@
             <translation>要退出编辑吗？</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DustToolbar.cpp" line="13"/>
+            <location filename="../src/darkroom/DustToolbar.cpp" line="12"/>
             <source>Dust &amp; Scratch</source>
             <translation>灰尘划痕</translation>
         </message>
@@ -187,8 +187,8 @@
             <translation>请先选择其他胶片，再删除这一款。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/LightLeakToolbar.cpp" line="13"/>
-            <location filename="../src/layers/DarkroomLightLeakLayer.cpp" line="7"/>
+            <location filename="../src/darkroom/LightLeakToolbar.cpp" line="12"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="230"/>
             <source>Light Leak</source>
             <translation>漏光</translation>
         </message>
@@ -424,74 +424,79 @@ has been saved.</source>
             <translation>没有名为“%1”的自定义胶片。</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomContrastLayer.cpp" line="6"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
-            <source>Contrast</source>
-            <translation>对比度</translation>
-        </message>
-        <message>
-            <location filename="../src/layers/DarkroomDateLayer.cpp" line="8"/>
-            <source>Date</source>
-            <translation>日期</translation>
-        </message>
-        <message>
-            <location filename="../src/layers/DarkroomDustLayer.cpp" line="7"/>
-            <source>Dust and scratch</source>
-            <translation>灰尘与划痕</translation>
-        </message>
-        <message>
-            <location filename="../src/layers/DarkroomExposureLayer.cpp" line="6"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="57"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="34"/>
             <source>Exposure</source>
             <translation>曝光</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomFilmLayer.cpp" line="30"/>
-            <source>Film</source>
-            <translation>胶片</translation>
+            <location filename="../src/layers/LayerKinds.cpp" line="72"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
+            <source>Contrast</source>
+            <translation>对比度</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomHightlightLayer.cpp" line="6"/>
-            <source>Highlight</source>
-            <translation>高光</translation>
+            <location filename="../src/layers/LayerKinds.cpp" line="86"/>
+            <source>Vibrance</source>
+            <translation>自然饱和度</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomSaturationLayer.cpp" line="6"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="99"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="36"/>
             <source>Saturation</source>
             <translation>饱和度</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomShadowLayer.cpp" line="6"/>
-            <source>Shadow</source>
-            <translation>阴影</translation>
-        </message>
-        <message>
-            <location filename="../src/layers/DarkroomSharpenLayer.cpp" line="6"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="113"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="37"/>
             <source>Sharpen</source>
             <translation>锐化</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomTemperatureLayer.cpp" line="8"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="128"/>
             <source>Temperature</source>
             <translation>色温</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomTintLayer.cpp" line="8"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="145"/>
             <source>Tint</source>
             <translation>色调</translation>
         </message>
         <message>
-            <location filename="../src/layers/DarkroomVibranceLayer.cpp" line="6"/>
-            <source>Vibrance</source>
-            <translation>自然饱和度</translation>
-        </message>
-        <message>
-            <location filename="../src/layers/DarkroomVignetteLayer.cpp" line="6"/>
+            <location filename="../src/layers/LayerKinds.cpp" line="162"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="38"/>
             <source>Vignette</source>
             <translation>暗角</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/LayerKinds.cpp" line="203"/>
+            <source>Film</source>
+            <translation>胶片</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/LayerKinds.cpp" line="251"/>
+            <source>Highlight</source>
+            <translation>高光</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/LayerKinds.cpp" line="273"/>
+            <source>Shadow</source>
+            <translation>阴影</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/LayerKinds.cpp" line="295"/>
+            <source>Dust and scratch</source>
+            <translation>灰尘与划痕</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/LayerKinds.cpp" line="315"/>
+            <source>Date</source>
+            <translation>日期</translation>
+        </message>
+        <message>
+            <location filename="../src/layers/LayerKinds.cpp" line="346"/>
+            <source>Halation</source>
+            <translation>光晕</translation>
         </message>
         <message>
             <location filename="../src/platform/photos/PhotoLibrary.cpp" line="217"/>

@@ -20,6 +20,7 @@
 #include "foundation/Util.h"
 #include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -507,16 +508,10 @@ void CameraView::startDevelopImage(const BitmapRef& image) {
 
 void CameraView::saveDirectly(const BitmapRef& image) {
     const FilmRef film = getCurrentFilm();
-    PrintRef print;
-    {
-        // The edit is planned on a stand-in: the records hold no sizes.
-        LayerEngine planner;
-        planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
-        planner.createOrReuseLayerOfType(kLayerFilm, std::to_string(film ? film->getFilmId() : 0));
-        planner.useAnyChangesInCurrentEditingLayer();
-        print = std::make_shared<Print>();
-        print->getLayerInformationArray() = planner.getAllLayersInformation();
-    }
+    // The edit is the film alone; its record needs no engine.
+    PrintRef print = std::make_shared<Print>();
+    print->getLayerInformationArray().push_back(
+        LayerKinds::makeRecord(kLayerFilm, std::to_string(film ? film->getFilmId() : 0)));
     print->setNegative(image);
     print->setWidth(image->width());
     print->setHeight(image->height());

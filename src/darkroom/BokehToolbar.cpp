@@ -6,7 +6,6 @@
 namespace halvane {
 
 const TexturePickerToolbar::Kind BokehToolbar::kKind {
-    16,
     kLayerBokeh,
     "bokeh_thumbnail_%d",
     "bokeh_bg",

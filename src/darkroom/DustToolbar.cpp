@@ -6,7 +6,6 @@
 namespace halvane {
 
 const TexturePickerToolbar::Kind DustToolbar::kKind {
-    9,
     kLayerDust,
     "dust_thumbnail_%d",
     "dust_bg",

@@ -6,7 +6,6 @@
 namespace halvane {
 
 const TexturePickerToolbar::Kind LightLeakToolbar::kKind {
-    21,
     kLayerLightLeak,
     "light_leak_thumbnail_%d",
     "light_leak_bg",

@@ -7,6 +7,7 @@
 #include "foundation/Util.h"
 #include "layers/DarkroomTextureLayer.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/qt/QtDispatch.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -71,6 +72,17 @@ int TexturePickerToolbar::heightForThumbnail(const char* thumbnailFormat)
     return image.isNull() ? 20 : int(image.height() / image.devicePixelRatio() + 20);
 }
 
+int TexturePickerToolbar::textureCount() const
+{
+    const LayerKind* kind = LayerKinds::find(m_kind.layerType);
+    if (!kind || !kind->dataKey)
+        return 0;
+    for (const LayerField& field : kind->fields)
+        if (std::string(field.key) == kind->dataKey)
+            return int(field.maxValue);
+    return 0;
+}
+
 TexturePickerToolbar::TexturePickerToolbar(const QRectF& frame, const Kind& kind)
     : View(frame)
     , m_kind(kind)
@@ -88,7 +100,7 @@ TexturePickerToolbar::TexturePickerToolbar(const QRectF& frame, const Kind& kind
     const bool camera = isCameraViewControllerVisible();
     const double middle = height() / 2;
     double right = 0;
-    for (int number = 0; number <= m_kind.textures; ++number) {
+    for (int number = 0; number <= textureCount(); ++number) {
         std::unique_ptr<MyButton> entry = number == 0 ? makeOriginal(camera) : makeEntry(number);
         entry->setTypeOfButton(entryButtonType);
         entry->setTag(number);

@@ -25,8 +25,8 @@ class TexturePickerToolbar : public View {
     Q_OBJECT
 public:
     struct Kind {
-        int textures;                 // N: entries 1..N after "Original"
-        int layerType;                // the texture layer it makes
+        int layerType;                // the texture layer it makes; its number
+                                      // of textures is the registry's
         const char* thumbnailFormat;  // "%d" is the texture number
         const char* labelBackground;  // the band behind the labels
         const char* name;             // localisable
@@ -83,6 +83,8 @@ protected:
     TexturePickerToolbar(const QRectF& frame, const Kind& kind);
 
 private:
+    // The kind's number of textures, from the registry.
+    int textureCount() const;
     void entryPressed(MyButton* button) { pickEntry(button); }
     void controlsPressed(MyButton*) { showControls(); }
     std::unique_ptr<MyButton> makeOriginal(bool camera);

@@ -3,6 +3,7 @@
 #include "darkroom/DarkroomToolbarView.h"
 #include "foundation/Util.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "darkroom/FilmToolbar.h"
 #include "platform/views/ScrollView.h"
 #include "widgets/CircleView.h"
@@ -13,26 +14,6 @@
 #include <cmath>
 
 namespace halvane {
-
-namespace {
-
-struct Tool {
-    const char* image;
-    int type;
-};
-
-constexpr Tool kTools[] = {
-    {"toolbar_crop", kLayerCrop},
-    {"toolbar_exposure", kLayerExposure},
-    {"toolbar_contrast", kLayerContrast},
-    {"toolbar_saturation", kLayerSaturation},
-    {"toolbar_sharpen", kLayerSharpen},
-    {"toolbar_vignette", kLayerVignette},
-    {"toolbar_shaddow", kLayerShadow},
-    {"toolbar_highlight", kLayerHighlight},
-};
-
-} // namespace
 
 int ToolsToolbar::getToolbarHeight()
 {
@@ -53,14 +34,16 @@ ToolsToolbar::ToolsToolbar(const QRectF& frame)
     scroll->setShowsVerticalScrollIndicator(false);
     m_scroll = addSubview(std::move(scroll));
 
+    // One button per kind with a tool icon, in the registry's order.
+    const std::vector<const LayerKind*> tools = LayerKinds::tools();
     double buttonWidth = 0;
-    for (int k = 0; k < int(std::size(kTools)); ++k) {
-        auto button = MyButton::initWithImage(kTools[k].image);
+    for (int k = 0; k < int(tools.size()); ++k) {
+        auto button = MyButton::initWithImage(tools[size_t(k)]->toolIcon);
         button->setTintColor(WidgetStyle::almostBlack());
-        button->setTag(kTools[k].type);
+        button->setTag(tools[size_t(k)]->type);
         buttonWidth = button->width();
         button->setCenter({(2 * k + 1) * buttonWidth / 2, height() / 2});
-        if (kTools[k].type == kLayerCrop)
+        if (tools[size_t(k)]->type == kLayerCrop)
             button->setMethodToRunWhenReleased(&ToolsToolbar::cropButtonPressed, this);
         else
             button->setMethodToRunWhenReleased(&ToolsToolbar::adjustmentButtonPressed, this);

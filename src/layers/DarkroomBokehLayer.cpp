@@ -4,8 +4,6 @@
 
 namespace halvane {
 
-const DarkroomTextureLayer::Kind DarkroomBokehLayer::kKind = {kLayerBokeh, "Bokeh", "bokehid", "bokeh_%d.jpg", "LAYER_BOKEH"};
-
 std::shared_ptr<DarkroomBokehLayer> DarkroomBokehLayer::initWithBokeh(int number, LayerEngine* engine) {
     auto layer = std::make_shared<DarkroomBokehLayer>(engine);
     layer->recreateFilterData(std::to_string(number));

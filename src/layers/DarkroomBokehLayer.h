@@ -9,9 +9,7 @@ namespace halvane {
 // Lays out-of-focus light discs over the picture; textures "bokeh_%d.jpg", stored as JPEG.
 class DarkroomBokehLayer : public DarkroomTextureLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomBokehLayer(LayerEngine* engine = nullptr) : DarkroomTextureLayer(kKind, engine) {}
+    explicit DarkroomBokehLayer(LayerEngine* engine = nullptr) : DarkroomTextureLayer(kLayerBokeh, engine) {}
     // A layer showing texture `number`, sized to the engine's starting picture.
     static std::shared_ptr<DarkroomBokehLayer> initWithBokeh(int number, LayerEngine* engine = nullptr);
 

@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Contrast about the middle grey; saturation and brightness stay neutral.
+// Contrast around the middle grey. Its filter and range are its kind's (LayerKinds).
 class DarkroomContrastLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomContrastLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomContrastLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerContrast, engine) {}
 };
 
 } // namespace halvane

@@ -10,10 +10,7 @@
 
 namespace halvane {
 
-DarkroomCropLayer::DarkroomCropLayer(LayerEngine* engine) : DarkroomLayer(engine) {
-    layerName_ = localized("Crop");
-    layerType_ = kLayerCrop;
-}
+DarkroomCropLayer::DarkroomCropLayer(LayerEngine* engine) : DarkroomLayer(kLayerCrop, engine) {}
 
 void DarkroomCropLayer::setCropProcRect(const CropRect& rect) {
     cropProcRect_ = rect;

@@ -38,7 +38,6 @@ public:
     void setLayerInformation(const LayerInformationRef& information) override;
     // Crops the engine's full negative (the picture given is not used).
     LayerRecipe makeRecipe() const override;
-    std::string getAnalyticsNameForLayer() const override { return "LAYER_CROP"; }
 
     // The fractions as whole pixels of a full negative with that extent, in
     // the filters' space (origin bottom-left), each side truncated.

@@ -12,7 +12,6 @@ public:
 
     // The stamp is drawn by the export; the picture passes through.
     LayerRecipe makeRecipe() const override { return {}; }
-    std::string getAnalyticsNameForLayer() const override { return "LAYER_DATE"; }
 };
 
 } // namespace halvane

@@ -9,9 +9,7 @@ namespace halvane {
 // Lays dust and scratches on the film over the picture; textures "dust_%d.jpg", stored as JPEG.
 class DarkroomDustLayer : public DarkroomTextureLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomDustLayer(LayerEngine* engine = nullptr) : DarkroomTextureLayer(kKind, engine) {}
+    explicit DarkroomDustLayer(LayerEngine* engine = nullptr) : DarkroomTextureLayer(kLayerDust, engine) {}
     // A layer showing texture `number`, sized to the engine's starting picture.
     static std::shared_ptr<DarkroomDustLayer> initWithDust(int number, LayerEngine* engine = nullptr);
 

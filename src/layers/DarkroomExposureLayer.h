@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Exposure in stops: the picture's values times 2^value.
+// Exposure in stops: the picture's values times 2^value. Its filter and range are its kind's (LayerKinds).
 class DarkroomExposureLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomExposureLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomExposureLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerExposure, engine) {}
 };
 
 } // namespace halvane

@@ -26,10 +26,7 @@ constexpr const char* kIsoKey = "filmiso";
 
 } // namespace
 
-DarkroomFilmLayer::DarkroomFilmLayer(LayerEngine* engine) : DarkroomLayer(engine) {
-    layerName_ = localized("Film");
-    layerType_ = kLayerFilm;
-}
+DarkroomFilmLayer::DarkroomFilmLayer(LayerEngine* engine) : DarkroomLayer(kLayerFilm, engine) {}
 
 std::shared_ptr<DarkroomFilmLayer> DarkroomFilmLayer::initWithFilm(int filmId, LayerEngine* engine) {
     auto layer = std::make_shared<DarkroomFilmLayer>(engine);

@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Highlights pulled down as the value falls below 1; shadows untouched.
+// Brings the highlights down. Its filter and range are its kind's (LayerKinds).
 class DarkroomHightlightLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomHightlightLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomHightlightLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerHighlight, engine) {}
 };
 
 } // namespace halvane

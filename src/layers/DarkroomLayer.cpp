@@ -6,12 +6,28 @@
 
 #include "foundation/Util.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
+#include "platform/Localization.h"
 
 namespace halvane {
 
 DarkroomLayer::DarkroomLayer(LayerEngine* engine) : uuid_(Util::createUUID()), engine_(engine) {}
 
+DarkroomLayer::DarkroomLayer(int type, LayerEngine* engine) : DarkroomLayer(engine) {
+    kind_ = LayerKinds::find(type);
+    layerType_ = type;
+    if (!kind_) return;
+    layerName_ = localized(kind_->displayName);
+    filterValue_ = defaultFilterValue_ = tempFilterValue_ = kind_->value.defaultValue;
+}
+
 DarkroomLayer::~DarkroomLayer() = default;
+
+double DarkroomLayer::getFilterMinValue() const { return kind_ ? kind_->value.minValue : 0.0; }
+
+double DarkroomLayer::getFilterMaxValue() const { return kind_ ? kind_->value.maxValue : 1.0; }
+
+std::string DarkroomLayer::getAnalyticsNameForLayer() const { return kind_ ? kind_->analyticsName : ""; }
 
 LayerEngine& DarkroomLayer::getEngine() const { return engine_ ? *engine_ : LayerEngine::getInstance(); }
 
@@ -96,7 +112,9 @@ void DarkroomLayer::removeEverything() {
     ++cacheEpoch_;
 }
 
-std::string DarkroomLayer::getFilterValueFormat() const { return formatFixed(filterValue_, 2); }
+std::string DarkroomLayer::getFilterValueFormat() const {
+    return kind_ ? LayerKinds::formatValue(kind_->format, filterValue_) : formatFixed(filterValue_, 2);
+}
 
 void DarkroomLayer::recreateFilterData(const std::string&) {}
 

@@ -31,7 +31,10 @@ enum LayerType : int {
     kLayerDust = 14,
     kLayerDate = 15,
     kLayerBokeh = 16,
+    kLayerHalation = 17,
 };
+
+struct LayerKind;
 
 // What a layer does to its input picture, captured with copies of the layer's
 // values and shared immutable images only, so it may run on any thread. It
@@ -48,6 +51,9 @@ using LayerRecipe = std::function<CIImageRef(const CIImageRef& input)>;
 class DarkroomLayer {
 public:
     explicit DarkroomLayer(LayerEngine* engine = nullptr);
+    // A layer of a registered kind: its name, code and value as the registry
+    // declares them (LayerKinds).
+    DarkroomLayer(int type, LayerEngine* engine);
     virtual ~DarkroomLayer();
     DarkroomLayer(const DarkroomLayer&) = delete;
     DarkroomLayer& operator=(const DarkroomLayer&) = delete;
@@ -82,9 +88,10 @@ public:
     virtual double getFilterValue() const { return filterValue_; }
     // Stores the value and drops the caches from this layer on.
     virtual void setFilterValue(double value);
-    virtual double getFilterMinValue() const { return 0.0; }
-    virtual double getFilterMaxValue() const { return 1.0; }
-    // The value as the slider shows it ("%.2f" unless a kind says otherwise).
+    // The slider's range and text, as the layer's kind declares them (0..1
+    // and "%.2f" for a layer of no kind).
+    virtual double getFilterMinValue() const;
+    virtual double getFilterMaxValue() const;
     virtual std::string getFilterValueFormat() const;
     virtual void recreateFilterData(const std::string& data);
     // Renders the filter's output over its extent through the shared context,
@@ -100,7 +107,9 @@ public:
     uint64_t getCacheEpoch() const { return cacheEpoch_; }
     // Takes pixels rendered elsewhere from this layer's recipe as its cache.
     void adoptRenderedImage(const BitmapRef& pixels);
-    virtual std::string getAnalyticsNameForLayer() const { return ""; }
+    virtual std::string getAnalyticsNameForLayer() const;
+    // The registry's entry for this layer's kind, or nothing.
+    const LayerKind* getKind() const { return kind_; }
 
     // The same as createCachedImageFromFilter for a composition that ends in
     // an image rather than in one filter.
@@ -132,6 +141,7 @@ protected:
     LayerInformationRef layerInformation_;
 
 private:
+    const LayerKind* kind_ = nullptr;
     LayerEngine* engine_ = nullptr;
     int renderCount_ = 0;
     uint64_t cacheEpoch_ = 0;

@@ -9,9 +9,7 @@ namespace halvane {
 // Lays a stray light fogging the film over the picture; textures "light_leak_%d", stored as PNG.
 class DarkroomLightLeakLayer : public DarkroomTextureLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomLightLeakLayer(LayerEngine* engine = nullptr) : DarkroomTextureLayer(kKind, engine) {}
+    explicit DarkroomLightLeakLayer(LayerEngine* engine = nullptr) : DarkroomTextureLayer(kLayerLightLeak, engine) {}
     // A layer showing texture `number`, sized to the engine's starting picture.
     static std::shared_ptr<DarkroomLightLeakLayer> initWithLightLeak(int number, LayerEngine* engine = nullptr);
 

@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Saturation towards grey; contrast and brightness stay neutral.
+// Saturation: 0 grey, 1 unchanged. Its filter and range are its kind's (LayerKinds).
 class DarkroomSaturationLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomSaturationLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomSaturationLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerSaturation, engine) {}
 };
 
 } // namespace halvane

@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Shadows lifted as the value rises; highlights untouched.
+// Lifts the shadows. Its filter and range are its kind's (LayerKinds).
 class DarkroomShadowLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomShadowLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomShadowLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerShadow, engine) {}
 };
 
 } // namespace halvane

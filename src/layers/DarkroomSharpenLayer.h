@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Luminance sharpening; a new layer already sharpens a little.
+// Sharpens the luminance. Its filter and range are its kind's (LayerKinds).
 class DarkroomSharpenLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomSharpenLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomSharpenLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerSharpen, engine) {}
 };
 
 } // namespace halvane

@@ -4,16 +4,10 @@
 
 namespace halvane {
 
-// White balance: the value is the source's colour temperature in kelvin,
-// the target stays at the filter's 6500 K.
+// White balance: the colour temperature the picture is taken to have. Its filter and range are its kind's (LayerKinds).
 class DarkroomTemperatureLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomTemperatureLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomTemperatureLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerTemperature, engine) {}
 };
 
 } // namespace halvane

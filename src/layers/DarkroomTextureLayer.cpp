@@ -12,6 +12,7 @@
 #include "foundation/ImageExtensions.h"
 #include "foundation/Util.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
@@ -43,7 +44,6 @@ PictureCache<TextureKey>& sizedCache() {
     return cache;
 }
 std::atomic<int64_t> gDecodes{0};
-thread_local bool tRecordsOnly = false;
 
 // The size and kind of a texture file, read once: the resources do not
 // change while the program runs, and a cache hit then reads no file.
@@ -84,9 +84,10 @@ Cover coverFor(const Bitmap& turned, int width, int height) {
 
 } // namespace
 
-std::string DarkroomTextureLayer::resourceName(const Kind& kind, int number) {
+std::string DarkroomTextureLayer::resourceName(const LayerKind& kind, int number) {
+    if (!kind.resource) return {};
     char name[128];
-    std::snprintf(name, sizeof name, kind.resourceFormat, number);
+    std::snprintf(name, sizeof name, kind.resource, number);
     return name;
 }
 
@@ -187,17 +188,13 @@ void DarkroomTextureLayer::forgetCachedTextures() {
     sizedCache().clear();
 }
 
-DarkroomTextureLayer::DarkroomTextureLayer(const Kind& kind, LayerEngine* engine) : DarkroomLayer(engine), kind_(kind) {
-    layerName_ = localized(kind.displayName);
-    layerType_ = kind.layerType;
-    filterValue_ = defaultFilterValue_ = 1.0;
+DarkroomTextureLayer::DarkroomTextureLayer(int type, LayerEngine* engine) : DarkroomLayer(type, engine) {}
+
+const char* DarkroomTextureLayer::recordKey() const { return getKind() && getKind()->dataKey ? getKind()->dataKey : "textureid"; }
+
+std::string DarkroomTextureLayer::resourceNameForTexture(int number) const {
+    return getKind() ? resourceName(*getKind(), number) : std::string();
 }
-
-DarkroomTextureLayer::RecordsOnly::RecordsOnly() : before_(tRecordsOnly) { tRecordsOnly = true; }
-
-DarkroomTextureLayer::RecordsOnly::~RecordsOnly() { tRecordsOnly = before_; }
-
-std::string DarkroomTextureLayer::resourceNameForTexture(int number) const { return resourceName(kind_, number); }
 
 BitmapRef DarkroomTextureLayer::makeTextureImage(const BitmapRef& texture, int width, int height) {
     if (!texture || width <= 0 || height <= 0) return nullptr;
@@ -209,7 +206,7 @@ void DarkroomTextureLayer::makeTextureAtSize(int width, int height) {
     textureImage_.reset();
     textureCIImage_.reset();
     // Number 0 is the picker's "Original": the picture without a texture.
-    if (currentTexture_ == 0 || width <= 0 || height <= 0 || tRecordsOnly) return;
+    if (currentTexture_ == 0 || width <= 0 || height <= 0) return;
     const std::string name = resourceNameForTexture(currentTexture_);
     // The darkroom's engine renders on a worker, whose recipe reads and sizes
     // the texture there; the window takes it only when it is at hand.
@@ -277,14 +274,14 @@ void DarkroomTextureLayer::restoreAllVariablesFromTemp() {
 
 LayerInformationRef DarkroomTextureLayer::getLayerInformation() {
     LayerInformationRef info = DarkroomLayer::getLayerInformation();
-    info->setNumber(kind_.recordKey, currentTexture_);
+    info->setNumber(recordKey(), currentTexture_);
     return info;
 }
 
 void DarkroomTextureLayer::setLayerInformation(const LayerInformationRef& information) {
     DarkroomLayer::setLayerInformation(information);
     if (!information) return;
-    currentTexture_ = information->getInt(kind_.recordKey, currentTexture_);
+    currentTexture_ = information->getInt(recordKey(), currentTexture_);
     // The export hands the already cropped picture along as the size reference.
     int width = 0, height = 0;
     if (BitmapRef cropped = information->getImage("croppedimage")) {

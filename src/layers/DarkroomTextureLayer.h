@@ -13,14 +13,6 @@ namespace halvane {
 // to cover the picture the layer works on, so the picture keeps its size.
 class DarkroomTextureLayer : public DarkroomLayer {
 public:
-    struct Kind {
-        int layerType;
-        const char* displayName;    // localisable
-        const char* recordKey;      // the texture number in the record
-        const char* resourceFormat; // "%d" is the texture number
-        const char* analyticsName;
-    };
-
     int getTextureId() const { return currentTexture_; }
     // The texture number as text: the texture is remade at the size of the
     // engine's starting picture and the caches from here on are dropped.
@@ -36,7 +28,6 @@ public:
     void restoreAllVariablesFromTemp() override;
     LayerInformationRef getLayerInformation() override;
     void setLayerInformation(const LayerInformationRef& information) override;
-    std::string getAnalyticsNameForLayer() const override { return kind_.analyticsName; }
 
     // The texture for a picture of width x height: turned a quarter clockwise
     // for a portrait picture, scaled by the larger ratio to cover it, centred
@@ -67,35 +58,22 @@ public:
     static int64_t textureDecodeCount();
     // Empties the caches of textures.
     static void forgetCachedTextures();
-    // The resource name of a texture number of a kind.
-    static std::string resourceName(const Kind& kind, int number);
+    // The resource name of a texture number of a kind (its registry entry's
+    // resource); empty for a kind without textures.
+    static std::string resourceName(const LayerKind& kind, int number);
 
     // The resource name of a texture number, e.g. "light_leak_3" or "dust_3.jpg".
     std::string resourceNameForTexture(int number) const;
 
-    // While one exists on a thread, texture layers made or changed on that
-    // thread keep their records but read no texture: for planning an edit
-    // whose records alone are wanted, without decoding textures for nothing.
-    class RecordsOnly {
-    public:
-        RecordsOnly();
-        ~RecordsOnly();
-        RecordsOnly(const RecordsOnly&) = delete;
-        RecordsOnly& operator=(const RecordsOnly&) = delete;
-
-    private:
-        bool before_;
-    };
-
 protected:
-    DarkroomTextureLayer(const Kind& kind, LayerEngine* engine);
+    DarkroomTextureLayer(int type, LayerEngine* engine);
     void chooseTexture(int number);
 
 private:
     static BitmapRef sizedFromTurned(const BitmapRef& turned, int width, int height);
     void makeTextureAtSize(int width, int height);
 
-    const Kind& kind_;
+    const char* recordKey() const;
     int currentTexture_ = 0;
     BitmapRef textureImage_;
     CIImageRef textureCIImage_;

@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Green-magenta tint at a neutral 6500 K.
+// Tint, green to magenta. Its filter and range are its kind's (LayerKinds).
 class DarkroomTintLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomTintLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomTintLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerTint, engine) {}
 };
 
 } // namespace halvane

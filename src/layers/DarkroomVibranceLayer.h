@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Vibrance, the value unscaled; only reopened edits bring it into a stack.
+// Saturation that spares the already saturated colours. Its filter and range are its kind's (LayerKinds).
 class DarkroomVibranceLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomVibranceLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomVibranceLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerVibrance, engine) {}
 };
 
 } // namespace halvane

@@ -4,15 +4,10 @@
 
 namespace halvane {
 
-// Darkened corners: the value is the radius, the intensity fixed at 0.75.
+// Darkens the corners. Its filter and range are its kind's (LayerKinds).
 class DarkroomVignetteLayer : public DarkroomAdjustmentLayer {
 public:
-    static const Kind kKind;
-
-    explicit DarkroomVignetteLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kKind, engine) {}
-
-protected:
-    CIFilterRef makeFilter(double value) const override;
+    explicit DarkroomVignetteLayer(LayerEngine* engine = nullptr) : DarkroomAdjustmentLayer(kLayerVignette, engine) {}
 };
 
 } // namespace halvane

@@ -5,23 +5,11 @@
 
 #include "foundation/DarkroomGeometry.h"
 #include "foundation/ImageExtensions.h"
-#include "layers/DarkroomBokehLayer.h"
-#include "layers/DarkroomContrastLayer.h"
 #include "layers/DarkroomCropLayer.h"
-#include "layers/DarkroomDateLayer.h"
-#include "layers/DarkroomDustLayer.h"
-#include "layers/DarkroomExposureLayer.h"
 #include "layers/DarkroomFilmLayer.h"
-#include "layers/DarkroomHightlightLayer.h"
-#include "layers/DarkroomLightLeakLayer.h"
 #include "layers/DarkroomRenderer.h"
-#include "layers/DarkroomSaturationLayer.h"
-#include "layers/DarkroomShadowLayer.h"
-#include "layers/DarkroomSharpenLayer.h"
-#include "layers/DarkroomTemperatureLayer.h"
-#include "layers/DarkroomTintLayer.h"
-#include "layers/DarkroomVibranceLayer.h"
-#include "layers/DarkroomVignetteLayer.h"
+#include "layers/DarkroomTextureLayer.h"
+#include "layers/LayerKinds.h"
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
@@ -176,15 +164,18 @@ void LayerEngine::addLayer(const DarkroomLayerRef& layer) {
     checkThread();
     if (!layer || indexOf(layer.get()) >= 0) return;
     layer->setEngine(this);
-    if (std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) {
-        layers_.insert(layers_.begin(), layer);
-    } else if (std::dynamic_pointer_cast<DarkroomLightLeakLayer>(layer)) {
-        const bool afterCrop = !layers_.empty() && std::dynamic_pointer_cast<DarkroomCropLayer>(layers_.front());
-        layers_.insert(layers_.begin() + (afterCrop ? 1 : 0), layer);
-        invalidateCachedImageAndEveryOneAfterLayer(layer.get());
-    } else {
+    const LayerKind* kind = LayerKinds::find(layer->getLayerType());
+    if (!kind || kind->placement == Placement::End) {
         layers_.push_back(layer);
+        return;
     }
+    std::vector<int> stack;
+    for (const DarkroomLayerRef& other : layers_) stack.push_back(other->getLayerType());
+    const size_t index = LayerKinds::insertionIndex(*kind, stack);
+    layers_.insert(layers_.begin() + long(index), layer);
+    // What comes after a layer put in between must render again (a crop
+    // changes the starting picture, which drops everything anyway).
+    if (kind->placement != Placement::First) invalidateCachedImageAndEveryOneAfterLayer(layer.get());
 }
 
 void LayerEngine::deleteLayer(const DarkroomLayerRef& layer) {
@@ -240,25 +231,8 @@ void LayerEngine::setVisibility(bool visible, const DarkroomLayerRef& layer) {
 }
 
 DarkroomLayerRef LayerEngine::createLayerOfType(int code) {
-    switch (code) {
-    case kLayerExposure: return std::make_shared<DarkroomExposureLayer>(this);
-    case kLayerContrast: return std::make_shared<DarkroomContrastLayer>(this);
-    case kLayerVibrance: return std::make_shared<DarkroomVibranceLayer>(this);
-    case kLayerSaturation: return std::make_shared<DarkroomSaturationLayer>(this);
-    case kLayerSharpen: return std::make_shared<DarkroomSharpenLayer>(this);
-    case kLayerTemperature: return std::make_shared<DarkroomTemperatureLayer>(this);
-    case kLayerTint: return std::make_shared<DarkroomTintLayer>(this);
-    case kLayerVignette: return std::make_shared<DarkroomVignetteLayer>(this);
-    case kLayerCrop: return std::make_shared<DarkroomCropLayer>(this);
-    case kLayerFilm: return std::make_shared<DarkroomFilmLayer>(this);
-    case kLayerLightLeak: return std::make_shared<DarkroomLightLeakLayer>(this);
-    case kLayerHighlight: return std::make_shared<DarkroomHightlightLayer>(this);
-    case kLayerShadow: return std::make_shared<DarkroomShadowLayer>(this);
-    case kLayerDust: return std::make_shared<DarkroomDustLayer>(this);
-    case kLayerDate: return std::make_shared<DarkroomDateLayer>(this);
-    case kLayerBokeh: return std::make_shared<DarkroomBokehLayer>(this);
-    default: return nullptr;
-    }
+    const LayerKind* kind = LayerKinds::find(code);
+    return kind ? kind->make(this) : nullptr;
 }
 
 void LayerEngine::createLayersFromPrint(const std::vector<LayerInformationRef>& records) {
@@ -309,20 +283,14 @@ DarkroomLayerRef LayerEngine::createOrReuseLayerOfType(int code, const std::stri
         return workingLayer_;
     }
 
-    DarkroomLayerRef layer;
-    switch (code) {
-    case kLayerFilm: layer = DarkroomFilmLayer::initWithFilm(leadingInt(filterData), this); break;
-    case kLayerLightLeak: layer = DarkroomLightLeakLayer::initWithLightLeak(leadingInt(filterData), this); break;
-    case kLayerDust: layer = DarkroomDustLayer::initWithDust(leadingInt(filterData), this); break;
-    case kLayerBokeh: layer = DarkroomBokehLayer::initWithBokeh(leadingInt(filterData), this); break;
-    default: layer = createLayerOfType(code); break;
-    }
+    const LayerKind* kind = LayerKinds::find(code);
+    DarkroomLayerRef layer = !kind ? nullptr : kind->makeWithData ? kind->makeWithData(this, filterData) : kind->make(this);
     if (!layer) {
         Log::format("No layer kind has the code %d", code);
         return nullptr;
     }
     // A picked texture is in edit mode at once, so its slider can cancel back to it.
-    if (code == kLayerLightLeak || code == kLayerDust || code == kLayerBokeh) layer->enterEditMode();
+    if (kind->editWhenMade) layer->enterEditMode();
     addLayer(layer);
     workingLayer_ = layer;
     return layer;

@@ -10,14 +10,12 @@
 #include "film/FilmLook.h"
 #include "foundation/ImageExtensions.h"
 #include "foundation/Util.h"
-#include "layers/DarkroomBokehLayer.h"
 #include "layers/DarkroomCropLayer.h"
-#include "layers/DarkroomDustLayer.h"
 #include "layers/DarkroomFilmLayer.h"
-#include "layers/DarkroomLightLeakLayer.h"
-#include "layers/DarkroomTextureLayer.h"
 #include "layers/DarkroomLayer.h"
+#include "layers/DarkroomTextureLayer.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/Log.h"
 #include "platform/filters/CIFilter.h"
 #include "platform/filters/Nodes.h"
@@ -109,17 +107,13 @@ std::optional<BandChain::Step> filmStep(const LayerInformation& record, int widt
     };
 }
 
-const DarkroomTextureLayer::Kind* textureKind(int type) {
-    switch (type) {
-    case kLayerLightLeak: return &DarkroomLightLeakLayer::kKind;
-    case kLayerDust: return &DarkroomDustLayer::kKind;
-    case kLayerBokeh: return &DarkroomBokehLayer::kKind;
-    default: return nullptr;
-    }
+const LayerKind* textureKind(int type) {
+    const LayerKind* kind = LayerKinds::find(type);
+    return kind && kind->band == BandWork::Texture && kind->dataKey ? kind : nullptr;
 }
 
-std::string textureName(const LayerInformation& record, const DarkroomTextureLayer::Kind& kind) {
-    const int number = record.getInt(kind.recordKey, 0);
+std::string textureName(const LayerInformation& record, const LayerKind& kind) {
+    const int number = record.getInt(kind.dataKey, 0);
     return number == 0 ? std::string() : DarkroomTextureLayer::resourceName(kind, number);
 }
 
@@ -170,9 +164,12 @@ std::string BandChain::whyNotByBands(const Print& print) {
     const std::vector<LayerInformationRef> plan = visibleRecords(print);
     for (size_t i = 0; i < plan.size(); ++i) {
         const LayerInformation& record = *plan[i];
-        const int type = record.getInt("layertype");
-        if (type == kLayerSharpen) return "sharpening reads neighbouring pixels";
-        if (type == kLayerCrop) {
+        const LayerKind* kind = LayerKinds::find(record.getInt("layertype"));
+        if (!kind) continue;
+        if (kind->band == BandWork::Whole) return std::string(kind->displayName) + " reads neighbouring pixels";
+        if (kind->band == BandWork::Neighbours && !kind->bandMargin)
+            return std::string(kind->displayName) + " reads neighbouring pixels";
+        if (kind->band == BandWork::Crop) {
             if (i != 0) return "a crop after other layers";
             if (float(record.getDouble("angle", 0.0)) != 0.0f) return "a straightened crop reads neighbouring pixels";
         }
@@ -195,7 +192,11 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
     std::unique_ptr<BandChain> chain(new BandChain());
     std::vector<LayerInformationRef> plan = visibleRecords(print);
     chain->source_ = Area{0, 0, photoWidth, photoHeight};
-    if (!plan.empty() && plan[0]->getInt("layertype") == kLayerCrop) {
+    const auto bandWork = [](const LayerInformation& record) {
+        const LayerKind* kind = LayerKinds::find(record.getInt("layertype"));
+        return kind ? kind->band : BandWork::Pixels;
+    };
+    if (!plan.empty() && bandWork(*plan[0]) == BandWork::Crop) {
         std::optional<Area> area = cropArea(*plan[0], photoWidth, photoHeight);
         if (!area) {
             *why = "the crop keeps nothing";
@@ -209,7 +210,7 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
     // chunks of it, so no chunk is sized twice.
     bool textured = false;
     for (const LayerInformationRef& record : plan)
-        if (const DarkroomTextureLayer::Kind* kind = textureKind(record->getInt("layertype")))
+        if (const LayerKind* kind = textureKind(record->getInt("layertype")))
             textured = textured || !textureName(*record, *kind).empty();
     int align = rowAlignment(width);
     if (textured) align = std::lcm(align, DarkroomTextureLayer::kTextureChunkRows);
@@ -230,7 +231,7 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
     // The textures' files are read side by side, one per core.
     std::vector<std::string> textures;
     for (const LayerInformationRef& record : plan)
-        if (const DarkroomTextureLayer::Kind* kind = textureKind(record->getInt("layertype")))
+        if (const LayerKind* kind = textureKind(record->getInt("layertype")))
             if (std::string name = textureName(*record, *kind); !name.empty()) textures.push_back(name);
     {
         std::vector<std::thread> readers;
@@ -245,12 +246,29 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
     for (size_t i = 0; i < plan.size(); ++i) {
         const LayerInformationRef& record = plan[i];
         const int type = record->getInt("layertype");
+        const LayerKind* registered = LayerKinds::find(type);
         Step step;
-        if (type == kLayerFilm) {
+        if (registered && registered->band == BandWork::Neighbours && registered->developRows) {
+            // Works on rows: the layers before it develop the margin too.
+            const double strength = record->getDouble("filtervalue", registered->value.defaultValue);
+            Layer layer;
+            layer.margin = registered->bandMargin(width, height);
+            // Whole tiles on both sides, so the rows around are those of a whole render.
+            layer.margin = (layer.margin + align - 1) / align * align;
+            layer.rows = [rows = registered->developRows, strength, width, height](
+                             const uint8_t* in, size_t inRowBytes, int inTop, int inCount, int top, int count,
+                             uint8_t* out, size_t outRowBytes) {
+                return rows(strength, in, inRowBytes, inTop, inCount, width, height, top, count, out, outRowBytes);
+            };
+            chain->margin_ += layer.margin;
+            chain->steps_.push_back(std::move(layer));
+            continue;
+        }
+        if (registered && registered->band == BandWork::Film) {
             std::optional<Step> film = filmStep(*record, width, height, why);
             if (!film) return nullptr;
             step = std::move(*film);
-        } else if (const DarkroomTextureLayer::Kind* kind = textureKind(type)) {
+        } else if (const LayerKind* kind = textureKind(type)) {
             const std::string name = textureName(*record, *kind);
             // "Original": the picture passes through.
             if (name.empty()) continue;
@@ -285,7 +303,13 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
             *why = "a layer changes the picture's size";
             return nullptr;
         }
-        chain->steps_.push_back(std::move(step));
+        chain->steps_.push_back(Layer{std::move(step), nullptr, 0});
+    }
+    // Rows read around each band are developed again for the next band: bands
+    // several margins tall keep that to a fraction of the picture.
+    if (chain->margin_ > 0) {
+        const int wanted = std::min(height, 4 * chain->margin_);
+        if (chain->bandRows_ < wanted) chain->bandRows_ = (wanted + align - 1) / align * align;
     }
     return chain;
 }
@@ -293,18 +317,63 @@ std::unique_ptr<BandChain> BandChain::make(const Print& print, int photoWidth, i
 std::optional<BandChain::Rows> BandChain::develop(const uint8_t* in, size_t inRowBytes, int top, int count,
                                                   Bitmap& a, Bitmap& b, CIContext& context,
                                                   const RenderControl* control) const {
+    if (margin_ > 0) return std::nullopt;
+    return develop(in, inRowBytes, top, count, top, count, a, b, context, control);
+}
+
+std::optional<BandChain::Rows> BandChain::develop(const uint8_t* in, size_t inRowBytes, int inTop, int inCount,
+                                                  int top, int count, Bitmap& a, Bitmap& b, CIContext& context,
+                                                  const RenderControl* control) const {
     const int width = this->width(), height = this->height();
     if (count <= 0 || top < 0 || top + count > height || a.width() != width || a.height() != count ||
         b.width() != width || b.height() != count)
         return std::nullopt;
-    Rows rows{in, inRowBytes};
-    const CIRect rect = bandRect(width, height, top, count);
-    for (const Step& step : steps_) {
-        CIImageRef output = step(bandImage(rows.data, rows.rowBytes, width, height, top), top, count);
-        if (!output) return std::nullopt;
-        Bitmap& into = rows.data == a.data() ? b : a;
-        if (!context.renderInto(output->imageByCroppingToRect(rect), into, control)) return std::nullopt;
-        rows = Rows{into.data(), into.rowBytes()};
+    // The rows each layer makes: the band for the last, and for the layers
+    // before one that reads around, as much more as it reads.
+    const size_t n = steps_.size();
+    std::vector<std::pair<int, int>> made(n + 1);
+    made[n] = {top, top + count};
+    for (size_t k = n; k-- > 0;) {
+        const int m = steps_[k].margin;
+        made[k] = {std::max(0, made[k + 1].first - m), std::min(height, made[k + 1].second + m)};
+    }
+    // made[0] is what the source must hold.
+    if (made[0].first < inTop || made[0].second > inTop + inCount) return std::nullopt;
+    Rows rows{in + size_t(made[0].first - inTop) * inRowBytes, inRowBytes};
+    int rowsTop = made[0].first;
+    // Rows wider than the band live in scratch of this thread's own until its next band.
+    thread_local BitmapRef wide[2];
+    int nextWide = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const Layer& layer = steps_[k];
+        const int outTop = made[k + 1].first, outCount = made[k + 1].second - outTop;
+        Bitmap* into = nullptr;
+        if (outTop == top && outCount == count) {
+            into = rows.data == a.data() ? &b : &a;
+        } else {
+            BitmapRef& scratch = wide[nextWide];
+            nextWide ^= 1;
+            if (!scratch || scratch->width() != width || scratch->height() != outCount)
+                scratch = Bitmap::createUninitialized(width, outCount);
+            if (!scratch) return std::nullopt;
+            into = scratch.get();
+        }
+        if (layer.rows) {
+            if (!layer.rows(rows.data, rows.rowBytes, rowsTop, made[k].second - rowsTop, outTop, outCount,
+                            into->data(), into->rowBytes()))
+                return std::nullopt;
+            if (control && control->cancelled()) return std::nullopt;
+        } else {
+            // A pixel-by-pixel layer makes the rows it is given.
+            const uint8_t* first = rows.data + size_t(outTop - rowsTop) * rows.rowBytes;
+            CIImageRef output = layer.image(bandImage(first, rows.rowBytes, width, height, outTop), outTop, outCount);
+            if (!output) return std::nullopt;
+            if (!context.renderInto(output->imageByCroppingToRect(bandRect(width, height, outTop, outCount)), *into,
+                                    control))
+                return std::nullopt;
+        }
+        rows = Rows{into->data(), into->rowBytes()};
+        rowsTop = outTop;
     }
     return rows;
 }

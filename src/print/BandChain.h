@@ -61,22 +61,40 @@ public:
     int height() const { return source_.height; }
     size_t layerCount() const { return steps_.size(); }
 
+    // Source rows a band reads above and below its own, for layers that
+    // read around each pixel (halation); 0 when every layer works pixel by pixel.
+    int margin() const { return margin_; }
+
     // Develops `count` rows from row `top` (a multiple of rowAlignment()): `in` holds the source area's rows, `inRowBytes` apart.
     // `a` and `b` are width() x count scratch pictures; the result is `in`
     // itself (no layers), `a` or `b`. Nothing when a render fails or is
-    // cancelled.
+    // cancelled, or when the chain has a margin.
     std::optional<Rows> develop(const uint8_t* in, size_t inRowBytes, int top, int count, Bitmap& a, Bitmap& b,
                                 CIContext& context, const RenderControl* control = nullptr) const;
+    // The same where `in` holds the source rows [inTop, inTop + inCount),
+    // which take in margin() rows around the band (cut at the picture's edges).
+    std::optional<Rows> develop(const uint8_t* in, size_t inRowBytes, int inTop, int inCount, int top, int count,
+                                Bitmap& a, Bitmap& b, CIContext& context, const RenderControl* control = nullptr) const;
 
     // One layer's work on a band image (full extent, pixels only in the
     // band); top < 0 asks for the graph alone, never rendered.
     using Step = std::function<CIImageRef(const CIImageRef& band, int top, int count)>;
+    // One layer's work straight on rows: the output rows [top, top + count)
+    // from input rows [inTop, inTop + inCount).
+    using RowStep = std::function<bool(const uint8_t* in, size_t inRowBytes, int inTop, int inCount, int top,
+                                       int count, uint8_t* out, size_t outRowBytes)>;
 
 private:
     BandChain() = default;
+    struct Layer {
+        Step image;
+        RowStep rows;
+        int margin = 0;
+    };
     Area source_;
     int bandRows_ = 0;
-    std::vector<Step> steps_;
+    int margin_ = 0;
+    std::vector<Layer> steps_;
 };
 
 // The date imprint of DateStamp::stampDate, drawn onto bands of rows of the

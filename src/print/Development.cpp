@@ -4,6 +4,7 @@
 
 #include "layers/DarkroomLayer.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/CancelToken.h"
 #include "platform/Dispatch.h"
 #include "foundation/NotificationNames.h"
@@ -17,7 +18,8 @@ namespace halvane {
 namespace {
 
 bool sizesTextureToPicture(int code) {
-    return code == kLayerFilm || code == kLayerLightLeak || code == kLayerDust || code == kLayerBokeh;
+    const LayerKind* kind = LayerKinds::find(code);
+    return kind && kind->sizedToPicture;
 }
 
 bool isVisible(const LayerInformation& record) { return record.getBool("visible", true); }

@@ -6,6 +6,7 @@
 
 #include "layers/DarkroomCropLayer.h"
 #include "layers/DarkroomLayer.h"
+#include "layers/LayerKinds.h"
 
 #include "platform/Log.h"
 #include "platform/NumberText.h"
@@ -17,38 +18,36 @@ namespace {
 
 enum class Kind { Text, Double, Int, IntAsDouble, Bool };
 
-// How each known key is read. Keys of layer kinds this program does not make
-// are still kept, so they survive a reopen and are written back.
+// How each known key is read: the keys every layer writes, those of each
+// kind in the registry, and keys of layer kinds this program does not make,
+// which are still kept so they survive a reopen and are written back.
 const std::map<std::string, Kind>& keyKinds() {
-    static const std::map<std::string, Kind> kinds = {
-        {"uuid", Kind::Text},
-        {"layerName", Kind::Text},
-        {"visible", Kind::Text},
-        {"markerFileName", Kind::Text},
-        {"smallMaskImagePath", Kind::Text},
-        {"filtervalue", Kind::Double},
-        {"cropProcRect.origin.x", Kind::Double},
-        {"cropProcRect.origin.y", Kind::Double},
-        {"cropProcRect.size.width", Kind::Double},
-        {"cropProcRect.size.height", Kind::Double},
-        {"angle", Kind::Double},
-        {"brightness", Kind::Double},
-        {"blurValue", Kind::Double},
-        {"alpha", Kind::Double},
-        {"layertype", Kind::Int},
-        {"filmid", Kind::Int},
-        {"filmiso", Kind::Int},
-        {"dustid", Kind::Int},
-        {"lightleakid", Kind::Int},
-        {"bokehid", Kind::Int},
-        {"baseTimeFirstStrip", Kind::Int},
-        {"contrast", Kind::Int},
-        {"stripPosition", Kind::Int},
-        {"blurMaskValue", Kind::Int},
-        {"ToneEngine.TonePosition", Kind::Int},
-        {"croptype", Kind::IntAsDouble},
-        {"userHasDrawnInMask", Kind::Bool},
-    };
+    static const std::map<std::string, Kind> kinds = [] {
+        std::map<std::string, Kind> kinds = {
+            {"uuid", Kind::Text},
+            {"layerName", Kind::Text},
+            {"visible", Kind::Text},
+            {"filtervalue", Kind::Double},
+            {"layertype", Kind::Int},
+            {"markerFileName", Kind::Text},
+            {"smallMaskImagePath", Kind::Text},
+            {"brightness", Kind::Double},
+            {"blurValue", Kind::Double},
+            {"alpha", Kind::Double},
+            {"baseTimeFirstStrip", Kind::Int},
+            {"contrast", Kind::Int},
+            {"stripPosition", Kind::Int},
+            {"blurMaskValue", Kind::Int},
+            {"ToneEngine.TonePosition", Kind::Int},
+            {"userHasDrawnInMask", Kind::Bool},
+        };
+        for (const LayerKind& kind : LayerKinds::all())
+            for (const LayerField& field : kind.fields)
+                kinds[field.key] = field.type == FieldType::Int      ? Kind::Int
+                                   : field.type == FieldType::Double ? Kind::Double
+                                                                     : Kind::IntAsDouble;
+        return kinds;
+    }();
     return kinds;
 }
 

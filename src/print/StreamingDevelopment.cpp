@@ -31,6 +31,8 @@ struct Slot {
     int top = 0, count = 0;
     const uint8_t* in = nullptr;
     size_t inRowBytes = 0;
+    // The source rows `in` holds: the band's, or more around it.
+    int inTop = 0, inCount = 0;
     BandChain::Rows rows;
     bool developed = false;
     bool failed = false;
@@ -171,7 +173,8 @@ namespace {
 
 bool developSlot(const StreamingDevelopment::Work& work, Slot& slot, CIContext& context) {
     if (work.chain) {
-        auto rows = work.chain->develop(slot.in, slot.inRowBytes, slot.top, slot.count, *slot.a, *slot.b, context);
+        auto rows = work.chain->develop(slot.in, slot.inRowBytes, slot.inTop, slot.inCount, slot.top, slot.count,
+                                        *slot.a, *slot.b, context);
         if (!rows) return false;
         slot.rows = *rows;
     } else {
@@ -231,13 +234,19 @@ void decode(StreamingDevelopment::Work& work, Slot& slot, std::string* error) {
         *error = "out of memory for the picture";
         return;
     }
+    slot.inTop = slot.top;
+    slot.inCount = slot.count;
     if (work.reader) {
         slot.in = slot.a->data();
         slot.inRowBytes = slot.a->rowBytes();
         if (!work.reader->read(slot.a->data(), slot.a->rowBytes(), slot.count, error) && error->empty())
             *error = "cannot read the picture";
     } else {
-        slot.in = work.picture->pixel(work.area.x, work.area.y + slot.top);
+        // A layer reading around the band gets the rows around it too.
+        const int margin = work.chain ? work.chain->margin() : 0;
+        slot.inTop = std::max(0, slot.top - margin);
+        slot.inCount = std::min(work.height, slot.top + slot.count + margin) - slot.inTop;
+        slot.in = work.picture->pixel(work.area.x, work.area.y + slot.inTop);
         slot.inRowBytes = work.picture->rowBytes();
     }
 }
@@ -375,6 +384,16 @@ std::shared_ptr<StreamingDevelopment::Work> StreamingDevelopment::prepare(size_t
         }
         work->chain = memo.chain;
         whole = !work->chain;
+        // Rows read around each band come from the photograph decoded whole
+        // (still far less than developing it whole, layer by layer).
+        if (work->chain && work->chain->margin() > 0 && work->reader) {
+            work->reader.reset();
+            work->picture = decodeImageFile(photo.input, error);
+            if (!work->picture) {
+                if (error->empty()) *error = "cannot read the picture";
+                return nullptr;
+            }
+        }
     }
     if (!whole && stamps_) {
         const std::string text = options_.dateText(work->metadata.get(), photo.input);

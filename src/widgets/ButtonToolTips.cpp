@@ -1,5 +1,6 @@
 #include "widgets/ButtonToolTips.h"
 
+#include "layers/LayerKinds.h"
 #include "platform/Localization.h"
 
 #include <array>
@@ -70,6 +71,9 @@ QString ButtonToolTips::forImage(const std::string& imageName) {
         name.remove_suffix(dark.size());
     for (const Tip& tip : kTips)
         if (name == tip.image) return QString::fromStdString(localized(tip.text));
+    // A tool of the tools bar without a tip of its own: its kind's name.
+    for (const LayerKind* kind : LayerKinds::tools())
+        if (name == kind->toolIcon) return QString::fromStdString(localized(kind->displayName));
     return {};
 }
 

@@ -17,6 +17,9 @@
 #include "darkroom/ToolbarSlider.h"
 #include "darkroom/ToolbarSliderButtons.h"
 #include "darkroom/ToolsToolbar.h"
+
+#include <QDir>
+#include <cmath>
 #include "layers/DarkroomRenderer.h"
 #include "layers/LayerEngine.h"
 #include "platform/views/Label.h"
@@ -77,6 +80,34 @@ void dragTo(ToolbarScene& s, double position)
     s.drag(thumbAt(s, slider->value()), thumbAt(s, position));
 }
 
+// Where the pictures go: $HALVANE_GRAB_DIR, else a folder in the temporary folder.
+QString grabFolder()
+{
+    QString dir = qEnvironmentVariable("HALVANE_GRAB_DIR");
+    if (dir.isEmpty())
+        dir = QDir::temp().filePath("halvane-halation-grabs");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A night scene: lamps and a lit window well above the halation threshold.
+BitmapRef nightWithLamps(int width, int height)
+{
+    BitmapRef night = Bitmap::create(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = night->pixel(x, y);
+            const bool lamp = std::hypot(x - width * 0.3, y - height * 0.3) < width * 0.05 ||
+                              std::hypot(x - width * 0.7, y - height * 0.45) < width * 0.03 ||
+                              (x > width * 0.2 && x < width * 0.6 && y > height * 0.7 && y < height * 0.74);
+            p[0] = lamp ? 255 : uint8_t(18 + y * 30 / height);
+            p[1] = lamp ? 246 : uint8_t(22 + y * 25 / height);
+            p[2] = lamp ? 220 : uint8_t(48 + x * 20 / width);
+            p[3] = 255;
+        }
+    return night;
+}
+
 bool near(double a, double b, double tolerance = 1e-9)
 {
     return std::abs(a - b) <= tolerance;
@@ -108,21 +139,22 @@ private slots:
     void arrowKeysStep();
     void enterAndEscape();
     void textureSlider();
+    void halationGlowsAroundTheLights();
 };
 
 void ToolbarSliderTest::toolsBarLayout()
 {
     ToolbarScene s;
     ToolsToolbar* tools = s.host->toolsToolbar();
-    const std::vector<int> tags = {9, 1, 2, 4, 5, 8, 13, 12};
-    QCOMPARE(int(tools->toolButtons().size()), 8);
+    const std::vector<int> tags = {9, 1, 2, 4, 5, 8, 13, 12, 17};
+    QCOMPARE(int(tools->toolButtons().size()), 9);
     const double w = tools->toolButtons()[0]->width();
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 9; ++k) {
         MyButton* b = tools->toolButtons()[size_t(k)];
         QCOMPARE(b->tag(), tags[size_t(k)]);
         QCOMPARE(b->center(), QPointF((2 * k + 1) * w / 2, tools->height() / 2));
     }
-    QCOMPARE(tools->mainToolbarScroll()->contentSize().width(), 8 * w);
+    QCOMPARE(tools->mainToolbarScroll()->contentSize().width(), 9 * w);
     QCOMPARE(tools->mainToolbarScroll()->frame(), tools->bounds());
 }
 
@@ -137,6 +169,7 @@ void ToolbarSliderTest::toolPressOpensTheSlider_data()
     QTest::newRow("vignette") << int(kLayerVignette) << "VIGNETTE";
     QTest::newRow("shadow") << int(kLayerShadow) << "SHADOW";
     QTest::newRow("highlight") << int(kLayerHighlight) << "HIGHLIGHT";
+    QTest::newRow("halation") << int(kLayerHalation) << "HALATION";
 }
 
 void ToolbarSliderTest::toolPressOpensTheSlider()
@@ -554,6 +587,48 @@ void ToolbarSliderTest::textureSlider()
     s.host->lightLeakSlider()->setSliderValue(0.0);
     s.tap(s.host->lightLeakSliderButtons()->okButton());
     QCOMPARE(layersOfType(kLayerLightLeak), 0);
+}
+
+void ToolbarSliderTest::halationGlowsAroundTheLights()
+{
+    ToolbarScene s;
+    s.photo = nightWithLamps(300, 400);
+    s.screen->original = s.photo;
+    engine().resetEverything();
+    engine().addNegativeToLayerEngine(s.photo);
+    engine().remakeTargetChain();
+    QVERIFY(s.waitForPicture());
+    const BitmapRef before = s.shown()->clone();
+
+    // The tools bar with the new tool in view.
+    s.tap(s.host->toolsButton());
+    s.settle();
+    ToolsToolbar* tools = s.host->toolsToolbar();
+    MyButton* tool = tools->buttonForLayerType(kLayerHalation);
+    QVERIFY(tool);
+    tools->mainToolbarScroll()->scrollRectToVisible(tool->frame(), false);
+    s.settle();
+    const QRectF bar(s.inWindow(tools, QPointF()), tools->bounds().size());
+    QImage grab = s.window.grabImage(2.0).copy(QRect((bar.topLeft() * 2).toPoint(), (bar.size() * 2).toSize()));
+    QVERIFY(grab.save(grabFolder() + "/tools-bar-halation.png"));
+
+    // Full strength: red rises beside the big lamp, blue stays.
+    s.tap(tool);
+    s.settle();
+    QCOMPARE(engine().getCurrentWorkingLayer()->getLayerType(), int(kLayerHalation));
+    QCOMPARE(engine().getCurrentWorkingLayer()->getFilterValue(), 0.5);
+    dragTo(s, 1.0);
+    QVERIFY(s.waitForPicture());
+    QCOMPARE(engine().getCurrentWorkingLayer()->getFilterValue(), 1.0);
+    const BitmapRef after = s.shown();
+    QCOMPARE(after->width(), before->width());
+    const int x = int(after->width() * 0.3 + after->width() * 0.05 + after->width() * 0.02);
+    const int y = int(after->height() * 0.3);
+    QVERIFY2(after->pixel(x, y)[0] > before->pixel(x, y)[0] + 10, "a red glow beside the lamp");
+    QCOMPARE(after->pixel(x, y)[2], before->pixel(x, y)[2]);
+    // The screen shows what the stack gives rendered anywhere else.
+    QVERIFY(samePixels(after, s.headlessRender()));
+    QVERIFY(s.window.grabImage(1.0).save(grabFolder() + "/darkroom-halation.png"));
 }
 
 QTEST_MAIN(ToolbarSliderTest)

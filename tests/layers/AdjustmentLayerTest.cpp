@@ -1,5 +1,6 @@
 // The ten adjustment kinds: their table entries and what each does to a picture.
 #include "layers/DarkroomAdjustmentLayer.h"
+#include "layers/LayerKinds.h"
 #include "layers/LayerTestSupport.h"
 #include "print/Print.h"
 
@@ -55,8 +56,7 @@ TEST_F(AdjustmentLayerTest, TableEntries) {
         ASSERT_TRUE(adjustment);
         EXPECT_EQ(layer->getLayerType(), k.code);
         EXPECT_EQ(layer->getLayerName(), k.name);
-        EXPECT_EQ(adjustment->getToolIconName(), k.icon);
-        EXPECT_EQ(DarkroomAdjustmentLayer::toolIconNameForType(k.code), k.icon);
+        EXPECT_STREQ(LayerKinds::find(k.code)->toolIcon, k.icon);
         EXPECT_EQ(layer->getFilterMinValue(), k.min);
         EXPECT_EQ(layer->getFilterMaxValue(), k.max);
         EXPECT_EQ(layer->getFilterValue(), k.value);
@@ -68,7 +68,7 @@ TEST_F(AdjustmentLayerTest, TableEntries) {
         // Only the base keys are stored.
         EXPECT_EQ(layer->getLayerInformation()->getKeyvalues().size(), 5u);
     }
-    EXPECT_EQ(DarkroomAdjustmentLayer::toolIconNameForType(kLayerFilm), "");
+    EXPECT_STREQ(LayerKinds::find(kLayerFilm)->toolIcon, "");
 }
 
 TEST_F(AdjustmentLayerTest, ValueTexts) {

@@ -121,7 +121,7 @@ TEST_F(LayerEngineTest, ReusingAKindEntersEditModeOnTheExistingLayer) {
 
     // A new texture starts in edit mode; unknown codes make nothing.
     EXPECT_TRUE(engine.createOrReuseLayerOfType(kLayerBokeh, "1")->isEditMode());
-    EXPECT_FALSE(engine.createOrReuseLayerOfType(kLayerBokeh + 1, ""));
+    EXPECT_FALSE(engine.createOrReuseLayerOfType(99, ""));
     EXPECT_FALSE(engine.createOrReuseLayerOfType(0, ""));
 }
 
@@ -233,7 +233,7 @@ TEST_F(LayerEngineTest, DeletingRemovesTheLayerAndRemakesTheChain) {
 TEST_F(LayerEngineTest, StoredStackComesBackInStoredOrderSkippingUnknownCodes) {
     loadNegative(20, 10);
     Print print;
-    for (int code : {int(kLayerFilm), 0, int(kLayerLightLeak), kLayerBokeh + 1, int(kLayerVibrance)})
+    for (int code : {int(kLayerFilm), 0, int(kLayerLightLeak), 99, int(kLayerVibrance)})
         print.getLayerInformationArray().push_back(record(code));
     print.getLayerInformationArray()[0]->setNumber("filmid", 2);
     print.getLayerInformationArray()[2]->setNumber("lightleakid", 1);

@@ -3,6 +3,7 @@
 #include "layers/DarkroomCropLayer.h"
 #include "layers/DarkroomDustLayer.h"
 #include "layers/DarkroomLightLeakLayer.h"
+#include "layers/LayerKinds.h"
 #include "layers/LayerTestSupport.h"
 #include "platform/Log.h"
 #include "print/Print.h"
@@ -158,21 +159,23 @@ TEST_F(TextureLayerTest, CropChangesRemakeTexturesAtTheCroppedSize) {
     EXPECT_EQ(engine.getFinalImageSize(), (Util::Size{40, 20}));
 }
 
-TEST_F(TextureLayerTest, PlanningRecordsOnlyReadsNoTexture) {
-    loadNegative(30, 20);
+TEST_F(TextureLayerTest, PlanningRecordsReadsNoTexture) {
     DarkroomTextureLayer::forgetCachedTextures();
     const int64_t before = DarkroomTextureLayer::textureDecodeCount();
-    std::shared_ptr<DarkroomTextureLayer> planned;
-    {
-        DarkroomTextureLayer::RecordsOnly recordsOnly;
-        planned = DarkroomLightLeakLayer::initWithLightLeak(2, &engine);
-        planned->recreateFilterData("1");
-    }
+    // Records are planned by the registry alone: no engine, no texture.
+    std::vector<LayerInformationRef> records;
+    LayerKinds::addToRecords(records, kLayerLightLeak, "2");
+    LayerInformationRef planned = LayerKinds::addToRecords(records, kLayerLightLeak, "1");
     EXPECT_EQ(DarkroomTextureLayer::textureDecodeCount(), before);
-    EXPECT_FALSE(planned->getTextureImage());
-    EXPECT_EQ(planned->getLayerInformation()->getInt("lightleakid"), 1);
-    // Outside the scope textures are made again.
-    planned->forceRecreateTextureImage();
-    EXPECT_TRUE(planned->getTextureImage());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(planned, records[0]);
+    EXPECT_EQ(planned->getInt("lightleakid"), 1);
+    EXPECT_TRUE(LayerKinds::checkRecord(*planned).empty());
+    // A layer made from the record reads its texture.
+    loadNegative(30, 20);
+    engine.createLayersFromPrint(records);
+    auto layer = std::dynamic_pointer_cast<DarkroomTextureLayer>(engine.getLayerAtPosition(0));
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(layer->getTextureImage());
     EXPECT_EQ(DarkroomTextureLayer::textureDecodeCount(), before + 1);
 }

@@ -187,6 +187,9 @@ const std::vector<Case> kCases = {
     {"bokeh", {{kLayerBokeh, "5", 0.6}}, {}},
     {"date", {{kLayerDate, "", {}}}, {}},
     {"crop", {}, CropRequest{0.13, 0.21, 0.61, 0.55, 0.0}},
+    // Halation reads rows around each band: the bands take them in.
+    {"halation", {{kLayerFilm, "1", {}}, {kLayerHalation, "", 0.8}, {kLayerExposure, "", 0.3}}, {}},
+    {"cropped halation", {{kLayerHalation, "", 1.0}, {kLayerVignette, "", 1.2}}, CropRequest{0.1, 0.05, 0.8, 0.9, 0.0}},
     {"everything",
      {{kLayerFilm, "1", {}},
       {kLayerLightLeak, "3", 0.7},

@@ -3,6 +3,9 @@
 //   halvane-contact-sheet [--textures] [-o FOLDER] [PHOTO...]
 // Without photographs it uses sample photographs from mate-backgrounds plus a
 // chart of colour patches, skin tones and a grey ramp.
+//   halvane-contact-sheet --halation [-o FOLDER] [PHOTO...]
+// One sheet per halation strength: the photographs and a night scene of
+// lamps with the glow at that strength.
 //   halvane-contact-sheet --icons [--names FILE] [-o FOLDER]
 // Every named picture of the names list at 2x on a light and on a dark
 // ground (templates tinted light there; film boxes on their makers' cards with
@@ -21,7 +24,9 @@
 #include "foundation/ImageExtensions.h"
 #include "foundation/Settings.h"
 #include "foundation/Util.h"
+#include "layers/Halation.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/Paths.h"
 #include "platform/TextRenderer.h"
 #include "platform/filters/CIContext.h"
@@ -148,7 +153,12 @@ int textureSheets(const Photo& photo, const std::string& folder) {
         const char* name;
         int layerType;
         int count;
-    } kinds[] = {{"light-leak", 11, 21}, {"dust", 14, 9}, {"bokeh", 16, 16}};
+    } kinds[] = {{"light-leak", kLayerLightLeak, 0}, {"dust", kLayerDust, 0}, {"bokeh", kLayerBokeh, 0}};
+    // As many as the registry's range of texture numbers.
+    for (Kind& kind : kinds)
+        if (const LayerKind* registered = LayerKinds::find(kind.layerType))
+            for (const LayerField& field : registered->fields)
+                if (registered->dataKey && std::string(field.key) == registered->dataKey) kind.count = int(field.maxValue);
     int failures = 0;
     for (const auto& kind : kinds) {
         const int columns = 6;
@@ -170,6 +180,48 @@ int textureSheets(const Photo& photo, const std::string& folder) {
             draw(sheet, engine.getFinalImage(), x, y + 30);
         }
         if (!writeSheet(sheet, folder + "/texture-sheet-" + kind.name + ".jpg")) ++failures;
+    }
+    return failures;
+}
+
+// Street lamps and lit windows at night: lights well above the halation
+// threshold on a dark ground.
+BitmapRef makeNight(int width, int height) {
+    auto night = Bitmap::create(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = night->pixel(x, y);
+            const double sky = double(y) / height;
+            p[0] = uint8_t(10 + 25 * sky), p[1] = uint8_t(14 + 22 * sky), p[2] = uint8_t(40 + 10 * sky), p[3] = 255;
+        }
+    const double lamps[][3] = {{0.2, 0.3, 0.035}, {0.5, 0.28, 0.02}, {0.8, 0.32, 0.045}, {0.65, 0.7, 0.01}};
+    for (const auto& lamp : lamps)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (std::hypot(x - lamp[0] * width, y - lamp[1] * height) < lamp[2] * width) {
+                    uint8_t* p = night->pixel(x, y);
+                    p[0] = 255, p[1] = 244, p[2] = 214;
+                }
+    fill(*night, int(width * 0.1), int(height * 0.6), int(width * 0.25), int(height * 0.05), 250, 235, 190);
+    return night;
+}
+
+int halationSheets(std::vector<Photo> photos, const std::string& folder) {
+    photos.insert(photos.begin(), Photo{"night", makeNight(kCellWidth, kCellHeight), nullptr});
+    int failures = 0;
+    for (double strength : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const int width = kLabelWidth + int(photos.size()) * (kCellWidth + kGap);
+        const int height = kCellHeight + 2 * kGap;
+        BitmapRef sheet = Bitmap::create(width, height);
+        fill(*sheet, 0, 0, width, height, 24, 24, 24);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", strength);
+        draw(sheet, label("Halation", kLabelWidth - 16, 30, 17, true), 10, kGap + 70);
+        draw(sheet, label(std::string("strength ") + text, kLabelWidth - 16, 30, 17), 10, kGap + 100);
+        for (size_t col = 0; col < photos.size(); ++col)
+            draw(sheet, Halation::apply(*photos[col].cell, strength), kLabelWidth + int(col) * (kCellWidth + kGap),
+                 kGap);
+        if (!writeSheet(sheet, folder + "/halation-" + text + ".jpg")) ++failures;
     }
     return failures;
 }
@@ -322,6 +374,7 @@ int iconSheets(const std::string& namesFile, const std::string& folder) {
 int main(int argc, char** argv) {
     bool textures = false;
     bool icons = false;
+    bool halation = false;
 #ifdef HALVANE_ICON_NAMES
     std::string namesFile = HALVANE_ICON_NAMES;
 #else
@@ -332,11 +385,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--textures") textures = true;
+        else if (a == "--halation") halation = true;
         else if (a == "--icons") icons = true;
         else if (a == "--names" && i + 1 < argc) namesFile = argv[++i];
         else if (a == "-o" && i + 1 < argc) folder = argv[++i];
         else if (a == "-h" || a == "--help") {
-            std::printf("usage: halvane-contact-sheet [--textures] [-o FOLDER] [PHOTO...]\n"
+            std::printf("usage: halvane-contact-sheet [--textures | --halation] [-o FOLDER] [PHOTO...]\n"
                         "       halvane-contact-sheet --icons [--names FILE] [-o FOLDER]\n");
             return 0;
         } else paths.push_back(a);
@@ -369,5 +423,6 @@ int main(int argc, char** argv) {
     BitmapRef chart = makeChart();
     photos.push_back({"chart", imageByScalingProportionallyToMinimumSize(chart, {kCellWidth, kCellHeight}), nullptr});
 
+    if (halation) return halationSheets(photos, folder) == 0 ? 0 : 1;
     return (textures ? textureSheets(photos[0], folder) : filmSheets(photos, folder)) == 0 ? 0 : 1;
 }

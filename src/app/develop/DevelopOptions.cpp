@@ -7,6 +7,7 @@
 
 #include "film/Film.h"
 #include "layers/DarkroomLayer.h"
+#include "layers/LayerKinds.h"
 
 namespace halvane {
 
@@ -30,31 +31,38 @@ bool parseWhole(const std::string& text, int* out) {
     return true;
 }
 
-struct Adjustment {
-    const char* option;
-    int layerType;
-};
-// The adjustments by option, with their layer codes.
-constexpr Adjustment kAdjustments[] = {
-    {"--exposure", kLayerExposure},     {"--contrast", kLayerContrast}, {"--vibrance", kLayerVibrance},
-    {"--saturation", kLayerSaturation}, {"--sharpen", kLayerSharpen},   {"--temperature", kLayerTemperature},
-    {"--tint", kLayerTint},             {"--vignette", kLayerVignette}, {"--highlight", kLayerHighlight},
-    {"--shadow", kLayerShadow},
-};
-struct Texture {
-    const char* option;
-    int layerType;
-};
-constexpr Texture kTextures[] = {{"--light-leak", kLayerLightLeak}, {"--dust", kLayerDust}, {"--bokeh", kLayerBokeh}};
+// The layer options' lines of the usage, from the registry.
+std::string layerOptionLines() {
+    std::string lines;
+    for (const LayerKind& kind : LayerKinds::all()) {
+        if (!kind.option || kind.optionStyle == OptionStyle::Film || kind.optionStyle == OptionStyle::Crop ||
+            kind.optionStyle == OptionStyle::Flag)
+            continue;
+        std::string line = std::string("  ") + kind.option + (*kind.optionArgument ? " " : "") + kind.optionArgument;
+        line.resize(std::max<size_t>(line.size() + 1, 24), ' ');
+        line += kind.optionHelp;
+        if (kind.optionStyle == OptionStyle::Value)
+            line += ", " + LayerKinds::formatValue(kind.format == ValueFormat::TruncatedInteger ? kind.format
+                                                                                               : ValueFormat::Decimals1,
+                                                   kind.value.minValue) +
+                    ".." +
+                    LayerKinds::formatValue(kind.format == ValueFormat::TruncatedInteger ? kind.format
+                                                                                         : ValueFormat::Decimals1,
+                                            kind.value.maxValue);
+        lines += line + "\n";
+    }
+    return lines;
+}
 
 } // namespace
 
 const char* developUsage() {
-    return "Usage: halvane-develop [options] -o OUT INPUT...\n"
+    static const std::string usage = std::string(
+           "Usage: halvane-develop [options] -o OUT INPUT...\n"
            "       halvane-develop --edit-of PHOTO [options] -o OUT\n"
            "Develops photographs through a film and darkroom layers at full resolution.\n"
            "Layers are added in the order given (a crop always goes first, a light leak\n"
-           "right after it).\n"
+           "right after it, halation right after the film).\n"
            "\n"
            "  --film ID|NAME        film by catalogue id or name (\"Portra 400\", \"Kodak Tri-X\")\n"
            "  --no-grain            leave the film's grain out\n"
@@ -64,15 +72,7 @@ const char* developUsage() {
            "                        sidecar (.halvane-originals/NAME.halvane.xml)\n"
            "  --edit-of PHOTO       develop a library photo's stored edit again from its\n"
            "                        kept original (no other inputs)\n"
-           "  --light-leak N[:S]    light leak texture N at strength S (0..1, default 1)\n"
-           "  --dust N[:S]          dust and scratch texture N\n"
-           "  --bokeh N[:S]         bokeh texture N\n"
-           "  --exposure EV         -2..2          --contrast V     0..2 (1 = unchanged)\n"
-           "  --saturation V        0..1 (1 = unchanged)\n"
-           "  --vibrance V          0..100         --sharpen V      0..1\n"
-           "  --temperature K       2000..9500 (6500 = unchanged)\n"
-           "  --tint V              -90..90        --vignette R     0..2\n"
-           "  --highlight V         0..1 (1 = unchanged)  --shadow V  0..1\n"
+           ) + layerOptionLines() + std::string(
            "  --crop X,Y,W,H[@RAD]  keep this part (fractions, top-left origin), straightened\n"
            "                        by RAD radians\n"
            "  --date                stamp the photo's date at the bottom right\n"
@@ -94,7 +94,8 @@ const char* developUsage() {
            "Without --jpeg or --png the output file's extension decides (.jpg, .png, .heic,\n"
            ".webp), else the settings.\n"
            "Inputs are never overwritten unless -o names them. Exit code 0 when every\n"
-           "input was developed, 1 when one failed, 2 for a usage mistake.\n";
+           "input was developed, 1 when one failed, 2 for a usage mistake.\n");
+    return usage.c_str();
 }
 
 std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>& args, std::string* error) {
@@ -197,23 +198,23 @@ std::optional<DevelopOptions> parseDevelopOptions(const std::vector<std::string>
             r.cropX = v[0], r.cropY = v[1], r.cropWidth = v[2], r.cropHeight = v[3];
             o.layers.push_back(r);
         } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
-            bool known = false;
-            for (const auto& adj : kAdjustments) {
-                if (a != adj.option) continue;
-                known = true;
+            const LayerKind* kind = LayerKinds::forOption(a);
+            const OptionStyle style = kind ? kind->optionStyle : OptionStyle::None;
+            const bool known = style == OptionStyle::Value || style == OptionStyle::Strength || style == OptionStyle::Texture;
+            if (style == OptionStyle::Value || style == OptionStyle::Strength) {
                 double v = 0;
                 if (!next(&value) || !parseNumber(value, &v)) return fail(a + " needs a number");
+                if (style == OptionStyle::Strength && (v < kind->value.minValue || v > kind->value.maxValue))
+                    return fail(a + " must be between " + LayerKinds::formatValue(ValueFormat::Decimals1, kind->value.minValue) +
+                                " and " + LayerKinds::formatValue(ValueFormat::Decimals1, kind->value.maxValue) + ": " + value);
                 LayerRequest r;
-                r.layerType = adj.layerType;
+                r.layerType = kind->type;
                 r.value = v;
                 o.layers.push_back(r);
-            }
-            for (const auto& tex : kTextures) {
-                if (a != tex.option) continue;
-                known = true;
+            } else if (style == OptionStyle::Texture) {
                 if (!next(&value)) return fail(a + " needs a texture number");
                 LayerRequest r;
-                r.layerType = tex.layerType;
+                r.layerType = kind->type;
                 std::string number = value;
                 auto colon = value.find(':');
                 if (colon != std::string::npos) {

@@ -25,6 +25,7 @@
 #include "layers/DarkroomFilmLayer.h"
 #include "layers/DarkroomLightLeakLayer.h"
 #include "layers/LayerEngine.h"
+#include "layers/LayerKinds.h"
 #include "platform/AtomicFile.h"
 #include "foundation/NotificationNames.h"
 #include "platform/NotificationCenter.h"
@@ -207,6 +208,28 @@ int exportLut(const DevelopOptions& o, std::ostream& err) {
 
 } // namespace
 
+PrintRef planEdit(const std::vector<LayerRequest>& layers, const Print* stored, std::optional<int> filmIso) {
+    PrintRef print = std::make_shared<Print>();
+    std::vector<LayerInformationRef>& records = print->getLayerInformationArray();
+    if (stored)
+        for (const LayerInformationRef& record : stored->getLayerInformationArray())
+            if (record && LayerKinds::completeRecord(*record)) records.push_back(record);
+    for (const auto& request : layers) {
+        LayerInformationRef record = LayerKinds::addToRecords(records, request.layerType, request.filterData);
+        if (!record) continue;
+        if (request.layerType == kLayerCrop) {
+            record->setNumber("cropProcRect.origin.x", request.cropX);
+            record->setNumber("cropProcRect.origin.y", request.cropY);
+            record->setNumber("cropProcRect.size.width", request.cropWidth);
+            record->setNumber("cropProcRect.size.height", request.cropHeight);
+            record->setNumber("angle", request.cropAngle);
+        }
+        if (request.layerType == kLayerFilm && filmIso) record->setNumber("filmiso", std::max(0, *filmIso));
+        if (request.value) record->setNumber("filtervalue", *request.value);
+    }
+    return print;
+}
+
 int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     if (o.help) {
         out << developUsage();
@@ -262,11 +285,9 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
             const int width = turned ? first.height() : first.width();
             const int height = turned ? first.width() : first.height();
             for (const auto& request : layers) {
-                const DarkroomTextureLayer::Kind* kind = request.layerType == kLayerLightLeak ? &DarkroomLightLeakLayer::kKind
-                                                         : request.layerType == kLayerDust    ? &DarkroomDustLayer::kKind
-                                                         : request.layerType == kLayerBokeh   ? &DarkroomBokehLayer::kKind
-                                                                                              : nullptr;
-                const int number = kind ? leadingInt(request.filterData) : 0;
+                const LayerKind* kind = LayerKinds::find(request.layerType);
+                if (!kind || !kind->resource) continue;
+                const int number = leadingInt(request.filterData);
                 if (number == 0) continue;
                 readers.emplace_back([name = DarkroomTextureLayer::resourceName(*kind, number), width, height] {
                     DarkroomTextureLayer::textureSourceForPicture(name, width, height);
@@ -335,35 +356,8 @@ int runDevelop(const DevelopOptions& o, std::ostream& out, std::ostream& err) {
     const double quality =
         o.jpegQuality.value_or(Settings::getInstance().getJpegCompressionWhenSavingImages());
 
-    // The edit is the same for every photograph: plan it once on a tiny
-    // stand-in picture (records hold no sizes, and the layers' grain made for
-    // it then costs next to nothing), with the engine's rules. Textures are
-    // not read for it: the development reads them side by side later.
-    PrintRef print;
-    {
-        DarkroomTextureLayer::RecordsOnly recordsOnly;
-        LayerEngine planner;
-        planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
-        planner.addNegativeWithoutFitting(Bitmap::create(4, 4));
-        if (stored) planner.createLayersFromPrint(stored->getLayerInformationArray());
-        for (const auto& request : layers) {
-            DarkroomLayerRef layer = planner.createOrReuseLayerOfType(request.layerType, request.filterData);
-            if (!layer) continue;
-            if (request.layerType == kLayerCrop) {
-                if (auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(layer)) {
-                    crop->setCropProcRect({request.cropX, request.cropY, request.cropWidth, request.cropHeight});
-                    crop->setAngle(request.cropAngle);
-                }
-            }
-            if (request.layerType == kLayerFilm && o.filmIso) {
-                if (auto film = std::dynamic_pointer_cast<DarkroomFilmLayer>(layer)) film->setIso(*o.filmIso);
-            }
-            if (request.value) layer->setFilterValue(*request.value);
-            layer->resetEveryTempVariable();
-        }
-        print = std::make_shared<Print>();
-        print->getLayerInformationArray() = planner.getAllLayersInformation();
-    }
+    // The edit is the same for every photograph: plan its records once.
+    PrintRef print = planEdit(layers, stored.get(), o.filmIso);
     if (!o.savePrint.empty()) {
         std::string error;
         if (!writeFileAtomically(o.savePrint, print->getXML(), &error)) {

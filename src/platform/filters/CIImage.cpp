@@ -47,6 +47,12 @@ CIImageRef CIImage::imageWithBitmapData(std::shared_ptr<const std::vector<float>
     return std::make_shared<CIImage>(detail::makeFloatSource(std::move(rgba), width, height));
 }
 
+CIImageRef CIImage::imageByDevelopingWhole(const CIImageRef& input, std::function<BitmapRef(const Bitmap&)> develop) {
+    if (!input || !develop || input->node()->extent().infinite || input->node()->extent().empty()) return nullptr;
+    return std::make_shared<CIImage>(
+        detail::makeWholeDevelopment(input->node(), input->sourceBitmap(), std::move(develop)));
+}
+
 CIRect CIImage::extent() const { return node_->extent().toCIRect(); }
 
 bool CIImage::readsNeighbours() const { return node_->hasAreaOp(); }

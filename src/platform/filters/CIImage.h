@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     // True when a pixel may depend on other places of the inputs (blur,
     // resampling); false when each pixel comes from the same place alone.
     bool readsNeighbours() const;
+
+    // The picture `develop` makes from the whole of this one's pixels (rows
+    // from the top), for work that reads far across the picture. It is made
+    // when first rendered and kept with the image; develop must keep the size.
+    static CIImageRef imageByDevelopingWhole(const CIImageRef& input, std::function<BitmapRef(const Bitmap&)> develop);
 
     // The same picture cut to a rectangle (rounded outward); pixels keep their coordinates.
     CIImageRef imageByCroppingToRect(const CIRect& rect) const;

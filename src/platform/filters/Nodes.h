@@ -3,6 +3,7 @@
 // The node kinds of the filter graph. Factories take parameters already
 // checked by the filter layer (finite numbers, valid sizes).
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,10 @@ private:
 NodeRef makeFloatSource(std::shared_ptr<const std::vector<float>> rgba, int64_t width, int64_t height);
 NodeRef makeConstantColor(const float premultipliedRGBA[4]);
 NodeRef makeCrop(NodeRef input, const IRect& rect);
+// The picture `develop` makes from the whole of the input's pixels, made when
+// a tile of it is first wanted and kept; clear where develop gives nothing.
+// `source` is the input's own bitmap when the input is nothing more.
+NodeRef makeWholeDevelopment(NodeRef input, BitmapRef source, std::function<BitmapRef(const Bitmap&)> develop);
 
 NodeRef makeExposure(NodeRef input, float ev);
 NodeRef makeColorControls(NodeRef input, float saturation, float brightness, float contrast);
