@@ -4,23 +4,23 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="456"/>
+            <location filename="../src/camera/CameraView.cpp" line="457"/>
             <source>The picture could not be taken. Please try again.</source>
             <translation>Bilden kunde inte tas. Försök igen.</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="532"/>
+            <location filename="../src/camera/CameraView.cpp" line="527"/>
             <location filename="../src/darkroom/DarkroomSaving.cpp" line="295"/>
             <source>The picture could not be saved.</source>
             <translation>Bilden kunde inte sparas.</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="548"/>
+            <location filename="../src/camera/CameraView.cpp" line="543"/>
             <source>Picture saved</source>
             <translation>Bilden har sparats</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="551"/>
+            <location filename="../src/camera/CameraView.cpp" line="546"/>
             <source>In the album “%1”</source>
             <translation>I albumet ”%1”</translation>
         </message>
@@ -45,7 +45,7 @@
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
             <location filename="../src/shell/CameraRollView.cpp" line="541"/>
             <location filename="../src/shell/MainView.cpp" line="260"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="28"/>
             <source>Settings</source>
             <translation>Inställningar</translation>
         </message>
@@ -63,7 +63,7 @@
         <message>
             <location filename="../src/darkroom/BokehToolbar.cpp" line="12"/>
             <location filename="../src/layers/LayerKinds.cpp" line="326"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="25"/>
             <source>Bokeh</source>
             <translation>Bokeh</translation>
         </message>
@@ -93,12 +93,12 @@
             <translation>Beskär</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="190"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="191"/>
             <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
             <translation>Den sparade redigeringen av det här fotot kan inte användas; fotot öppnas oredigerat.</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="382"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="386"/>
             <location filename="../src/shell/CameraRollView.cpp" line="436"/>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="139"/>
             <source>The picture could not be opened.</source>
@@ -110,7 +110,7 @@
             <translation>Kopian framkallas</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="215"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="219"/>
             <source>Do you want to quit editing?</source>
             <translation>Vill du sluta redigera?</translation>
         </message>
@@ -126,7 +126,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmControls.cpp" line="84"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="56"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="57"/>
             <source>Favorite</source>
             <translation>Favorit</translation>
         </message>
@@ -137,7 +137,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="28"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="50"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="51"/>
             <source>Favorites</source>
             <translation>Favoriter</translation>
         </message>
@@ -145,34 +145,34 @@
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="29"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
             <location filename="../src/film/Film.cpp" line="19"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="51"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="52"/>
             <source>Color</source>
             <translation>Färg</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="30"/>
             <location filename="../src/film/Film.cpp" line="18"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="52"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="53"/>
             <source>Slide</source>
             <translation>Dia</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="31"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="53"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="54"/>
             <source>B&amp;W</source>
             <translation>S/V</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="32"/>
             <location filename="../src/film/Film.cpp" line="20"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="54"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="55"/>
             <source>Instant</source>
             <translation>Direktbild</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="33"/>
             <location filename="../src/film/Film.cpp" line="22"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="55"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="56"/>
             <source>Infrared</source>
             <translation>Infraröd</translation>
         </message>
@@ -238,7 +238,7 @@
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="60"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="81"/>
             <location filename="../src/darkroom/SaveToolbarButtons.cpp" line="36"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="30"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="31"/>
             <source>Cancel</source>
             <translation>Avbryt</translation>
         </message>
@@ -347,91 +347,91 @@ har sparats.</translation>
             <translation>OK</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="179"/>
+            <location filename="../src/film/CustomFilms.cpp" line="180"/>
             <source>The look needs a name.</source>
             <translation>Looken behöver ett namn.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="181"/>
+            <location filename="../src/film/CustomFilms.cpp" line="182"/>
             <source>The name holds characters that cannot be shown.</source>
             <translation>Namnet innehåller tecken som inte kan visas.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="183"/>
+            <location filename="../src/film/CustomFilms.cpp" line="184"/>
             <source>The name is longer than %1 characters.</source>
             <translation>Namnet är längre än %1 tecken.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="185"/>
+            <location filename="../src/film/CustomFilms.cpp" line="186"/>
             <source>A name of digits alone would read as a film number.</source>
             <translation>Ett namn med bara siffror skulle läsas som ett filmnummer.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="189"/>
+            <location filename="../src/film/CustomFilms.cpp" line="190"/>
             <source>A film named &quot;%1&quot; already exists.</source>
             <translation>Det finns redan en film som heter ”%1”.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="191"/>
+            <location filename="../src/film/CustomFilms.cpp" line="192"/>
             <source>A look goes into the colour or the black and white films.</source>
             <translation>En look hör till färgfilmerna eller de svartvita filmerna.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="196"/>
+            <location filename="../src/film/CustomFilms.cpp" line="197"/>
             <source>The ISO must be one of %1.</source>
             <translation>ISO måste vara ett av %1.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="208"/>
+            <location filename="../src/film/CustomFilms.cpp" line="209"/>
             <source>The lookup picture is not a 64-level lookup.</source>
             <translation>LUT-bilden är ingen LUT med 64 nivåer.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="213"/>
+            <location filename="../src/film/CustomFilms.cpp" line="214"/>
             <source>The lookup picture could not be encoded.</source>
             <translation>LUT-bilden kunde inte kodas.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="241"/>
-            <location filename="../src/film/CustomFilms.cpp" line="248"/>
+            <location filename="../src/film/CustomFilms.cpp" line="242"/>
+            <location filename="../src/film/CustomFilms.cpp" line="249"/>
             <source>The look could not be stored: %1</source>
             <translation>Looken kunde inte sparas: %1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="258"/>
-            <location filename="../src/film/CustomFilms.cpp" line="298"/>
+            <location filename="../src/film/CustomFilms.cpp" line="259"/>
+            <location filename="../src/film/CustomFilms.cpp" line="299"/>
             <source>The film catalogue could not be saved: %1</source>
             <translation>Filmkatalogen kunde inte sparas: %1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="286"/>
+            <location filename="../src/film/CustomFilms.cpp" line="287"/>
             <source>There is no film %1.</source>
             <translation>Det finns ingen film %1.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="290"/>
+            <location filename="../src/film/CustomFilms.cpp" line="291"/>
             <source>&quot;%1&quot; is one of the program's own films; only custom films can be removed.</source>
             <translation>”%1” är en av programmets inbyggda filmer; bara egna filmer kan tas bort.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="326"/>
+            <location filename="../src/film/CustomFilms.cpp" line="327"/>
             <source>Film %1 is one of the program's own films; only custom films can be removed.</source>
             <translation>Film %1 är en av programmets inbyggda filmer; bara egna filmer kan tas bort.</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="328"/>
+            <location filename="../src/film/CustomFilms.cpp" line="329"/>
             <source>There is no custom film &quot;%1&quot;.</source>
             <translation>Det finns ingen egen film som heter ”%1”.</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="57"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="34"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
             <source>Exposure</source>
             <translation>Exponering</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="72"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="36"/>
             <source>Contrast</source>
             <translation>Kontrast</translation>
         </message>
@@ -442,13 +442,13 @@ har sparats.</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="99"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="36"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="37"/>
             <source>Saturation</source>
             <translation>Mättnad</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="113"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="37"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="38"/>
             <source>Sharpen</source>
             <translation>Skärpa</translation>
         </message>
@@ -464,7 +464,7 @@ har sparats.</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="162"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="38"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="39"/>
             <source>Vignette</source>
             <translation>Vinjettering</translation>
         </message>
@@ -670,7 +670,7 @@ ditt fotobibliotek.</translation>
         </message>
         <message>
             <location filename="../src/shell/MainView.cpp" line="220"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="47"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="48"/>
             <source>Free photos</source>
             <translation>Gratis bilder</translation>
         </message>
@@ -870,125 +870,125 @@ ditt fotobibliotek.</translation>
             <translation>Kolla in den här grymma fotoappen som heter Halvane.</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="19"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="20"/>
             <source>Save or share</source>
             <translation>Spara eller dela</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="20"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="21"/>
             <source>Films</source>
             <translation>Filmer</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="21"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="22"/>
             <source>Tools</source>
             <translation>Verktyg</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="22"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="23"/>
             <source>Light leaks</source>
             <translation>Ljusläckor</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="23"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
             <source>Dust and scratches</source>
             <translation>Damm och repor</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="25"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="26"/>
             <source>Date stamp</source>
             <translation>Datumstämpel</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="26"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
             <source>Albums</source>
             <translation>Album</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="28"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="29"/>
             <source>Camera</source>
             <translation>Kamera</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="29"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="30"/>
             <source>Articles</source>
             <translation>Artiklar</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="31"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="32"/>
             <source>OK</source>
             <translation>OK</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="32"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="33"/>
             <source>Remove this edit</source>
             <translation>Ta bort den här justeringen</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="33"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="34"/>
             <source>Crop and straighten</source>
             <translation>Beskär och räta upp</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="39"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="40"/>
             <source>Shadows</source>
             <translation>Skuggor</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="40"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="41"/>
             <source>Highlights</source>
             <translation>Högdagrar</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="41"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="42"/>
             <source>Zoom</source>
             <translation>Zooma</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="42"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="43"/>
             <source>Flash</source>
             <translation>Blixt</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="43"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="44"/>
             <source>Grid</source>
             <translation>Rutnät</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="44"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="45"/>
             <source>Switch camera</source>
             <translation>Byt kamera</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="45"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="46"/>
             <source>Take a picture</source>
             <translation>Ta en bild</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="46"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="47"/>
             <source>Close the camera</source>
             <translation>Stäng kameran</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="48"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="49"/>
             <source>Clear the search</source>
             <translation>Rensa sökningen</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="49"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="50"/>
             <source>Back to the film groups</source>
             <translation>Tillbaka till filmgrupperna</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="57"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="58"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="59"/>
             <source>No film</source>
             <translation>Ingen film</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="59"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="60"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="61"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="62"/>
             <source>Adjust</source>
             <translation>Justera</translation>
         </message>

@@ -4,23 +4,23 @@
     <context>
         <name>Halvane</name>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="456"/>
+            <location filename="../src/camera/CameraView.cpp" line="457"/>
             <source>The picture could not be taken. Please try again.</source>
             <translation>无法拍摄照片，请重试。</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="532"/>
+            <location filename="../src/camera/CameraView.cpp" line="527"/>
             <location filename="../src/darkroom/DarkroomSaving.cpp" line="295"/>
             <source>The picture could not be saved.</source>
             <translation>无法保存照片。</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="548"/>
+            <location filename="../src/camera/CameraView.cpp" line="543"/>
             <source>Picture saved</source>
             <translation>照片已保存</translation>
         </message>
         <message>
-            <location filename="../src/camera/CameraView.cpp" line="551"/>
+            <location filename="../src/camera/CameraView.cpp" line="546"/>
             <source>In the album “%1”</source>
             <translation>已存入相册“%1”</translation>
         </message>
@@ -45,7 +45,7 @@
             <location filename="../src/shell/AllowPhotoFolderAccessView.cpp" line="90"/>
             <location filename="../src/shell/CameraRollView.cpp" line="541"/>
             <location filename="../src/shell/MainView.cpp" line="260"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="28"/>
             <source>Settings</source>
             <translation>设置</translation>
         </message>
@@ -63,7 +63,7 @@
         <message>
             <location filename="../src/darkroom/BokehToolbar.cpp" line="12"/>
             <location filename="../src/layers/LayerKinds.cpp" line="326"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="25"/>
             <source>Bokeh</source>
             <translation>散景</translation>
         </message>
@@ -93,12 +93,12 @@
             <translation>裁剪</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="190"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="191"/>
             <source>The stored edit of this photo cannot be used; the photo opens unedited.</source>
             <translation>无法使用此照片保存的编辑；照片将以未编辑状态打开。</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomLoading.cpp" line="382"/>
+            <location filename="../src/darkroom/DarkroomLoading.cpp" line="386"/>
             <location filename="../src/shell/CameraRollView.cpp" line="436"/>
             <location filename="../src/shell/PhotoOpenQueue.cpp" line="139"/>
             <source>The picture could not be opened.</source>
@@ -110,7 +110,7 @@
             <translation>正在冲印照片</translation>
         </message>
         <message>
-            <location filename="../src/darkroom/DarkroomView.cpp" line="215"/>
+            <location filename="../src/darkroom/DarkroomView.cpp" line="219"/>
             <source>Do you want to quit editing?</source>
             <translation>要退出编辑吗？</translation>
         </message>
@@ -126,7 +126,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmControls.cpp" line="84"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="56"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="57"/>
             <source>Favorite</source>
             <translation>收藏</translation>
         </message>
@@ -137,7 +137,7 @@
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="28"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="50"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="51"/>
             <source>Favorites</source>
             <translation>收藏</translation>
         </message>
@@ -145,34 +145,34 @@
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="29"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="49"/>
             <location filename="../src/film/Film.cpp" line="19"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="51"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="52"/>
             <source>Color</source>
             <translation>彩色</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="30"/>
             <location filename="../src/film/Film.cpp" line="18"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="52"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="53"/>
             <source>Slide</source>
             <translation>反转片</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="31"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="53"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="54"/>
             <source>B&amp;W</source>
             <translation>黑白</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="32"/>
             <location filename="../src/film/Film.cpp" line="20"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="54"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="55"/>
             <source>Instant</source>
             <translation>拍立得</translation>
         </message>
         <message>
             <location filename="../src/darkroom/FilmGroupToolbar.cpp" line="33"/>
             <location filename="../src/film/Film.cpp" line="22"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="55"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="56"/>
             <source>Infrared</source>
             <translation>红外</translation>
         </message>
@@ -238,7 +238,7 @@
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="60"/>
             <location filename="../src/darkroom/LookImportPrompts.cpp" line="81"/>
             <location filename="../src/darkroom/SaveToolbarButtons.cpp" line="36"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="30"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="31"/>
             <source>Cancel</source>
             <translation>取消</translation>
         </message>
@@ -347,91 +347,91 @@ has been saved.</source>
             <translation>确定</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="179"/>
+            <location filename="../src/film/CustomFilms.cpp" line="180"/>
             <source>The look needs a name.</source>
             <translation>请为这个风格命名。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="181"/>
+            <location filename="../src/film/CustomFilms.cpp" line="182"/>
             <source>The name holds characters that cannot be shown.</source>
             <translation>名称中含有无法显示的字符。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="183"/>
+            <location filename="../src/film/CustomFilms.cpp" line="184"/>
             <source>The name is longer than %1 characters.</source>
             <translation>名称超过了 %1 个字符。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="185"/>
+            <location filename="../src/film/CustomFilms.cpp" line="186"/>
             <source>A name of digits alone would read as a film number.</source>
             <translation>纯数字的名称会被当作胶片编号。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="189"/>
+            <location filename="../src/film/CustomFilms.cpp" line="190"/>
             <source>A film named &quot;%1&quot; already exists.</source>
             <translation>已有名为“%1”的胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="191"/>
+            <location filename="../src/film/CustomFilms.cpp" line="192"/>
             <source>A look goes into the colour or the black and white films.</source>
             <translation>风格只能归入彩色胶片或黑白胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="196"/>
+            <location filename="../src/film/CustomFilms.cpp" line="197"/>
             <source>The ISO must be one of %1.</source>
             <translation>ISO 必须是以下数值之一：%1。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="208"/>
+            <location filename="../src/film/CustomFilms.cpp" line="209"/>
             <source>The lookup picture is not a 64-level lookup.</source>
             <translation>该 LUT 图片不是 64 级的查找表。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="213"/>
+            <location filename="../src/film/CustomFilms.cpp" line="214"/>
             <source>The lookup picture could not be encoded.</source>
             <translation>无法编码该 LUT 图片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="241"/>
-            <location filename="../src/film/CustomFilms.cpp" line="248"/>
+            <location filename="../src/film/CustomFilms.cpp" line="242"/>
+            <location filename="../src/film/CustomFilms.cpp" line="249"/>
             <source>The look could not be stored: %1</source>
             <translation>无法保存该风格：%1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="258"/>
-            <location filename="../src/film/CustomFilms.cpp" line="298"/>
+            <location filename="../src/film/CustomFilms.cpp" line="259"/>
+            <location filename="../src/film/CustomFilms.cpp" line="299"/>
             <source>The film catalogue could not be saved: %1</source>
             <translation>无法保存胶片目录：%1</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="286"/>
+            <location filename="../src/film/CustomFilms.cpp" line="287"/>
             <source>There is no film %1.</source>
             <translation>没有编号为 %1 的胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="290"/>
+            <location filename="../src/film/CustomFilms.cpp" line="291"/>
             <source>&quot;%1&quot; is one of the program's own films; only custom films can be removed.</source>
             <translation>“%1”是程序自带的胶片，只能删除自定义胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="326"/>
+            <location filename="../src/film/CustomFilms.cpp" line="327"/>
             <source>Film %1 is one of the program's own films; only custom films can be removed.</source>
             <translation>胶片 %1 是程序自带的胶片，只能删除自定义胶片。</translation>
         </message>
         <message>
-            <location filename="../src/film/CustomFilms.cpp" line="328"/>
+            <location filename="../src/film/CustomFilms.cpp" line="329"/>
             <source>There is no custom film &quot;%1&quot;.</source>
             <translation>没有名为“%1”的自定义胶片。</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="57"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="34"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
             <source>Exposure</source>
             <translation>曝光</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="72"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="35"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="36"/>
             <source>Contrast</source>
             <translation>对比度</translation>
         </message>
@@ -442,13 +442,13 @@ has been saved.</source>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="99"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="36"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="37"/>
             <source>Saturation</source>
             <translation>饱和度</translation>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="113"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="37"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="38"/>
             <source>Sharpen</source>
             <translation>锐化</translation>
         </message>
@@ -464,7 +464,7 @@ has been saved.</source>
         </message>
         <message>
             <location filename="../src/layers/LayerKinds.cpp" line="162"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="38"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="39"/>
             <source>Vignette</source>
             <translation>暗角</translation>
         </message>
@@ -667,7 +667,7 @@ your photo library.</source>
         </message>
         <message>
             <location filename="../src/shell/MainView.cpp" line="220"/>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="47"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="48"/>
             <source>Free photos</source>
             <translation>免费图片</translation>
         </message>
@@ -867,125 +867,125 @@ your photo library.</source>
             <translation>推荐一款超酷的照片应用：Halvane。</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="19"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="20"/>
             <source>Save or share</source>
             <translation>保存或分享</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="20"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="21"/>
             <source>Films</source>
             <translation>胶片</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="21"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="22"/>
             <source>Tools</source>
             <translation>工具</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="22"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="23"/>
             <source>Light leaks</source>
             <translation>漏光</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="23"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="24"/>
             <source>Dust and scratches</source>
             <translation>灰尘和划痕</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="25"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="26"/>
             <source>Date stamp</source>
             <translation>日期戳</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="26"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="27"/>
             <source>Albums</source>
             <translation>相册</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="28"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="29"/>
             <source>Camera</source>
             <translation>相机</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="29"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="30"/>
             <source>Articles</source>
             <translation>文章</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="31"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="32"/>
             <source>OK</source>
             <translation>确定</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="32"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="33"/>
             <source>Remove this edit</source>
             <translation>删除此编辑</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="33"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="34"/>
             <source>Crop and straighten</source>
             <translation>裁剪和拉直</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="39"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="40"/>
             <source>Shadows</source>
             <translation>阴影</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="40"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="41"/>
             <source>Highlights</source>
             <translation>高光</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="41"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="42"/>
             <source>Zoom</source>
             <translation>缩放</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="42"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="43"/>
             <source>Flash</source>
             <translation>闪光灯</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="43"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="44"/>
             <source>Grid</source>
             <translation>网格</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="44"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="45"/>
             <source>Switch camera</source>
             <translation>切换相机</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="45"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="46"/>
             <source>Take a picture</source>
             <translation>拍照</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="46"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="47"/>
             <source>Close the camera</source>
             <translation>关闭相机</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="48"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="49"/>
             <source>Clear the search</source>
             <translation>清除搜索</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="49"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="50"/>
             <source>Back to the film groups</source>
             <translation>返回胶片分组</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="57"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="58"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="59"/>
             <source>No film</source>
             <translation>无胶片</translation>
         </message>
         <message>
-            <location filename="../src/widgets/ButtonToolTips.cpp" line="59"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="60"/>
             <location filename="../src/widgets/ButtonToolTips.cpp" line="61"/>
+            <location filename="../src/widgets/ButtonToolTips.cpp" line="62"/>
             <source>Adjust</source>
             <translation>调整</translation>
         </message>

@@ -92,11 +92,14 @@ BitmapRef RegionDevelopment::developBand(int index, const CancelToken& cancel) c
     }
     BitmapRef a = Bitmap::createUninitialized(width_, count), b = Bitmap::createUninitialized(width_, count);
     if (!a || !b) return nullptr;
-    const uint8_t* in = negative_->row(area_.y + top) + size_t(area_.x) * 4;
+    // The whole photograph is at hand: layers that read around a pixel take
+    // the rows they need beyond the band.
+    const uint8_t* in = negative_->row(area_.y) + size_t(area_.x) * 4;
     RenderControl control;
     control.cancel = cancel;
     auto context = CIContext::context();
-    const auto rows = chain_->develop(in, negative_->rowBytes(), top, count, *a, *b, *context, &control);
+    const auto rows =
+        chain_->develop(in, negative_->rowBytes(), 0, area_.height, top, count, *a, *b, *context, &control);
     if (!rows || cancel.isCancelled()) return nullptr;
     for (int j = 0; j < count; ++j) std::memcpy(band->row(j), rows->data + size_t(j) * rows->rowBytes, size_t(width_) * 4);
     if (stamp_) stamp_->stamp(band->data(), band->rowBytes(), top, count, width_);

@@ -111,6 +111,7 @@ TEST_F(RegionDevelopmentTest, EveryBandEqualsTheSavedPicturesRows) {
          CropRequest{0.05, 0.1, 0.9, 0.8, 0.0},
          true},
         {"no layers", {}, {}, true},
+        {"halation reads rows beyond its band", {{kLayerFilm, "1", {}}, {kLayerHalation, "", 0.8}, {kLayerDate, "", {}}}, {}, true},
         {"sharpen reads its neighbours", {{kLayerFilm, "1", {}}, {kLayerSharpen, "", 0.8}, {kLayerDate, "", {}}}, {}, false},
         {"a straightened crop", {{kLayerFilm, "81", {}}}, CropRequest{0.1, 0.1, 0.8, 0.8, 0.05}, false},
     };
