@@ -241,6 +241,9 @@ public:
     // A bar's centre y when it is up above the main bar.
     double shownCenterY(const View* panel) const;
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     void buildMainToolbar();
     MyButton* addMainButton(const char* image, int k, void (DarkroomToolbarView::*action)(MyButton*));

@@ -122,6 +122,7 @@ public:
     bool acceptsKeys() const override { return true; }
     bool keyPressed(QKeyEvent* event) override;
 protected:
+    void resized(QSizeF old) override;
     void layoutSubviews() override;
 
 private:
@@ -157,6 +158,11 @@ private:
     QPointer<ImageView> m_selectedEnlargedImage;
     BitmapRef m_fullNegativeImage;
     double m_mainTopHeight = 0.0;
+public:
+    // The photograph at the top of the grid's sight and how far (a fraction
+    // of its height) the sight's top edge lies into it; -1 at the very top.
+    std::pair<int, double> topPhoto() const;
+private:
     int m_contentOffsetStartY = 0;
     bool m_observing = false;
     bool m_selecting = false;

@@ -127,6 +127,9 @@ public:
     // Over the articles, Escape slides the screen away again.
     bool acceptsKeys() const override { return true; }
     bool keyPressed(QKeyEvent* event) override;
+protected:
+    void resized(QSizeF old) override;
+
 private:
     bool isInFrontOverArticles() const;
     void buildPhotoArea();
