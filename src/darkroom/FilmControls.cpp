@@ -125,10 +125,6 @@ void FilmControls::resized(QSizeF)
             }
     }
 }
-    addImportButton(panelFrame);
-    if (m_importButton && m_clip)
-        insertSubviewBelow(m_importButton->takeFromSuperview().release(), m_favoriteButton);
-}
 
 void FilmControls::addImportButton(const QRectF& panelFrame)
 {

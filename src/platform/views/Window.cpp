@@ -93,6 +93,14 @@ bool Window::relayoutNow()
     ++m_relayoutRequest;
     if (size == m_points)
         return false;
+    layOutForSize(size);
+    return true;
+}
+
+void Window::layOutForSize(QSize size)
+{
+    if (size == m_points || size.isEmpty())
+        return;
     const QSize old = m_points;
     m_points = size;
     m_scene.setSceneRect(0, 0, size.width(), size.height());
@@ -102,7 +110,6 @@ bool Window::relayoutNow()
     ++m_relayouts;
     emit pointSizeChanged(size);
     viewport()->update();
-    return true;
 }
 
 QImage Window::grabImage(double scale)

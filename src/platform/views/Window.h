@@ -46,6 +46,8 @@ public:
     // Lays the screens out for the window's size now if it has changed and
     // they have not yet followed; false when there was nothing to do.
     bool relayoutNow();
+    // Lays the screens out for this size at once (the step relayoutNow takes).
+    void layOutForSize(QSize size);
     bool hasPendingRelayout() const { return m_pendingSize.has_value(); }
     // How often the screens were laid out for a new size (tests).
     int relayoutCount() const { return m_relayouts; }
