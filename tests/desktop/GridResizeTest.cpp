@@ -12,6 +12,7 @@
 #include "platform/views/CollectionView.h"
 #include "platform/views/ManualAnimationClock.h"
 #include "platform/views/Window.h"
+#include "shell/CameraRollCell.h"
 #include "shell/CameraRollView.h"
 #include "shell/MainView.h"
 
@@ -138,7 +139,14 @@ void GridResizeTest::grabGrid() {
             return !collection()->indexesForVisibleItems().empty();
         }));
         clock_->advance(0.5);
-        waitUntil([] { return false; }, 0.3); // thumbnails arrive from the library queue
+        // The thumbnails come from the library queue.
+        QVERIFY(waitUntil([&] {
+            for (int index : collection()->indexesForVisibleItems()) {
+                auto* cell = static_cast<CameraRollCell*>(collection()->cellForItem(index));
+                if (!cell || cell->getImage().isNull()) return false;
+            }
+            return true;
+        }));
         QVERIFY(window_->savePng(grabFolder() + QString("/grid-%1x%2.png").arg(size.width()).arg(size.height()), 1.0));
     }
 }
