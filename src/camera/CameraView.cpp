@@ -151,6 +151,38 @@ void CameraView::addCameraButtons() {
     m_filmButton->setMethodToRunWhenReleased(&CameraView::filmPressed, this);
 }
 
+void CameraView::resized(QSizeF old) {
+    View::resized(old); // the darkroom over the camera
+    const double W = width();
+    const double H = height();
+    const double X = bottomInset();
+    if (m_whiteView) m_whiteView->setFrame(QRectF(0, H - (X + 60), W, X + 60));
+    if (m_rotateButton) m_rotateButton->setCenter({W - m_rotateButton->width() / 2, m_rotateButton->center().y()});
+    if (m_zoomButton) m_zoomButton->setCenter({W / 2, m_zoomButton->center().y()});
+    const double shutterY = H - X - 30;
+    if (m_cameraButton) m_cameraButton->setCenter({W / 2, shutterY});
+    if (m_backButton) m_backButton->setCenter({m_backButton->width() / 2, shutterY});
+    if (m_filmButton && m_backButton) m_filmButton->setCenter({W - m_backButton->width() / 2, shutterY});
+
+    // The film picker at rest above the bar, or waiting below the screen.
+    if (m_filmToolbar) {
+        const double h = m_filmToolbar->height();
+        const bool away = m_filmToolbar->center().y() > old.height();
+        m_filmToolbar->setBounds(QRectF(0, 0, W - 10, h));
+        m_filmToolbar->setCenter({W / 2, away ? H + h / 2 : filmPickerRestY(h)});
+    }
+    if (m_filmControls) {
+        m_filmControls->setBounds(QRectF(0, 0, W, m_filmControls->height()));
+        m_filmControls->setCenter({W / 2, H - 60 - X - m_filmControls->height() / 2 - 4});
+    }
+    if (m_filmControlButtons) {
+        m_filmControlButtons->setBounds(QRectF(0, 0, W, m_filmControlButtons->height()));
+        m_filmControlButtons->setCenter({W / 2, H - m_filmControlButtons->height() / 2});
+    }
+    if (m_parent) m_parent->layOutPreview();
+    if (m_focusRectangle) m_focusRectangle->setCenter({(1 - m_focusPoint.y) * W, m_focusPoint.x * W * kPreviewFactor});
+}
+
 void CameraView::restartTheCamera() {
     CameraPreviewView* preview = m_parent ? m_parent->getPlayerView() : nullptr;
     if (!preview) return;
@@ -249,6 +281,7 @@ void CameraView::observeFocusPosition(DevicePoint p) {
         square->setShowExposure(true);
         m_focusRectangle = preview->addSubview(std::move(square));
     }
+    m_focusPoint = p;
     m_focusRectangle->setCenter({(1 - p.y) * W, p.x * W * kPreviewFactor});
     m_focusRectangle->setAlpha(1);
     restartFadeTimer();

@@ -127,6 +127,9 @@ protected:
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // Another window size: the bars and buttons follow the edges, the
+    // preview is fitted to the new width, the session runs on.
+    void resized(QSizeF old) override;
 
 private:
     void shutterPressed(MyButton*) { snapStillImage(); }
@@ -156,6 +159,8 @@ private:
     QPointer<DarkroomView> m_darkroomView;
     int m_fadeTimer = 0;
 
+    // Where the focus square stands, in the device's terms.
+    DevicePoint m_focusPoint {};
     QPointF m_startPoint;
     QPointF m_movePoint;
     double m_procentY = 0;

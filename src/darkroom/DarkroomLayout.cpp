@@ -66,7 +66,7 @@ double DarkroomView::toolbarHeight() const {
 }
 
 double DarkroomView::currentToolBarTotalHeight() const {
-    if (m_toolbar) return m_toolbar->getCurrentToolBarTotalHeight();
+    if (m_toolbar) return m_toolbar->photographPlacingHeight();
     return Util::adjustForiPhoneX() + 60 + 10 + filmToolbarHeight();
 }
 

@@ -286,6 +286,13 @@ double DarkroomToolbarView::getCurrentToolBarTotalHeight() const
     return 10;
 }
 
+double DarkroomToolbarView::photographPlacingHeight() const
+{
+    if (m_current == Bar::Crop)
+        return Util::adjustForiPhoneX() + 60 + 10 + ToolsToolbar::getToolbarHeight();
+    return getCurrentToolBarTotalHeight();
+}
+
 // ---- panels -------------------------------------------------------------------
 
 void DarkroomToolbarView::movePanel(View* panel, double centerY)

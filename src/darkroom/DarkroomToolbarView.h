@@ -142,6 +142,10 @@ public:
     View* hitTest(QPointF point) override;
     // The height the bar that is up covers, from the bottom edge.
     double getCurrentToolBarTotalHeight() const;
+    // The height the photograph is placed above: the bar that is up, or
+    // under the crop tool (whose own overlay shows the photograph) the tools
+    // bar it goes back to.
+    double photographPlacingHeight() const;
 
     // ---- main bar ----
     void filmButtonPressed();

@@ -109,21 +109,13 @@ void FilmControls::resized(QSizeF)
     // The import button has its room left of the strip only on wide enough windows.
     const double left = panelFrame.left() + 2;
     const double right = w / 2 - stripWidth / 2 - 2;
-    if (right - left < 40) {
-        if (m_importButton)
-            m_importButton->removeFromSuperview();
-        m_importButton = nullptr;
-    } else if (!m_importButton) {
-        addImportButton(panelFrame);
-    } else {
-        m_importButton->setFrame(QRectF(left, 0, right - left, h));
-        m_importButton->setTextPosition({m_importButton->width() / 2, 0.4 * h});
-        for (View* caption : m_importButton->subviews())
-            if (qobject_cast<Label*>(caption)) {
-                caption->setBounds(QRectF(0, 0, m_importButton->width(), 45));
-                caption->setCenter({m_importButton->width() / 2, 0.75 * h});
-            }
-    }
+    if (m_importButton && m_importButton->frame() == QRectF(left, 0, right - left, h))
+        return;
+    // Its text is laid out for its width: a button of another width is made anew.
+    if (m_importButton)
+        m_importButton->removeFromSuperview();
+    m_importButton = nullptr;
+    addImportButton(panelFrame);
 }
 
 void FilmControls::addImportButton(const QRectF& panelFrame)

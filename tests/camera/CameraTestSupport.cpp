@@ -5,7 +5,7 @@
 
 namespace halvane::cameratest {
 
-CameraRig::CameraRig(Kind kind) {
+CameraRig::CameraRig(Kind kind, QSize size) : window(size) {
     screentest::installProgramServices();
     // As on the desktop: no inset at the top or bottom of the window.
     Settings::getInstance().setInsetHeight(0);

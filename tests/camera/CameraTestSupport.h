@@ -47,7 +47,7 @@ public:
     // A phone's 3:4 camera with a test accelerometer; a machine camera of
     // the same shape; a 16:9 webcam. The machine cameras get no sensor.
     enum class Kind { Phone, MachineCamera, WideMachineCamera };
-    explicit CameraRig(Kind kind = Kind::Phone);
+    explicit CameraRig(Kind kind = Kind::Phone, QSize size = Window::defaultSize);
     ~CameraRig();
 
     // Moves the test clock on in frame steps, letting drawn frames come back.

@@ -122,7 +122,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe[window\x01size=\x00\x00", 16);
         QTest::newRow("half a line") << QByteArray("[window]\nsize=41");
-        QTest::newRow("no section end") << QByteArray("[window\nsize=900x1000\nposition=1,");
+        QTest::newRow("no section end, size cut") << QByteArray("[window\nsize=900x\nposition=1,");
+        QTest::newRow("a stored object") << QByteArray("[window]\nsize=@Variant(\\0\\0\\0\\x7f\\0)\n");
         QTest::newRow("empty") << QByteArray();
     }
     void aDamagedFileFallsBackToTheDefaultWindow() {

@@ -2,13 +2,14 @@
 // its sight stays there (by photograph, not by pixels), and the screen lays
 // out for the new width.
 
-#include <QDir>
 #include <QtTest>
 
 #include <memory>
 
 #include "PhotoBrowserSupport.h"
+#include "ResizeTestSupport.h"
 #include "foundation/Util.h"
+#include "platform/qt/QtDispatch.h"
 #include "platform/views/CollectionView.h"
 #include "platform/views/ManualAnimationClock.h"
 #include "platform/views/Window.h"
@@ -19,27 +20,10 @@
 using namespace halvane;
 using namespace halvane::test;
 
-namespace {
-
-void useScreenSize(QSize size) {
-    ScreenModel model = Util::getScreenModel();
-    model.width = size.width();
-    model.height = size.height();
-    Util::setScreenModel(model);
-}
-
-QString grabFolder() {
-    const QString dir = qEnvironmentVariableIsSet("HALVANE_GRAB_DIR") ? qEnvironmentVariable("HALVANE_GRAB_DIR")
-                                                                      : QDir::temp().filePath("halvane-resize-grabs");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-} // namespace
-
 class GridResizeTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QtDispatchBackend::install(); }
     void init();
     void cleanup();
     void theTopPhotographStaysOverAResize_data();
@@ -106,23 +90,26 @@ void GridResizeTest::scrollToPhoto(int index) {
 void GridResizeTest::theTopPhotographStaysOverAResize_data() {
     QTest::addColumn<int>("photo");
     QTest::newRow("at the very top") << -1;
-    QTest::newRow("the 4th") << 3;
-    QTest::newRow("the 20th") << 19;
+    QTest::newRow("near the 4th") << 3;
+    QTest::newRow("near the 20th") << 19;
 }
 
 void GridResizeTest::theTopPhotographStaysOverAResize() {
     QFETCH(int, photo);
     build();
     if (photo >= 0) scrollToPhoto(photo);
+    // The highest photograph in sight (of the columns, not always the one scrolled to).
     const auto before = grid_->topPhoto();
-    QCOMPARE(before.first, photo);
+    QCOMPARE(before.first < 0, photo < 0);
+    if (photo >= 0) QVERIFY(std::abs(before.first - photo) <= 3);
 
     for (QSize size : {QSize(1200, 1000), QSize(360, 640), QSize(414, 896)}) {
         resizeTo(size);
         QCOMPARE(grid_->width(), double(size.width()));
         const auto after = grid_->topPhoto();
-        QVERIFY2(after.first == photo, qPrintable(QString("%1x%2: photo %3 at the top, not %4")
-                                                      .arg(size.width()).arg(size.height()).arg(after.first).arg(photo)));
+        QVERIFY2(after.first == before.first,
+                 qPrintable(QString("%1x%2: photo %3 at the top, not %4")
+                                .arg(size.width()).arg(size.height()).arg(after.first).arg(before.first)));
         if (photo < 0) QCOMPARE(collection()->contentOffset().y(), 0.0);
         else QVERIFY(std::abs(after.second - before.second) < 1e-6);
         // Three columns over the new width.
@@ -147,7 +134,7 @@ void GridResizeTest::grabGrid() {
             }
             return true;
         }));
-        QVERIFY(window_->savePng(grabFolder() + QString("/grid-%1x%2.png").arg(size.width()).arg(size.height()), 1.0));
+        QVERIFY(window_->savePng(resizeGrabFolder() + QString("/grid-%1x%2.png").arg(size.width()).arg(size.height()), 1.0));
     }
 }
 

@@ -4,7 +4,6 @@
 // its picture again.
 
 #include <QApplication>
-#include <QDir>
 #include <QtTest>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 
 #include "darkroom/CropCreateView.h"
 #include "darkroom/CropManagerView.h"
+#include "darkroom/CropToolbar.h"
 #include "darkroom/DarkroomImageView.h"
 #include "darkroom/DarkroomToolbarView.h"
 #include "darkroom/DarkroomView.h"
@@ -24,6 +24,7 @@
 #include "layers/LayerEngine.h"
 #include "platform/views/ManualAnimationClock.h"
 #include "platform/views/Window.h"
+#include "ResizeTestSupport.h"
 #include "widgets/MyButton.h"
 
 using namespace halvane;
@@ -36,47 +37,6 @@ public:
     explicit Opener(const QRectF& frame) : View(frame) {}
     bool answersExitDarkroomAndShowPhotoAlbum() const override { return true; }
 };
-
-// What the root controller does for the screens: the screen model follows
-// the size the window lays out for.
-void useScreenSize(QSize size) {
-    ScreenModel model = Util::getScreenModel();
-    model.width = size.width();
-    model.height = size.height();
-    Util::setScreenModel(model);
-}
-
-// Every view under `root` by its place in the tree, with its frame.
-using Frames = std::map<QString, QRectF>;
-void collect(View* view, const QString& path, Frames& frames) {
-    frames[path] = view->frame();
-    int i = 0;
-    for (View* child : view->subviews())
-        collect(child, path + "/" + QString::number(i++) + ":" + child->metaObject()->className(), frames);
-}
-
-QString text(const QRectF& r) { return QString("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-
-QString firstDifference(const Frames& want, const Frames& got) {
-    for (const auto& [path, frame] : want) {
-        auto it = got.find(path);
-        if (it == got.end()) return "missing " + path;
-        const QRectF& g = it->second;
-        if (std::abs(g.x() - frame.x()) > 1e-6 || std::abs(g.y() - frame.y()) > 1e-6 ||
-            std::abs(g.width() - frame.width()) > 1e-6 || std::abs(g.height() - frame.height()) > 1e-6)
-            return path + ": " + text(g) + " instead of " + text(frame);
-    }
-    for (const auto& entry : got)
-        if (!want.count(entry.first)) return "extra " + entry.first;
-    return {};
-}
-
-QString grabFolder() {
-    const QString dir = qEnvironmentVariableIsSet("HALVANE_GRAB_DIR") ? qEnvironmentVariable("HALVANE_GRAB_DIR")
-                                                                      : QDir::temp().filePath("halvane-resize-grabs");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 } // namespace
 
@@ -124,7 +84,7 @@ void WindowResizeTest::cleanup() {
         return !renderer || !renderer->isBusy();
     });
     pumpFor(0.05);
-    useScreenSize(Window::defaultSize);
+    test::useScreenSize(Window::defaultSize);
     clock_.reset();
     home_.reset();
 }
@@ -133,9 +93,9 @@ void WindowResizeTest::makeWindow(QSize size) {
     darkroom_ = nullptr;
     window_.reset();
     LayerEngine::getInstance().resetEverything();
-    useScreenSize(size);
+    test::useScreenSize(size);
     window_ = std::make_unique<Window>(size);
-    connect(window_.get(), &Window::pointSizeChanging, this, [](QSize, QSize now) { useScreenSize(now); });
+    connect(window_.get(), &Window::pointSizeChanging, this, [](QSize, QSize now) { test::useScreenSize(now); });
     window_->show();
     QCoreApplication::processEvents();
     opener_ = window_->rootView()->addSubview(std::make_unique<Opener>(window_->rootView()->bounds()));
@@ -240,21 +200,24 @@ void WindowResizeTest::aLandscapeWindowKeepsThePhotographBetweenTheBars() {
     waitForRenders();
     const QRectF picture = darkroom_->imageView()->frame();
     const double topBar = Util::adjustForiPhoneX() + 10;
-    QVERIFY2(picture.top() >= topBar - 1e-6, qPrintable(text(picture)));
-    QVERIFY2(picture.bottom() <= darkroom_->toolbar()->frame().top() - 10 + 1e-6, qPrintable(text(picture)));
+    QVERIFY2(picture.top() >= topBar - 1e-6, qPrintable(test::rectText(picture)));
+    // Above the bars that are up, and no taller than the room the bars' host leaves.
+    QVERIFY2(picture.bottom() <= 700 - darkroom_->toolbar()->getCurrentToolBarTotalHeight() + 1e-6,
+             qPrintable(test::rectText(picture)));
+    QVERIFY(picture.height() <= 700 - topBar - darkroom_->toolbar()->height() - 10 + 1e-6);
+    QVERIFY(picture.height() > 300);
     QVERIFY(picture.width() <= 1200 && picture.left() >= 0);
     QCOMPARE(picture.center().x(), 600.0);
 }
 
 void WindowResizeTest::theDarkroomLaysOutAsAFreshStartAndKeepsItsWork() {
     // Fresh starts at both sizes.
-    std::map<QSize, std::pair<Frames, QSize>, bool (*)(const QSize&, const QSize&)> fresh(
+    std::map<QSize, std::pair<test::Frames, QSize>, bool (*)(const QSize&, const QSize&)> fresh(
         [](const QSize& a, const QSize& b) { return std::pair(a.width(), a.height()) < std::pair(b.width(), b.height()); });
     for (QSize size : {QSize(414, 896), QSize(1200, 1000)}) {
         makeWindow(size);
         openDarkroomWithCropTool();
-        Frames frames;
-        collect(darkroom_, "darkroom", frames);
+        const test::Frames frames = test::framesOf(darkroom_, "darkroom");
         const BitmapRef shown = darkroom_->imageView()->shownBitmap();
         QVERIFY(shown);
         fresh[size] = {frames, QSize(shown->width(), shown->height())};
@@ -290,9 +253,8 @@ void WindowResizeTest::theDarkroomLaysOutAsAFreshStartAndKeepsItsWork() {
         QCOMPARE(QRectF(after.x, after.y, after.width, after.height), QRectF(crop.x, crop.y, crop.width, crop.height));
 
         // Every frame as a fresh start at this size puts it.
-        Frames frames;
-        collect(darkroom_, "darkroom", frames);
-        const QString difference = firstDifference(fresh[size].first, frames);
+        const test::Frames frames = test::framesOf(darkroom_, "darkroom");
+        const QString difference = test::firstFrameDifference(fresh[size].first, frames);
         QVERIFY2(difference.isEmpty(), qPrintable(QString("%1x%2: %3").arg(size.width()).arg(size.height()).arg(difference)));
         // The picture was rendered again at the display's new size.
         const BitmapRef shown = picture->shownBitmap();
@@ -315,11 +277,11 @@ void WindowResizeTest::grabDarkroom() {
     pumpFor(0.2);
     waitForRenders();
     const QString name = QString("darkroom-crop-%1x%2.png").arg(size.width()).arg(size.height());
-    QVERIFY(window_->savePng(grabFolder() + "/" + name, 1.0));
+    QVERIFY(window_->savePng(test::resizeGrabFolder() + "/" + name, 1.0));
     darkroom_->toolbar()->closeOpenSetting();
     clock_->advance(1.0);
     waitForRenders();
-    QVERIFY(window_->savePng(grabFolder() + "/" + QString("darkroom-%1x%2.png").arg(size.width()).arg(size.height()), 1.0));
+    QVERIFY(window_->savePng(test::resizeGrabFolder() + "/" + QString("darkroom-%1x%2.png").arg(size.width()).arg(size.height()), 1.0));
 }
 
 QTEST_MAIN(WindowResizeTest)
