@@ -180,7 +180,19 @@ void CameraView::resized(QSizeF old) {
         m_filmControlButtons->setCenter({W / 2, H - m_filmControlButtons->height() / 2});
     }
     if (m_parent) m_parent->layOutPreview();
-    if (m_focusRectangle) m_focusRectangle->setCenter({(1 - m_focusPoint.y) * W, m_focusPoint.x * W * kPreviewFactor});
+    placeFocusSquare();
+}
+
+QRectF CameraView::previewFrame() const {
+    CameraPreviewView* preview = m_parent ? m_parent->getPlayerView() : nullptr;
+    return preview ? preview->frame() : QRectF(0, 0, width(), width() * kPreviewFactor);
+}
+
+void CameraView::placeFocusSquare() {
+    if (!m_focusRectangle) return;
+    // In the preview's own points.
+    const double w = previewFrame().width();
+    m_focusRectangle->setCenter({(1 - m_focusPoint.y) * w, m_focusPoint.x * w * kPreviewFactor});
 }
 
 void CameraView::restartTheCamera() {
@@ -258,10 +270,10 @@ void CameraView::touchesEnded(const Touch& touch) {
 }
 
 void CameraView::tapAt(QPointF point) {
-    const double W = width();
-    const double u = 1 - point.x() / W;
+    const QRectF preview = previewFrame();
+    const double u = 1 - (point.x() - preview.left()) / preview.width();
     if (u < 0 || u > 1) return;
-    const double v = std::clamp((point.y() - topOffset()) / (W * kPreviewFactor), 0.0, 1.0);
+    const double v = std::clamp((point.y() - topOffset()) / (preview.width() * kPreviewFactor), 0.0, 1.0);
     m_currentEV = 0;
     if (m_parent) m_parent->focusAndSetExposureAtPointOfInterest({v, u});
 }
@@ -271,7 +283,6 @@ void CameraView::tapAt(QPointF point) {
 void CameraView::observeFocusPosition(DevicePoint p) {
     CameraPreviewView* preview = m_parent ? m_parent->getPlayerView() : nullptr;
     if (!preview) return;
-    const double W = width();
     if (!m_focusRectangle) {
         auto square = std::make_unique<FocusAndExposureView>(QRectF(0, 0, FocusAndExposureView::side,
                                                                     FocusAndExposureView::side));
@@ -282,7 +293,7 @@ void CameraView::observeFocusPosition(DevicePoint p) {
         m_focusRectangle = preview->addSubview(std::move(square));
     }
     m_focusPoint = p;
-    m_focusRectangle->setCenter({(1 - p.y) * W, p.x * W * kPreviewFactor});
+    placeFocusSquare();
     m_focusRectangle->setAlpha(1);
     restartFadeTimer();
 }

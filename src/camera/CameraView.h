@@ -138,6 +138,10 @@ private:
     void filmPressed(MyButton*) { filmButtonPressed(); }
     void restartFadeTimer();
     void tapAt(QPointF point);
+    // Where the preview lies on the screen (the whole width on a portrait
+    // window; in a landscape one it is narrower, centred).
+    QRectF previewFrame() const;
+    void placeFocusSquare();
     double bottomInset() const;
     double topOffset() const;
     double filmPickerRestY(double height) const;

@@ -91,8 +91,18 @@ void CameraViewController::setUpPreview() {
 }
 
 QRectF CameraViewController::previewFrame() const {
-    const double w = m_view ? m_view->width() : 0.0;
-    return {0, 0, w, w * previewAspect};
+    if (!m_view) return {};
+    const double W = m_view->width();
+    double w = W;
+    double h = W * previewAspect;
+    // A landscape window keeps the portrait shape: the preview fits above
+    // the shutter's bar, centred, instead of running out of the window.
+    const double room = m_view->height() - (Util::adjustForiPhoneX() + 60);
+    if (h > room && room > 0) {
+        h = room;
+        w = room / previewAspect;
+    }
+    return {(W - w) / 2, 0, w, h};
 }
 
 void CameraViewController::fitVirtualCameraToPreview() {

@@ -26,6 +26,7 @@ private slots:
     void cleanup();
 
     void theCameraLaysOutAsAFreshStartAndRunsOn();
+    void aLandscapeWindowShowsTheWholePreviewAboveTheBar();
     void grabCamera_data();
     void grabCamera();
 
@@ -105,6 +106,47 @@ void CameraResizeTest::theCameraLaysOutAsAFreshStartAndRunsOn() {
         const QRectF drawn = preview->frameRect();
         QVERIFY2(std::abs(drawn.width() - preview->width()) < 1 && std::abs(drawn.height() - preview->height()) < 1,
                  qPrintable(at + ": drawn " + test::rectText(drawn)));
+    }
+}
+
+void CameraResizeTest::aLandscapeWindowShowsTheWholePreviewAboveTheBar() {
+    makeCamera(QSize(414, 896));
+    CameraView* camera = rig_->view();
+    CameraPreviewView* preview = rig_->controller->getPlayerView();
+    QCOMPARE(preview->frame(), QRectF(0, 0, 414, 414 * CameraViewController::previewAspect));
+    resizeTo(QSize(1200, 1000));
+    // The portrait shape, whole, centred above the shutter's bar; the grid over it.
+    const QRectF frame = preview->frame();
+    QCOMPARE(frame.bottom(), camera->whiteView()->frame().top());
+    QCOMPARE(frame.top(), 0.0);
+    QCOMPARE(frame.center().x(), 600.0);
+    QCOMPARE(frame.height() / frame.width(), CameraViewController::previewAspect);
+    QCOMPARE(rig_->controller->gridView()->frame(), frame);
+
+    // A tap on the preview focuses where it lands on the picture; beside it, nothing.
+    struct Tap {
+        QPointF at;
+        bool focuses;
+        DevicePoint point;
+    };
+    const Tap taps[] = {
+        {frame.center(), true, {0.5 * frame.height() / (frame.width() * 1.3333), 0.5}},
+        {QPointF(frame.left() + frame.width() / 4, frame.top() + frame.width() * 1.3333 / 4), true, {0.25, 0.75}},
+        {QPointF(frame.left() / 2, 300), false, {}},
+    };
+    for (const Tap& tap : taps) {
+        const DevicePoint before = rig_->camera->focusPointOfInterest();
+        screentest::tapAt(rig_->window, tap.at);
+        rig_->run(0.1);
+        const DevicePoint now = rig_->camera->focusPointOfInterest();
+        if (tap.focuses) {
+            QVERIFY(std::abs(now.x - tap.point.x) < 1e-3 && std::abs(now.y - tap.point.y) < 1e-3);
+            // The square stands where the finger was.
+            const QPointF square = camera->focusRectangle()->convertPointTo(camera->focusRectangle()->bounds().center(), nullptr);
+            QVERIFY(std::abs(square.x() - tap.at.x()) < 1 && std::abs(square.y() - tap.at.y()) < 1);
+        } else {
+            QCOMPARE(now, before);
+        }
     }
 }
 
