@@ -86,7 +86,10 @@ void CameraViewController::setUpPreview() {
     auto grid = std::make_unique<CameraGrid>(frame);
     grid->setCenter(added->center());
     grid->setAlpha(0);
-    m_gridView = m_view->addSubview(std::move(grid));
+    // Over the preview, under the screen's bars and the film picker.
+    CameraGrid* lines = grid.release();
+    m_view->insertSubviewBelow(lines, m_camera);
+    m_gridView = lines;
     restartTheCamera();
 }
 
