@@ -51,7 +51,7 @@ CameraRollView::CameraRollView(const QRectF& frame, std::shared_ptr<PhotoLibrary
     layout->columnSpacing = 0;
     layout->interitemSpacing = 0;
     // Room for the main screen's top picture.
-    layout->sectionInset = QMarginsF(0, width() / 1.455 - Util::adjustForiPhoneX(), 0, 0);
+    layout->sectionInset = QMarginsF(0, topPictureHeight(width(), Util::getScreenHeight()) - Util::adjustForiPhoneX(), 0, 0);
 
     auto collection = std::make_unique<CollectionView>(bounds(), std::move(layout));
     collection->setBackgroundColor(Qt::transparent);
@@ -96,6 +96,10 @@ void CameraRollView::layoutSubviews() {
     m_collection->setFrame(bounds());
 }
 
+double CameraRollView::topPictureHeight(double screenWidth, double screenHeight) {
+    return std::min(screenWidth / 1.455, 0.45 * screenHeight);
+}
+
 std::pair<int, double> CameraRollView::topPhoto() const {
     const double top = m_collection->contentOffset().y();
     if (top <= 0) return {-1, 0.0};
@@ -119,7 +123,7 @@ void CameraRollView::resized(QSizeF) {
     // The grid keeps the photograph it showed at the top, not its pixel offset.
     const auto [photo, into] = topPhoto();
     static_cast<CollectionViewMasonryLayout&>(m_collection->collectionLayout()).sectionInset =
-        QMarginsF(0, width() / 1.455 - Util::adjustForiPhoneX(), 0, 0);
+        QMarginsF(0, topPictureHeight(width(), Util::getScreenHeight()) - Util::adjustForiPhoneX(), 0, 0);
     m_collection->setFrame(bounds());
     m_collection->layoutIfNeeded();
     if (photo >= 0 && photo < m_collection->numberOfItems()) {
@@ -465,7 +469,7 @@ void CameraRollView::showDeclinedAccess() {
         return;
     }
     const double W = width();
-    const double top = W / 1.455 - Util::adjustForiPhoneX();
+    const double top = topPictureHeight(W, Util::getScreenHeight()) - Util::adjustForiPhoneX();
     const double centreY = (top + height()) / 2;
     auto textView = std::make_unique<TextView>(QRectF(0, 0, W, 135));
     textView->setCenter(QPointF(W / 2, centreY));

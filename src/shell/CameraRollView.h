@@ -57,6 +57,10 @@ public:
     // The owning screen, held weakly; it must also be a CameraRollParent.
     void setParent(QObject* parent) { m_parent = parent; }
     void setMainTopHeight(double height) { m_mainTopHeight = height; }
+    // The main screen's top picture's height for a screen of this size: the
+    // portrait proportion, but never more than 45 % of the height (a wide
+    // window keeps room for the grid).
+    static double topPictureHeight(double screenWidth, double screenHeight);
     double mainTopHeight() const { return m_mainTopHeight; }
 
     // Shows the smart album with the most pictures and follows the library.

@@ -286,6 +286,8 @@ void MainView::showAppsSettings() {
     });
 }
 
+double MainView::pictureHeight() const { return CameraRollView::topPictureHeight(width(), Util::getScreenHeight()); }
+
 // ---------------------------------------------------------------- a new window size
 
 void MainView::resized(QSizeF old) {
@@ -295,7 +297,9 @@ void MainView::resized(QSizeF old) {
     const double inset = Util::adjustForiPhoneX();
     const int page = m_scroll && m_scroll->contentOffset().x() >= old.width() / 2 ? 1 : 0;
 
-    // The top panel keeps how far it was pushed up.
+    // The top panel follows the grid's offset (which the grid, laid out
+    // next, moves on if its top photograph lies elsewhere now); without a
+    // grid it keeps how far it was pushed up.
     const double progress = g_topProgress;
     m_top->setBounds(QRectF(0, 0, W, topHeight()));
     m_top->setCenter(QPointF(W / 2, topHeight() / 2));
@@ -307,7 +311,8 @@ void MainView::resized(QSizeF old) {
     m_editorialButton->setCenter(QPointF(W / 7, buttonY));
     m_cameraButton->setCenter(QPointF(6 * W / 7, buttonY));
     const double range = topHeight() - inset - buttonStripHeight;
-    showTopAtPosition(progress * std::max(0.0, range));
+    if (m_cameraRollView) showTopAtPosition(m_cameraRollView->negativeCollectionView()->contentOffset().y());
+    else showTopAtPosition(progress * std::max(0.0, range));
 
     if (m_declinedText) {
         const double centreY = (pictureHeight() + H) / 2;

@@ -89,9 +89,10 @@ void GridResizeTest::scrollToPhoto(int index) {
 
 void GridResizeTest::theTopPhotographStaysOverAResize_data() {
     QTest::addColumn<int>("photo");
-    QTest::newRow("at the very top") << -1;
     QTest::newRow("near the 4th") << 3;
     QTest::newRow("near the 20th") << 19;
+    // Last: the screens before it left their top panel pushed up.
+    QTest::newRow("at the very top") << -1;
 }
 
 void GridResizeTest::theTopPhotographStaysOverAResize() {
@@ -112,6 +113,10 @@ void GridResizeTest::theTopPhotographStaysOverAResize() {
                                 .arg(size.width()).arg(size.height()).arg(after.first).arg(before.first)));
         if (photo < 0) QCOMPARE(collection()->contentOffset().y(), 0.0);
         else QVERIFY(std::abs(after.second - before.second) < 1e-6);
+        // The top panel follows the grid: all in sight at the very top. Its
+        // picture keeps the portrait proportion, within 45 % of the height.
+        if (photo < 0) QCOMPARE(main_->top()->frame().top(), 0.0);
+        QCOMPARE(main_->top()->height(), std::min(size.width() / 1.455, 0.45 * size.height()) + 60);
         // Three columns over the new width.
         QCOMPARE(collection()->frameForItem(0).width(), size.width() / 3.0);
     }
