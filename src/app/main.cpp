@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
 
     // The size it had last time, unless told otherwise.
     QSize points = DesktopState::windowSize().value_or(Window::defaultSize);
+    const bool maximized = DesktopState::windowMaximized();
     if (parser.isSet(windowOption)) {
         const auto size = Window::parseSize(parser.value(windowOption));
         if (!size) {
@@ -118,7 +119,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         points = *size;
+        if (points.width() < Window::minimumPointSize.width() || points.height() < Window::minimumPointSize.height())
+            std::fprintf(stderr, "halvane: the window is at least %dx%d; %dx%d is used\n",
+                         Window::minimumPointSize.width(), Window::minimumPointSize.height(),
+                         std::max(points.width(), Window::minimumPointSize.width()),
+                         std::max(points.height(), Window::minimumPointSize.height()));
     }
+    points = points.expandedTo(Window::minimumPointSize);
 
     // Paths, or file: addresses as some launchers pass them.
     QStringList photoPaths;
@@ -144,7 +151,6 @@ int main(int argc, char** argv) {
 
     Window window(points);
     window.setWindowTitle(QStringLiteral("Halvane"));
-    window.setFixedSize(points);
     if (!checking) DesktopState::restoreWindowPosition(window);
 
     AppDelegate::installDesktopServices(&window);
@@ -187,9 +193,10 @@ int main(int argc, char** argv) {
         };
     } else {
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
-                         [&window, points] { DesktopState::saveWindow(window, points); });
+                         [&window] { DesktopState::saveWindow(window, window.pointSize()); });
     }
-    window.show();
+    if (maximized && !checking && !parser.isSet(windowOption)) window.showMaximized();
+    else window.show();
     const int code = app.exec();
     // No work of ours may run on while the program's objects and statics go.
     WorkerQueues::process().stop();

@@ -173,6 +173,50 @@ void CameraView::addCameraButtons() {
     m_filmButton->setMethodToRunWhenReleased(&CameraView::filmPressed, this);
 }
 
+void CameraView::resized(QSizeF old) {
+    View::resized(old); // the darkroom over the camera
+    const double W = width();
+    const double H = height();
+    const double X = bottomInset();
+    if (m_whiteView) m_whiteView->setFrame(QRectF(0, H - (X + 60), W, X + 60));
+    if (m_rotateButton) m_rotateButton->setCenter({W - m_rotateButton->width() / 2, m_rotateButton->center().y()});
+    if (m_zoomButton) m_zoomButton->setCenter({W / 2, m_zoomButton->center().y()});
+    const double shutterY = H - X - 30;
+    if (m_cameraButton) m_cameraButton->setCenter({W / 2, shutterY});
+    if (m_backButton) m_backButton->setCenter({m_backButton->width() / 2, shutterY});
+    if (m_filmButton && m_backButton) m_filmButton->setCenter({W - m_backButton->width() / 2, shutterY});
+
+    // The film picker at rest above the bar, or waiting below the screen.
+    if (m_filmToolbar) {
+        const double h = m_filmToolbar->height();
+        const bool away = m_filmToolbar->center().y() > old.height();
+        m_filmToolbar->setBounds(QRectF(0, 0, W - 10, h));
+        m_filmToolbar->setCenter({W / 2, away ? H + h / 2 : filmPickerRestY(h)});
+    }
+    if (m_filmControls) {
+        m_filmControls->setBounds(QRectF(0, 0, W, m_filmControls->height()));
+        m_filmControls->setCenter({W / 2, H - 60 - X - m_filmControls->height() / 2 - 4});
+    }
+    if (m_filmControlButtons) {
+        m_filmControlButtons->setBounds(QRectF(0, 0, W, m_filmControlButtons->height()));
+        m_filmControlButtons->setCenter({W / 2, H - m_filmControlButtons->height() / 2});
+    }
+    if (m_parent) m_parent->layOutPreview();
+    placeFocusSquare();
+}
+
+QRectF CameraView::previewFrame() const {
+    CameraPreviewView* preview = m_parent ? m_parent->getPlayerView() : nullptr;
+    return preview ? preview->frame() : QRectF(0, 0, width(), width() * kPreviewFactor);
+}
+
+void CameraView::placeFocusSquare() {
+    if (!m_focusRectangle) return;
+    // In the preview's own points.
+    const double w = previewFrame().width();
+    m_focusRectangle->setCenter({(1 - m_focusPoint.y) * w, m_focusPoint.x * w * kPreviewFactor});
+}
+
 void CameraView::restartTheCamera() {
     CameraPreviewView* preview = m_parent ? m_parent->getPlayerView() : nullptr;
     if (!preview) return;
@@ -248,10 +292,10 @@ void CameraView::touchesEnded(const Touch& touch) {
 }
 
 void CameraView::tapAt(QPointF point) {
-    const double W = width();
-    const double u = 1 - point.x() / W;
+    const QRectF preview = previewFrame();
+    const double u = 1 - (point.x() - preview.left()) / preview.width();
     if (u < 0 || u > 1) return;
-    const double v = std::clamp((point.y() - topOffset()) / (W * kPreviewFactor), 0.0, 1.0);
+    const double v = std::clamp((point.y() - topOffset()) / (preview.width() * kPreviewFactor), 0.0, 1.0);
     m_currentEV = 0;
     if (m_parent) m_parent->focusAndSetExposureAtPointOfInterest({v, u});
 }
@@ -261,7 +305,6 @@ void CameraView::tapAt(QPointF point) {
 void CameraView::observeFocusPosition(DevicePoint p) {
     CameraPreviewView* preview = m_parent ? m_parent->getPlayerView() : nullptr;
     if (!preview) return;
-    const double W = width();
     if (!m_focusRectangle) {
         auto square = std::make_unique<FocusAndExposureView>(QRectF(0, 0, FocusAndExposureView::side,
                                                                     FocusAndExposureView::side));
@@ -271,7 +314,8 @@ void CameraView::observeFocusPosition(DevicePoint p) {
         square->setShowExposure(true);
         m_focusRectangle = preview->addSubview(std::move(square));
     }
-    m_focusRectangle->setCenter({(1 - p.y) * W, p.x * W * kPreviewFactor});
+    m_focusPoint = p;
+    placeFocusSquare();
     m_focusRectangle->setAlpha(1);
     restartFadeTimer();
 }

@@ -132,6 +132,9 @@ protected:
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // Another window size: the bars and buttons follow the edges, the
+    // preview is fitted to the new width, the session runs on.
+    void resized(QSizeF old) override;
 
 private:
     void shutterPressed(MyButton*) { snapStillImage(); }
@@ -140,6 +143,10 @@ private:
     void filmPressed(MyButton*) { filmButtonPressed(); }
     void restartFadeTimer();
     void tapAt(QPointF point);
+    // Where the preview lies on the screen (the whole width on a portrait
+    // window; in a landscape one it is narrower, centred).
+    QRectF previewFrame() const;
+    void placeFocusSquare();
     double bottomInset() const;
     double topOffset() const;
     double filmPickerRestY(double height) const;
@@ -162,6 +169,8 @@ private:
     QPointer<DarkroomView> m_darkroomView;
     int m_fadeTimer = 0;
 
+    // Where the focus square stands, in the device's terms.
+    DevicePoint m_focusPoint {};
     QPointF m_startPoint;
     QPointF m_movePoint;
     double m_procentY = 0;

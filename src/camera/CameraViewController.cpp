@@ -78,27 +78,62 @@ std::unique_ptr<View> CameraViewController::loadView() {
 
 void CameraViewController::setUpPreview() {
     if (!m_view || !m_camera) return;
-    const double w = m_view->width();
-    const double h = w * previewAspect;
-    auto preview = std::make_unique<CameraPreviewView>(QRectF(0, 0, w, h));
-    preview->setCenter(m_camera->updateCameraCenterPosition({w / 2, h / 2}));
+    const QRectF frame = previewFrame();
+    auto preview = std::make_unique<CameraPreviewView>(frame);
+    preview->setCenter(m_camera->updateCameraCenterPosition(frame.center()));
     preview->setAlpha(0);
     CameraPreviewView* added = preview.release();
     m_view->insertSubviewBelow(added, m_camera);
     m_playerView = added;
-
-    // The virtual camera films at the preview's pixel size: nothing to scale.
-    if (auto* virtualCamera = dynamic_cast<VirtualCamera*>(m_device.get()); virtualCamera && m_device->isVirtual()) {
-        const double scale = m_view->window() ? m_view->window()->devicePixelRatioF() : 1.0;
-        virtualCamera->setFrameSize(int(std::lround(w * scale)), int(std::lround(h * scale)));
-    }
+    fitVirtualCameraToPreview();
     createCamera();
 
-    auto grid = std::make_unique<CameraGrid>(QRectF(0, 0, w, h));
+    auto grid = std::make_unique<CameraGrid>(frame);
     grid->setCenter(added->center());
     grid->setAlpha(0);
-    m_gridView = m_view->addSubview(std::move(grid));
+    // Over the preview, under the screen's bars and the film picker.
+    CameraGrid* lines = grid.release();
+    m_view->insertSubviewBelow(lines, m_camera);
+    m_gridView = lines;
     restartTheCamera();
+}
+
+QRectF CameraViewController::previewFrame() const {
+    if (!m_view) return {};
+    const double W = m_view->width();
+    double w = W;
+    double h = W * previewAspect;
+    // A landscape window keeps the portrait shape: the preview fits above
+    // the shutter's bar, centred, instead of running out of the window.
+    const double room = m_view->height() - (Util::adjustForiPhoneX() + 60);
+    if (h > room && room > 0) {
+        h = room;
+        w = room / previewAspect;
+    }
+    return {(W - w) / 2, 0, w, h};
+}
+
+void CameraViewController::fitVirtualCameraToPreview() {
+    // The virtual camera films at the preview's pixel size: nothing to scale.
+    if (!m_playerView) return;
+    if (auto* virtualCamera = dynamic_cast<VirtualCamera*>(m_device.get()); virtualCamera && m_device->isVirtual()) {
+        const double scale = m_view->window() ? m_view->window()->devicePixelRatioF() : 1.0;
+        virtualCamera->setFrameSize(int(std::lround(m_playerView->width() * scale)),
+                                    int(std::lround(m_playerView->height() * scale)));
+    }
+}
+
+void CameraViewController::layOutPreview() {
+    if (!m_view || !m_camera || !m_playerView) return;
+    const QRectF frame = previewFrame();
+    m_playerView->setBounds(QRectF(QPointF(0, 0), frame.size()));
+    m_playerView->setCenter(m_camera->updateCameraCenterPosition(frame.center()));
+    if (m_gridView) {
+        m_gridView->setBounds(QRectF(QPointF(0, 0), frame.size()));
+        m_gridView->setCenter(m_playerView->center());
+    }
+    // Frames of the old size still on their way are drawn scaled until new ones come.
+    fitVirtualCameraToPreview();
 }
 
 void CameraViewController::viewDidAppear() { restartTheCamera(); }

@@ -59,6 +59,9 @@ public:
     bool cameraWithPosition(CameraPosition position) const;
     void changeFrontAndBackCamera();
     CameraPreviewView* getPlayerView() const { return m_playerView; }
+    // The preview and the grid placed again for the screen's size (the
+    // window was resized); the virtual camera films at the new size.
+    void layOutPreview();
 
     // ---- device commands (from the screen) ----
     void focusAndSetExposureAtPointOfInterest(DevicePoint point);
@@ -101,6 +104,9 @@ private:
     void exposureTargetBiasChanged(double ev) override;
 
     void setUpPreview();
+    // The preview's frame for the screen's width (not centred yet).
+    QRectF previewFrame() const;
+    void fitVirtualCameraToPreview();
     // One device command inside the configuration lock; "Exception in focus"
     // when the device rejects what the body asks.
     void withDeviceLock(const std::function<bool(CaptureDevice&)>& body);

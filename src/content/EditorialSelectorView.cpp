@@ -98,6 +98,7 @@ void EditorialSelectorView::didSelectItem(CollectionView& view, int index) {
     article->setCenter(QPointF(w / 2.0, y + h / 2.0));
     EditorialView* open = addSubview(std::move(article));
     m_open = open;
+    m_openIndex = index;
     QPointer<EditorialView> guard(open);
     View::animate(openSeconds, [&] { open->setCenter(QPointF(w / 2.0, h / 2.0)); }, [guard](bool) {
         if (guard) guard->showRestOfEditorialInformation();
@@ -105,6 +106,37 @@ void EditorialSelectorView::didSelectItem(CollectionView& view, int index) {
 }
 
 EditorialView* EditorialSelectorView::openEditorialView() const { return m_open.data(); }
+
+void EditorialSelectorView::resized(QSizeF old) {
+    // The card at the top of the sight and how far into it the sight begins.
+    const double y = m_collection->contentOffset().y();
+    int top = -1;
+    double into = 0.0;
+    if (y > 0.0)
+        for (int i = 0; i < m_collection->numberOfItems(); ++i) {
+            const QRectF card = m_collection->frameForItem(i);
+            if (card.bottom() <= y) continue;
+            top = i;
+            into = (y - card.top()) / std::max(1.0, card.height());
+            break;
+        }
+
+    View::resized(old); // the list and an open article cover the screen
+    m_collection->setCollectionLayout(std::make_unique<EditorialCollectionFlowLayout>(
+        width(), Util::adjustForiPhoneX(), EditorialToolbar::getHeight()));
+    double now = 0.0;
+    if (top >= 0 && top < m_collection->numberOfItems()) {
+        const QRectF card = m_collection->frameForItem(top);
+        now = card.top() + into * card.height();
+    }
+    m_collection->setContentOffset(QPointF(0, std::clamp(now, 0.0, m_collection->maximumContentOffset().y())));
+    if (!m_focusRing->isHidden() && m_focusedIndex >= 0 && m_focusedIndex < m_collection->numberOfItems())
+        m_focusRing->setFrame(m_collection->frameForItem(m_focusedIndex).adjusted(-3, -3, 3, 3));
+    // An open article closes onto its card where the card lies now.
+    if (m_open && m_openIndex >= 0 && m_openIndex < m_collection->numberOfItems())
+        m_open->setCellYPos(m_collection->frameForItem(m_openIndex).top() - m_collection->contentOffset().y() -
+                            EditorialView::margin());
+}
 
 void EditorialSelectorView::setFocusedIndex(int index) {
     const int count = int(m_editorials.size());

@@ -48,11 +48,17 @@ public:
     int focusedIndex() const { return m_focusRing && !m_focusRing->isHidden() ? m_focusedIndex : -1; }
     View* focusRing() const { return m_focusRing; }
 
+protected:
+    // Another window size: the cards are laid out for the new width, the
+    // list keeps the card it showed at the top, an open article follows.
+    void resized(QSizeF old) override;
+
 private:
     EditorialManager* m_manager;
     CollectionView* m_collection = nullptr;
     std::vector<EditorialRef> m_editorials;
     QPointer<EditorialView> m_open;
+    int m_openIndex = -1;
     View* m_focusRing = nullptr;
     int m_focusedIndex = -1;
 

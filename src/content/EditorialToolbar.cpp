@@ -95,6 +95,12 @@ EditorialToolbar::EditorialToolbar(const QRectF& frame)
     m_settingsButton = addSubview(std::move(settings));
 }
 
+void EditorialToolbar::resized(QSizeF) {
+    const double w = width();
+    m_centerButton->setCenter(QPointF(w / 2.0, m_centerButton->center().y()));
+    m_settingsButton->setCenter(QPointF(w - m_settingsButton->width() / 2.0, m_settingsButton->center().y()));
+}
+
 void EditorialToolbar::buttonPressed(MyButton* button) {
     if (!button) return;
     NotificationCenter::defaultCenter().post(button->getMetaData());

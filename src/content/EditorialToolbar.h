@@ -25,6 +25,9 @@ public:
     MyButton* centerButton() const { return m_centerButton; }
     MyButton* settingsButton() const { return m_settingsButton; }
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     MyButton* m_centerButton = nullptr;
     MyButton* m_settingsButton = nullptr;

@@ -114,20 +114,15 @@ EditorialView::EditorialView(const QRectF& frame, EditorialRef editorial, double
         title->setTextColor(WidgetStyle::colorFromHexString(m_editorial->getTitleColor()));
         title->setText(QString::fromStdString(m_editorial->getTitle()));
     }
-    const QSizeF titleFits = title->sizeThatFits(QSizeF(w - 90.0, 10000.0));
-    const double titleWidth = std::max(titleFits.width(), w - 90.0);
-    title->setFrame(QRectF((w - titleWidth) / 2.0, m_mainImage->frame().top() + 22.5, titleWidth, titleFits.height()));
     m_title = m_scroll->addSubview(std::move(title));
 
     // The light arrow on the black backdrop of the dark appearance.
     const std::string backImage = dark ? "toolbar_back_dark" : "toolbar_back";
     auto back = MyButton::initWithImage(backImage);
     back->setTypeOfButton(MyButton::PushButton);
-    back->setCenter(QPointF(w - back->width(), m + back->height() / 2.0));
     back->setMethodToRunWhenReleased([this](MyButton*) { removeUs(); }, WeakReceiver(this));
     m_backButton = addSubview(std::move(back));
 
-    double cursor = m_mainImage->frame().bottom();
     if (m_editorial) {
         for (const EditorialObject& object : m_editorial->getEditorialObjects()) {
             auto type = object.find("type");
@@ -138,22 +133,87 @@ EditorialView::EditorialView(const QRectF& frame, EditorialRef editorial, double
             else if (type->second == "image")
                 block = createImageViewFromDictionary(object);
             if (!block) continue;
-            block->setFrame(QRectF((w - block->width()) / 2.0, cursor, block->width(), block->height()));
             block->setAlpha(0.0);
             m_scroll->addSubview(block);
             m_blocks.push_back(block);
-            cursor += block->height() + blockSpacing;
         }
     }
 
     auto bottomBack = MyButton::initWithImage(backImage);
     bottomBack->setTypeOfButton(MyButton::PushButton);
-    bottomBack->setCenter(QPointF(w / 2.0, cursor + m));
     bottomBack->setAlpha(0.0);
     bottomBack->setMethodToRunWhenReleased([this](MyButton*) { removeUs(); }, WeakReceiver(this));
     m_bottomBackButton = m_scroll->addSubview(std::move(bottomBack));
 
+    placeContent();
+}
+
+void EditorialView::placeContent() {
+    const double w = width();
+    const double m = margin();
+    const double side = w - 45.0;
+    m_mainImage->setFrame(QRectF((w - side) / 2.0, m, side, side));
+
+    const QSizeF titleFits = m_title->sizeThatFits(QSizeF(w - 90.0, 10000.0));
+    const double titleWidth = std::max(titleFits.width(), w - 90.0);
+    m_title->setFrame(QRectF((w - titleWidth) / 2.0, m_mainImage->frame().top() + 22.5, titleWidth, titleFits.height()));
+    m_backButton->setCenter(QPointF(w - m_backButton->width(), m + m_backButton->height() / 2.0));
+
+    double cursor = m_mainImage->frame().bottom();
+    for (View* block : m_blocks) {
+        QSizeF size = block->size();
+        if (auto* text = qobject_cast<TextView*>(block)) {
+            const QSizeF fits = text->sizeThatFits(QSizeF(w - 45.0, 100000.0));
+            size = QSizeF(std::max(fits.width(), w - 45.0), fits.height());
+        } else if (auto* image = qobject_cast<ImageView*>(block)) {
+            // The picture's own proportions; no picture, no height.
+            const QImage picture = image->image();
+            const double pictureWidth = w - 45.0;
+            size = QSizeF(pictureWidth, !picture.isNull() && picture.width() > 0
+                                            ? pictureWidth * double(picture.height()) / double(picture.width())
+                                            : 0.0);
+        }
+        block->setFrame(QRectF((w - size.width()) / 2.0, cursor, size.width(), size.height()));
+        cursor += size.height() + blockSpacing;
+    }
+    m_bottomBackButton->setCenter(QPointF(w / 2.0, cursor + m));
     m_scroll->setContentSize(QSizeF(m_scroll->width(), cursor + m + 45.0));
+}
+
+void EditorialView::resized(QSizeF old) {
+    // The reader's place: the part of the article at the top of the sight
+    // and how far into it, or how far above it in the spacing.
+    const double y = m_scroll->contentOffset().y();
+    std::vector<View*> parts {m_mainImage};
+    parts.insert(parts.end(), m_blocks.begin(), m_blocks.end());
+    View* anchor = nullptr;
+    double into = 0.0;
+    bool inGap = false;
+    if (y > 0.0) {
+        for (View* part : parts) {
+            const QRectF frame = part->frame();
+            if (frame.bottom() <= y) continue;
+            anchor = part;
+            inGap = y < frame.top();
+            into = inGap ? frame.top() - y : (frame.height() > 0 ? (y - frame.top()) / frame.height() : 0.0);
+            break;
+        }
+    }
+    const double fromEnd = m_scroll->maximumContentOffset().y() - y;
+
+    View::resized(old); // the backdrop and the scroll view cover the article
+    placeContent();
+
+    double now = 0.0;
+    if (anchor) {
+        const QRectF frame = anchor->frame();
+        now = inGap ? frame.top() - into : frame.top() + into * frame.height();
+    } else if (y > 0.0) {
+        // Below the last block: as far from the end as before.
+        now = m_scroll->maximumContentOffset().y() - fromEnd;
+    }
+    m_scroll->setContentOffset(QPointF(0, std::clamp(now, 0.0, m_scroll->maximumContentOffset().y())));
+    scrollViewDidScroll(*m_scroll);
 }
 
 EditorialView::~EditorialView() {

@@ -49,11 +49,22 @@ public:
     // The body blocks in order (text views and image views).
     const std::vector<View*>& blocks() const { return m_blocks; }
     double cellYPos() const { return m_cellYPos; }
+    // Where the card now lies (the list was laid out again for another size).
+    void setCellYPos(double y) { m_cellYPos = y; }
 
     // Escape closes the article, as the close buttons do.
     bool acceptsKeys() const override { return true; }
     bool keyPressed(QKeyEvent* event) override;
+
+protected:
+    // Another window size: the article is set again for the new width, the
+    // reader keeping the place they had reached.
+    void resized(QSizeF old) override;
+
 private:
+    // Places the header, the body blocks and the bottom button for the
+    // current width, as the article is built.
+    void placeContent();
     EditorialRef m_editorial;
     View* m_bg = nullptr;
     ScrollView* m_scroll = nullptr;

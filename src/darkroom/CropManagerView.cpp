@@ -119,6 +119,31 @@ CropManagerView::CropManagerView(const QRectF& frame)
     requestFrame();
 }
 
+void CropManagerView::resized(QSizeF)
+{
+    const double W = width();
+    const double H = height();
+    const double inset = Util::adjustForiPhoneX();
+    // The rectangle as the layer holds it (or as the editor shows it), mapped
+    // anew onto the photograph's new place.
+    const auto layer = workingCropLayer();
+    const CropRect rect = layer ? layer->getCropProcRect() : m_cropView->getCropProcRect();
+    m_background->setFrame(bounds());
+    Util::Size size {0, 0};
+    if (m_fullNegative)
+        size = Util::getSizeThatFitsInCGSize(
+            {m_fullNegative->extent().width, m_fullNegative->extent().height}, {W, H - inset});
+    m_preview->setBounds(QRectF(0, 0, size.width, size.height));
+    m_preview->setCenter({W / 2, H / 2 + inset / 2});
+    m_cropView->setBounds(bounds());
+    m_cropView->setCenter({m_preview->center().x(), m_preview->center().y() - inset / 2});
+    m_cropView->setMaxRect(m_preview->frame());
+    m_cropView->setCropProcRect(rect);
+    // The frame on screen is drawn scaled until one at the new size comes.
+    m_displayCopy = nullptr;
+    requestFrame();
+}
+
 CropManagerView::~CropManagerView()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -234,8 +259,10 @@ void CropManagerView::startRender()
         BitmapRef pixels = source ? renderStraightened(source, angle, *context) : nullptr;
         QImage image = toImage(pixels);
         const bool offMain = !Dispatch::isMainThread();
-        Dispatch::main(self, [self, request, angle, source, image, offMain] {
-            self->m_displayCopy = source;
+        Dispatch::main(self, [self, request, angle, source, image, offMain, points] {
+            // A copy made for the preview's size before a resize is not kept.
+            if (points.width == self->m_preview->width() && points.height == self->m_preview->height())
+                self->m_displayCopy = source;
             if (!image.isNull()) {
                 self->m_preview->setFrameImage(image);
                 ++self->m_framesShown;

@@ -83,6 +83,9 @@ public:
     bool keyPressed(QKeyEvent* event) override;
     bool gestureEvent(QInputEvent* event) override;
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     // Asks for a frame at the current angle; the newest request wins.
     void requestFrame();

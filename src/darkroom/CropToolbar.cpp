@@ -85,7 +85,7 @@ CropToolbar::CropToolbar(const QRectF& frame)
         panel->setBackgroundColor(WidgetStyle::almostWhite());
         WidgetStyle::applyLightPanelLook(*panel);
         panel->setUserInteractionEnabled(false);
-        addSubview(std::move(panel));
+        m_panel = addSubview(std::move(panel));
     }
 
     auto scroll = std::make_unique<FilmStripScrollView>(QRectF(5, 0, W - 45 - 10, ih + 20));
@@ -132,6 +132,15 @@ CropToolbar::CropToolbar(const QRectF& frame)
     remove->setCenter({W - 22.5, ih / 2 - 5});
     remove->setMethodToRunWhenReleased(&CropToolbar::deletePressed, this);
     m_deleteButton = addSubview(std::move(remove));
+}
+
+void CropToolbar::resized(QSizeF)
+{
+    const double W = width();
+    if (m_panel)
+        m_panel->setFrame(QRectF(5, 0, W - 10, m_panel->height()));
+    m_scroll->setFrame(QRectF(5, 0, W - 45 - 10, m_scroll->height()));
+    m_deleteButton->setCenter({W - 22.5, m_deleteButton->center().y()});
 }
 
 void CropToolbar::updateOriginalOutline()

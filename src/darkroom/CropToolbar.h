@@ -47,6 +47,9 @@ public:
     int markedType() const;
     View* originalOutline() const { return m_outline; }
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     void choicePressed(MyButton* button) { buttonPressed(button); }
     void deletePressed(MyButton*) { deleteButtonPressed(); }
@@ -54,6 +57,7 @@ private:
     // The "Original" choice shows the photograph's proportions.
     void updateOriginalOutline();
 
+    View* m_panel = nullptr;
     ScrollView* m_scroll = nullptr;
     MyButton* m_deleteButton = nullptr;
     View* m_outline = nullptr;

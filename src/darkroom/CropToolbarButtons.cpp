@@ -41,6 +41,14 @@ CropToolbarButtons::CropToolbarButtons(const QRectF& frame)
     m_layerLabel = addSubview(std::move(label));
 }
 
+void CropToolbarButtons::resized(QSizeF)
+{
+    const double y = height() - 30 - Util::adjustForiPhoneX();
+    m_okButton->setCenter({width() - 22.5, y});
+    m_layerLabel->setBounds(QRectF(0, 0, width(), 45));
+    m_layerLabel->setCenter({width() / 2, y});
+}
+
 int CropToolbarButtons::getToolbarHeight()
 {
     return int(Util::adjustForiPhoneX() + 60);

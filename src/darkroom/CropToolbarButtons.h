@@ -32,6 +32,9 @@ public:
     MyButton* cancelButton() const { return m_cancelButton; }
     MyButton* okButton() const { return m_okButton; }
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     void cancelPressed(MyButton*) { cancelButtonPressed(); }
     void okPressed(MyButton*) { okButtonPressed(); }

@@ -66,7 +66,7 @@ double DarkroomView::toolbarHeight() const {
 }
 
 double DarkroomView::currentToolBarTotalHeight() const {
-    if (m_toolbar) return m_toolbar->getCurrentToolBarTotalHeight();
+    if (m_toolbar) return m_toolbar->photographPlacingHeight();
     return Util::adjustForiPhoneX() + 60 + 10 + filmToolbarHeight();
 }
 
@@ -107,6 +107,63 @@ void DarkroomView::updateImageViewWithNewSizeDueToCrop() {
     m_viewOriginalButton->setFrame(QRectF(0, 0, size.width, size.height));
     if (m_actualPixels) m_actualPixels->setFrame(QRectF(0, 0, size.width, size.height));
     positionImageInMiddleOfPhoneWithAnimation(false);
+}
+
+void DarkroomView::resized(QSizeF old) {
+    View::resized(old); // the save chooser's blurred backdrop, the red progress ground
+    const double W = width();
+    const double H = height();
+    if (m_toolbar) m_toolbar->setFrame(QRectF(0, H - m_toolbar->height(), W, m_toolbar->height()));
+    m_exportButton->setCenter(QPointF(W - m_exportButton->width() / 2 - 11.25, m_exportButton->center().y()));
+    m_dateLabel->setBounds(QRectF(0, 0, W / 4, 45));
+    for (View* view : subviews())
+        if (qobject_cast<CropManagerView*>(view)) view->setFrame(cropOverlayFrame());
+    if (m_progressText) {
+        m_progressText->setBounds(QRectF(0, 0, 0.9 * W, 90));
+        m_progressText->setCenter(QPointF(W / 2, H / 2));
+    }
+    if (m_progressView) {
+        m_progressView->setBounds(QRectF(0, 0, 0.5 * W, 10));
+        m_progressView->setCenter(QPointF(W / 2, H / 2));
+    }
+    if (m_imageView) {
+        // Scaled into its new place at once; the sharp picture follows.
+        positionImageInMiddleOfPhoneWithAnimation(false);
+        refitDisplayPicture();
+    }
+    if (m_blurredView) m_blurredView->refresh();
+}
+
+void DarkroomView::refitDisplayPicture() {
+    if (!m_initImage || !holdsLayerEngineNow()) return;
+    m_refit.cancel();
+    m_refit = CancelToken();
+    QPointer<DarkroomView> self(this);
+    Dispatch::async(
+        WorkQueue::Render,
+        [self, token = m_refit, fit = displayFit(), picture = m_initImage] {
+            if (token.isCancelled()) return;
+            BitmapRef fitted = fit(picture);
+            Dispatch::main(token, [self, picture, fitted] {
+                if (self) self->refitArrived(picture, fitted);
+            });
+        },
+        WorkPriority::Visible);
+}
+
+void DarkroomView::refitArrived(const BitmapRef& picture, const BitmapRef& fitted) {
+    LayerEngine& engine = LayerEngine::getInstance();
+    // Another photograph meanwhile, or a size that no longer holds (a newer
+    // re-fit is on its way): nothing is fitted here on the UI thread.
+    if (!fitted || picture != m_initImage || !engine.fitsDisplay(picture, fitted)) return;
+    engine.addNegativeToLayerEngine(picture, fitted);
+    if (engine.getNumberOfLayers() > 0) {
+        engine.invalidateCachedImageAndEveryOneAfterLayer(engine.getLayerAtPosition(0).get());
+        engine.forceRecreateGrainImageInCurrentFilm();
+    }
+    positionImageInMiddleOfPhoneWithAnimation(false);
+    if (m_comparing) engine.showTemporarilyOriginalImage();
+    else engine.remakeTargetChain();
 }
 
 void DarkroomView::showButtonsInTop() {

@@ -238,6 +238,22 @@ std::shared_ptr<PhotoLibrary> DarkroomView::library() const {
 
 void DarkroomView::fullSizeArrived(const BitmapRef& picture, const BitmapRef& fitted, const PrintRef& print,
                                    const std::string& error) {
+    if (picture && fitted && !LayerEngine::getInstance().fitsDisplay(picture, fitted)) {
+        // Fitted for the window's size before a resize: fitted again on a
+        // worker, never here.
+        QPointer<DarkroomView> self(this);
+        Dispatch::async(
+            WorkQueue::Render,
+            [self, loading = m_loading, fit = displayFit(), picture, print, error] {
+                if (loading.isCancelled()) return;
+                BitmapRef again = fit(picture);
+                Dispatch::main(loading, [self, picture, again, print, error] {
+                    if (self) self->fullSizeArrived(picture, again, print, error);
+                });
+            },
+            WorkPriority::Visible);
+        return;
+    }
     m_loadingFullSize = false;
     LayerEngine& engine = LayerEngine::getInstance();
     if (!picture) {

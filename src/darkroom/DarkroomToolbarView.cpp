@@ -137,6 +137,44 @@ DarkroomToolbarView::DarkroomToolbarView(const QRectF& frame)
 
 DarkroomToolbarView::~DarkroomToolbarView() = default;
 
+void DarkroomToolbarView::resized(QSizeF)
+{
+    // The host's height does not depend on the window: every panel keeps its
+    // place up or waiting below, and only its width follows the window's.
+    const double w = width();
+    const double barWidth = double(int(w)) - 10;
+    auto widen = [w](View* panel, double panelWidth) {
+        if (!panel)
+            return;
+        const double y = panel->center().y();
+        panel->setBounds(QRectF(0, 0, panelWidth, panel->height()));
+        panel->setCenter({w / 2, y});
+    };
+    widen(m_filmToolbar, w - 10);
+    for (View* bar : {static_cast<View*>(m_toolsToolbar), static_cast<View*>(m_lightLeakToolbar),
+             static_cast<View*>(m_dustToolbar), static_cast<View*>(m_bokehToolbar)})
+        widen(bar, barWidth);
+    for (View* panel : {static_cast<View*>(m_toolbarSlider), static_cast<View*>(m_lightLeakSlider),
+             static_cast<View*>(m_dustSlider), static_cast<View*>(m_bokehSlider), static_cast<View*>(m_cropToolbar),
+             static_cast<View*>(m_filmControls), static_cast<View*>(m_toolbarSliderButtons),
+             static_cast<View*>(m_lightLeakSliderButtons), static_cast<View*>(m_dustSliderButtons),
+             static_cast<View*>(m_bokehSliderButtons), static_cast<View*>(m_filmControlButtons),
+             static_cast<View*>(m_cropToolbarButtons), static_cast<View*>(m_saveToolbarButtons),
+             static_cast<View*>(m_saveToolbar)})
+        widen(panel, w);
+
+    const double b = mainToolbarHeight();
+    m_mainToolbar->setFrame(QRectF(0, height() - b, int(w), b));
+    const int k0 = int(w);
+    int k = 1;
+    for (MyButton* button : {m_filmButton, m_toolsButton, m_lightLeakButton, m_dustButton, m_bokehButton, m_dateButton})
+        button->setCenter({double((k++ * k0) / 7), button->center().y()});
+    if (m_activeButton)
+        m_circleView->setCenter(m_activeButton->center());
+    if (m_keyRing && !m_keyRing->isHidden())
+        placeKeyRing();
+}
+
 template<class T>
 T* DarkroomToolbarView::addPanel(std::unique_ptr<T> panel)
 {
@@ -246,6 +284,13 @@ double DarkroomToolbarView::getCurrentToolBarTotalHeight() const
         break;
     }
     return 10;
+}
+
+double DarkroomToolbarView::photographPlacingHeight() const
+{
+    if (m_current == Bar::Crop)
+        return Util::adjustForiPhoneX() + 60 + 10 + ToolsToolbar::getToolbarHeight();
+    return getCurrentToolBarTotalHeight();
 }
 
 // ---- panels -------------------------------------------------------------------

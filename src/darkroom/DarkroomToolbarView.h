@@ -164,6 +164,10 @@ public:
     View* hitTest(QPointF point) override;
     // The height the bar that is up covers, from the bottom edge.
     double getCurrentToolBarTotalHeight() const;
+    // The height the photograph is placed above: the bar that is up, or
+    // under the crop tool (whose own overlay shows the photograph) the tools
+    // bar it goes back to.
+    double photographPlacingHeight() const;
 
     // ---- main bar ----
     void filmButtonPressed();
@@ -265,6 +269,9 @@ public:
     double waitingCenterY(const View* panel) const;
     // A bar's centre y when it is up above the main bar.
     double shownCenterY(const View* panel) const;
+
+protected:
+    void resized(QSizeF old) override;
 
 private:
     void buildMainToolbar();

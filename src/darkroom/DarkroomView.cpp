@@ -64,6 +64,8 @@ const DarkroomView* g_engineHolder = nullptr;
 
 } // namespace
 
+bool DarkroomView::holdsLayerEngineNow() const { return g_engineHolder == this; }
+
 // ---- building ------------------------------------------------------------------------------
 
 DarkroomView::DarkroomView(const QRectF& frame) : View(frame) {
@@ -172,14 +174,17 @@ void DarkroomView::showHideDateText() {
     }
 }
 
+QRectF DarkroomView::cropOverlayFrame() const {
+    return QRectF(0, 0, width(), height() - CropToolbar::getToolbarHeight() - CropToolbarButtons::getToolbarHeight() - 5);
+}
+
 void DarkroomView::showCropView() {
     auto crop = std::dynamic_pointer_cast<DarkroomCropLayer>(LayerEngine::getInstance().getCurrentWorkingLayer());
     if (!crop) return;
     hideCropView();
     // The crop is drawn over the fitted picture.
     if (m_actualPixels) m_actualPixels->fit();
-    const double h = height() - CropToolbar::getToolbarHeight() - CropToolbarButtons::getToolbarHeight() - 5;
-    auto overlay = std::make_unique<CropManagerView>(QRectF(0, 0, width(), h));
+    auto overlay = std::make_unique<CropManagerView>(cropOverlayFrame());
     overlay->setCropProcRect(crop->getCropProcRect());
     overlay->setAngle(crop->getAngle());
     overlay->usePredefinedCropSize(crop->getCropType(), false);

@@ -91,6 +91,7 @@ public:
     void restoreFromOriginalImage();
     void showHideDateText();
     // The crop overlay over the screen above the two crop bars.
+    QRectF cropOverlayFrame() const;
     void showCropView();
     void hideCropView();
     void exportButtonPressed();
@@ -166,6 +167,7 @@ public:
     void takeDrop(const QMimeData& mime) override;
 
 protected:
+    void resized(QSizeF old) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
@@ -181,6 +183,10 @@ private:
     PrintReopener::Fit displayFit() const;
     std::shared_ptr<PhotoLibrary> library() const;
     void loadFullSizeFile();
+    // The display picture fitted again for the window's new size, on a
+    // worker; the stack is rendered over it when it arrives.
+    void refitDisplayPicture();
+    void refitArrived(const BitmapRef& picture, const BitmapRef& fitted);
     bool handleKey(QKeyEvent* event, bool pressed);
     // The layers as they would be saved, to tell an unsaved edit.
     static std::string editSignature();
@@ -190,6 +196,8 @@ private:
     // This darkroom's photograph is the layer engine's now.
     void holdLayerEngine();
     static double filmToolbarHeight();
+    // True while this darkroom's photograph is the layer engine's.
+    bool holdsLayerEngineNow() const;
     void openDroppedFile(const std::string& path);
     void replaceWithFile(const std::string& path);
     void closeOpenSettingAndChooser();
@@ -242,6 +250,8 @@ private:
     bool m_fullSizeStarted = false;
     // The photograph's load now running; a newer one cancels it.
     CancelToken m_loading;
+    // The display picture's re-fit for a new window size now running.
+    CancelToken m_refit;
     bool m_leavesByItself = false;
     bool m_comparing = false;
     bool m_observingProgress = false;

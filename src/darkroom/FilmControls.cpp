@@ -37,7 +37,7 @@ FilmControls::FilmControls(const QRectF& frame)
     const QRectF panelFrame(5, 0, w - 10, 60);
     auto panel = std::make_unique<View>(panelFrame);
     styleFilmPickerPanel(panel.get());
-    addSubview(std::move(panel));
+    m_panel = addSubview(std::move(panel));
 
     auto holder = std::make_unique<FilmStripScrollView>(QRectF(0, 0, stripWidth, h));
     holder->setCenter({w / 2, h / 2});
@@ -46,7 +46,7 @@ FilmControls::FilmControls(const QRectF& frame)
     holder->setContentSize({stripInset * 2 + stepWidth * double(isoSteps.size()), h});
     m_isoHolder = addSubview(std::move(holder));
 
-    addCaption(QString::fromStdString(localized("iso")).toUpper(), w / 2, w);
+    m_isoCaption = addCaption(QString::fromStdString(localized("iso")).toUpper(), w / 2, w);
 
     for (size_t i = 0; i < isoSteps.size(); ++i) {
         auto button = std::make_unique<MyButton>(QRectF(0, 0, stepWidth, h));
@@ -69,8 +69,8 @@ FilmControls::FilmControls(const QRectF& frame)
         clip->setUserInteractionEnabled(false);
         auto mask = std::make_unique<ImageView>(WidgetImages::imageNamed("iso_mask"));
         mask->setCenter(QPointF(w / 2, h / 2) - panelFrame.topLeft());
-        clip->addSubview(std::move(mask));
-        addSubview(std::move(clip));
+        m_mask = clip->addSubview(std::move(mask));
+        m_clip = addSubview(std::move(clip));
     }
 
     auto favorite = MyButton::initWithNormalImage(
@@ -84,8 +84,37 @@ FilmControls::FilmControls(const QRectF& frame)
     const QString favoriteText = QString::fromStdString(localized("Favorite")).toUpper();
     const double textWidth = QFontMetricsF(captionFont()).horizontalAdvance(favoriteText) + 2;
     const double centreX = std::min(m_favoriteButton->center().x(), panelFrame.right() - 3 - textWidth / 2);
-    addCaption(favoriteText, centreX, textWidth);
+    m_favoriteCaption = addCaption(favoriteText, centreX, textWidth);
 
+    addImportButton(panelFrame);
+}
+
+void FilmControls::resized(QSizeF)
+{
+    const double w = width();
+    const double h = height();
+    const QRectF panelFrame(5, 0, w - 10, 60);
+    m_panel->setFrame(panelFrame);
+    m_isoHolder->setCenter({w / 2, h / 2});
+    m_isoCaption->setBounds(QRectF(0, 0, w, 45));
+    m_isoCaption->setCenter({w / 2, m_isoCaption->center().y()});
+    if (m_clip) {
+        m_clip->setFrame(panelFrame);
+        m_mask->setCenter(QPointF(w / 2, h / 2) - panelFrame.topLeft());
+    }
+    m_favoriteButton->setCenter({w - m_favoriteButton->width() / 2 - 7.5, 0.4 * h});
+    const double textWidth = m_favoriteCaption->width();
+    m_favoriteCaption->setCenter({std::min(m_favoriteButton->center().x(), panelFrame.right() - 3 - textWidth / 2),
+                                  m_favoriteCaption->center().y()});
+    // The import button has its room left of the strip only on wide enough windows.
+    const double left = panelFrame.left() + 2;
+    const double right = w / 2 - stripWidth / 2 - 2;
+    if (m_importButton && m_importButton->frame() == QRectF(left, 0, right - left, h))
+        return;
+    // Its text is laid out for its width: a button of another width is made anew.
+    if (m_importButton)
+        m_importButton->removeFromSuperview();
+    m_importButton = nullptr;
     addImportButton(panelFrame);
 }
 

@@ -60,6 +60,9 @@ public:
     static QColor nativeIsoColor();
     static QFont captionFont();
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     void isoPressed(MyButton* button) { isoButtonPressed(button); }
     void favoritePressed(MyButton*) { favoriteButtonPressed(); }
@@ -67,6 +70,11 @@ private:
     void addImportButton(const QRectF& panelFrame);
     Label* addCaption(const QString& text, double centreX, double width);
 
+    View* m_panel = nullptr;
+    Label* m_isoCaption = nullptr;
+    Label* m_favoriteCaption = nullptr;
+    View* m_clip = nullptr;
+    View* m_mask = nullptr;
     ScrollView* m_isoHolder = nullptr;
     MyButton* m_favoriteButton = nullptr;
     MyButton* m_importButton = nullptr;

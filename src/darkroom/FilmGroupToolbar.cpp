@@ -70,6 +70,19 @@ FilmGroupToolbar::FilmGroupToolbar(const QRectF& frame)
     createMainFilmGroups();
 }
 
+void FilmGroupToolbar::resized(QSizeF old)
+{
+    const double w = width();
+    m_toolbar->setBounds(QRectF(0, 0, w, m_toolbar->height()));
+    m_toolbar->setCenter({w / 2, m_toolbar->center().y()});
+    if (m_filmToolbar) {
+        // Shown in the middle, or waiting off the right edge.
+        const bool waiting = m_filmToolbar->center().x() > old.width() / 2 + 1;
+        m_filmToolbar->setBounds(QRectF(0, 0, w, m_filmToolbar->height()));
+        m_filmToolbar->setCenter({waiting ? w + w / 2 : w / 2, m_filmToolbar->center().y()});
+    }
+}
+
 FilmGroupToolbar::~FilmGroupToolbar()
 {
     NotificationCenter::defaultCenter().removeObserver(this);

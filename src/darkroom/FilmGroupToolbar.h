@@ -67,6 +67,9 @@ public:
     double groupListShownCenterY() const;
     double groupListHiddenCenterY() const;
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     void groupPressed(MyButton* button) { groupButtonPressed(button); }
     // Makes a strip of the group and places it one width to the right.

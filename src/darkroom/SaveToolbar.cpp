@@ -155,6 +155,32 @@ void SaveToolbar::addFormatButtons(View* row) {
     m_jpgButton->setMethodToRunWhenReleased(&SaveToolbar::jpgButtonPressed, this);
 }
 
+void SaveToolbar::resized(QSizeF old) {
+    const double W = width();
+    m_whiteView->setFrame(QRectF(5, 0, W - 10, height() - 5));
+    for (View* row : {m_modifyButton, m_copyButton, m_sharebutton}) {
+        if (!row) continue;
+        const double y = row->center().y();
+        row->setBounds(QRectF(0, 0, W, rowHeight));
+        row->setCenter(QPointF(W / 2, y));
+        for (View* part : row->subviews()) {
+            if (part == m_pngButton || part == m_jpgButton) {
+                part->setCenter(QPointF(W - 32 - 14, part->center().y()));
+            } else if (qobject_cast<MyButton*>(part)) {
+                part->setFrame(QRectF(0, 0, 3 * W / 4, rowHeight));
+            } else if (qobject_cast<Label*>(part)) {
+                part->setBounds(QRectF(0, 0, W - 67.5, 45));
+                part->setCenter(QPointF(W / 2 + 33.75, part->center().y()));
+            } else if (!qobject_cast<ImageView*>(part) && part->width() == old.width() - 10) {
+                part->setBounds(QRectF(0, 0, W - 10, 1));
+                part->setCenter(QPointF(W / 2, part->center().y()));
+            }
+        }
+    }
+    m_jpgSlider->setBounds(QRectF(0, 0, W - 45, 45));
+    m_jpgSlider->setCenter(QPointF(W / 2, m_jpgSlider->center().y()));
+}
+
 void SaveToolbar::showFormat(bool jpeg) {
     auto look = [](MyButton* button, bool chosen) {
         button->setTextColor(chosen ? WidgetStyle::almostWhite() : WidgetStyle::almostBlack());

@@ -82,6 +82,9 @@ public:
     // "JPEG 85%" for 0.85.
     static QString jpegText(double quality);
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     void showFormat(bool jpeg);
     void addFormatButtons(View* row);

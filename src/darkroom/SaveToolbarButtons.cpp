@@ -37,6 +37,13 @@ SaveToolbarButtons::SaveToolbarButtons(const QRectF& frame) : View(frame) {
     m_label->setUserInteractionEnabled(false);
 }
 
+void SaveToolbarButtons::resized(QSizeF) {
+    const double W = width();
+    m_cancel->setFrame(QRectF(0, 0, W, height()));
+    m_label->setBounds(QRectF(0, 0, W - 67.5, 45));
+    m_label->setCenter(QPointF(W / 2 + 33.75, m_label->center().y()));
+}
+
 void SaveToolbarButtons::cancelButtonPressed(MyButton*) {
     if (auto* host = parent()) host->removeSavingDialog();
 }

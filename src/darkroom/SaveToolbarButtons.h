@@ -27,6 +27,9 @@ public:
     MyButton* cancelButton() const { return m_cancel; }
     Label* cancelLabel() const { return m_label; }
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     MyButton* m_cancel = nullptr;
     Label* m_label = nullptr;

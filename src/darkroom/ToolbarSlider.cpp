@@ -50,7 +50,7 @@ ToolbarSlider::ToolbarSlider(const QRectF& frame)
         auto panel = std::make_unique<View>(QRectF(5, 0, w - 10, 60));
         panel->setBackgroundColor(WidgetStyle::almostWhite());
         WidgetStyle::applyLightPanelLook(*panel);
-        addSubview(std::move(panel));
+        m_panel = addSubview(std::move(panel));
     }
 
     auto reference = std::make_unique<View>(QRectF(12, 42.5, w - 24 - 45, 1));
@@ -59,7 +59,7 @@ ToolbarSlider::ToolbarSlider(const QRectF& frame)
     reference->setBackgroundColor(Util::useDarkMode() ? WidgetStyle::almostBlack() : QColor(Qt::black));
     reference->setAlpha(0.1);
     reference->setUserInteractionEnabled(false);
-    addSubview(std::move(reference));
+    m_reference = addSubview(std::move(reference));
 
     // The fill and the origin dot lie under the thumb.
     auto line = std::make_unique<View>();
@@ -116,6 +116,7 @@ void ToolbarSlider::removeDeleteButton()
 void ToolbarSlider::setSliderMinValue(double value)
 {
     m_minValue = value;
+    m_rangeShown = true;
     const double x = m_slider->frame().x();
     if (value >= 0.0) {
         m_slider->setMinimumValue(0.0);
@@ -124,6 +125,27 @@ void ToolbarSlider::setSliderMinValue(double value)
         m_slider->setMinimumValue(-kEndAllowance);
         m_circleView->setCenter({width() / 2 - 22.5, m_circleView->center().y()});
     }
+}
+
+void ToolbarSlider::resized(QSizeF)
+{
+    const double w = width();
+    if (m_panel)
+        m_panel->setFrame(QRectF(5, 0, w - 10, 60));
+    m_reference->setFrame(QRectF(12, 42.5, w - 24 - 45, 1));
+    m_slider->setFrame(QRectF(0, 0, w - 45, 45));
+    m_slider->setCenter({w / 2 - 22.5, 42.5});
+    if (m_deleteButton)
+        m_deleteButton->setCenter({w - 22.5, 42.5});
+    const double x = m_slider->frame().x();
+    double dotX = w / 2;
+    if (m_rangeShown)
+        dotX = m_minValue >= 0.0 ? x + Slider::thumbDiameter / 2 : w / 2 - 22.5;
+    m_circleView->setCenter({dotX, m_circleView->center().y()});
+    if (m_valueShown)
+        placeValueMarks();
+    else
+        m_valueView->setCenter({w / 2, m_valueView->center().y()});
 }
 
 void ToolbarSlider::setSliderMaxValue(double value)
@@ -186,6 +208,21 @@ void ToolbarSlider::valueChanged()
             m_deleteButton->setDisabled(layer->getDefaultFilterValue() == layer->getFilterValue());
         m_valueView->setText(QString::fromStdString(localized(layer->getFilterValueFormat())));
     }
+    placeValueMarks(p, n);
+}
+
+void ToolbarSlider::placeValueMarks()
+{
+    const double p = m_slider->value();
+    double n = p;
+    if (isTwoSided())
+        n = p > kDetentLow && p < kDetentHigh ? 0.5 : p < 0.5 ? p + kEndAllowance : p - kEndAllowance;
+    placeValueMarks(p, n);
+}
+
+void ToolbarSlider::placeValueMarks(double p, double n)
+{
+    m_valueShown = true;
     // The label follows the finger, not the detent.
     const double labelX = thumbCenterXInSelf(p);
     m_valueView->setCenter({labelX, m_valueView->center().y()});

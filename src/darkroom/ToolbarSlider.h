@@ -35,6 +35,9 @@ public:
     double getSliderValue() const;
     // The control moved: the layer takes the value and the chain is remade.
     void valueChanged();
+    // The value label and fill where the thumb is.
+    void placeValueMarks();
+    void placeValueMarks(double position, double normalised);
     // The finger left the control: a value still waiting for the picture
     // under way is rendered now.
     void sliderExit();
@@ -61,6 +64,7 @@ public:
     void stepValue(int steps);
 
 protected:
+    void resized(QSizeF old) override;
     // The texture sliders have no delete button.
     void removeDeleteButton();
 
@@ -73,12 +77,18 @@ private:
     void renderPendingValue();
     void deletePressed(MyButton*) { deleteButtonPressed(); }
 
+    View* m_panel = nullptr;
+    View* m_reference = nullptr;
     Slider* m_slider = nullptr;
     Label* m_valueView = nullptr;
     View* m_lineView = nullptr;
     CircleView* m_circleView = nullptr;
     MyButton* m_deleteButton = nullptr;
     double m_minValue = 0.0;
+    // Whether a layer's range and value have been shown (the origin dot and
+    // the value follow them; until then they stay where they were built).
+    bool m_rangeShown = false;
+    bool m_valueShown = false;
     double m_maxValue = 1.0;
     bool m_renderPending = false;
     QTimer* m_pendingTimer = nullptr;

@@ -28,6 +28,16 @@ ToolbarSliderButtons::ToolbarSliderButtons(const QRectF& frame)
     m_okButton = addSubview(std::move(ok));
 }
 
+void ToolbarSliderButtons::resized(QSizeF)
+{
+    const double y = buttonCenterY();
+    m_okButton->setCenter({width() - 22.5, y});
+    if (m_layerLabel) {
+        m_layerLabel->setBounds(QRectF(0, 0, width(), 45));
+        m_layerLabel->setCenter({width() / 2, y});
+    }
+}
+
 int ToolbarSliderButtons::getToolbarHeight()
 {
     return int(Util::adjustForiPhoneX() + 60);

@@ -38,6 +38,7 @@ public:
     MyButton* okButton() const { return m_okButton; }
 
 protected:
+    void resized(QSizeF old) override;
     // The vertical centre of the buttons and the label.
     double buttonCenterY() const;
     // Ending an edit whose layer stays the working layer (textures, film):

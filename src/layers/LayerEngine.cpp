@@ -91,6 +91,12 @@ void LayerEngine::addNegativeToLayerEngine(const BitmapRef& photograph, const Bi
     negativeImage_ = CIImage::imageWithCGImage(fitted);
 }
 
+bool LayerEngine::fitsDisplay(const BitmapRef& photograph, const BitmapRef& fitted) const {
+    if (!photograph || !fitted) return false;
+    const CIRect want = displayExtentForPixels(photograph->width(), photograph->height());
+    return int(want.width) == fitted->width() && int(want.height) == fitted->height();
+}
+
 void LayerEngine::addNegativeWithoutFitting(const BitmapRef& photograph) {
     cropMemo_ = {};
     fullNegativeImage_ = CIImage::imageWithCGImage(photograph);

@@ -73,6 +73,9 @@ public:
     // The stack runs on this picture from now on (the export's full resolution).
     void addFullNegativeToLayerEngine(const CIImageRef& image);
     CIImageRef getFullNegative() const { return fullNegativeImage_; }
+    // Whether `fitted` is the photograph fitted to the display fit box as it
+    // is now (a picture fitted on a worker may be outdated on arrival).
+    bool fitsDisplay(const BitmapRef& photograph, const BitmapRef& fitted) const;
     // The display negative (the photograph fitted to the screen).
     CIImageRef getNegative() const { return negativeImage_; }
     // What the stack starts from: the straightened and cropped photograph

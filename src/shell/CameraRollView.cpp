@@ -55,7 +55,7 @@ CameraRollView::CameraRollView(const QRectF& frame, std::shared_ptr<PhotoLibrary
     layout->columnSpacing = 0;
     layout->interitemSpacing = 0;
     // Room for the main screen's top picture.
-    layout->sectionInset = QMarginsF(0, width() / 1.455 - Util::adjustForiPhoneX(), 0, 0);
+    layout->sectionInset = QMarginsF(0, topPictureHeight(width(), Util::getScreenHeight()) - Util::adjustForiPhoneX(), 0, 0);
 
     auto collection = std::make_unique<CollectionView>(bounds(), std::move(layout));
     collection->setBackgroundColor(Qt::transparent);
@@ -99,6 +99,46 @@ CameraRollParent* CameraRollView::parentScreen() const { return dynamic_cast<Cam
 
 void CameraRollView::layoutSubviews() {
     m_collection->setFrame(bounds());
+}
+
+double CameraRollView::topPictureHeight(double screenWidth, double screenHeight) {
+    return std::min(screenWidth / 1.455, 0.45 * screenHeight);
+}
+
+std::pair<int, double> CameraRollView::topPhoto() const {
+    const double top = m_collection->contentOffset().y();
+    if (top <= 0) return {-1, 0.0};
+    int best = -1;
+    double bestY = 0;
+    for (int index : m_collection->indexesForVisibleItems()) {
+        const QRectF frame = m_collection->frameForItem(index);
+        if (frame.bottom() <= top) continue;
+        // The highest in sight; of two side by side, the left one.
+        if (best < 0 || frame.top() < bestY - 0.5 || (std::abs(frame.top() - bestY) <= 0.5 && index < best)) {
+            best = index;
+            bestY = frame.top();
+        }
+    }
+    if (best < 0) return {-1, 0.0};
+    const QRectF frame = m_collection->frameForItem(best);
+    return {best, frame.height() > 0 ? (top - frame.top()) / frame.height() : 0.0};
+}
+
+void CameraRollView::resized(QSizeF) {
+    // The grid keeps the photograph it showed at the top, not its pixel offset.
+    const auto [photo, into] = topPhoto();
+    static_cast<CollectionViewMasonryLayout&>(m_collection->collectionLayout()).sectionInset =
+        QMarginsF(0, topPictureHeight(width(), Util::getScreenHeight()) - Util::adjustForiPhoneX(), 0, 0);
+    m_collection->setFrame(bounds());
+    m_collection->layoutIfNeeded();
+    if (photo >= 0 && photo < m_collection->numberOfItems()) {
+        const QRectF frame = m_collection->frameForItem(photo);
+        const double most = std::max(0.0, m_collection->maximumContentOffset().y());
+        m_collection->setContentOffset(QPointF(0, std::clamp(frame.top() + into * frame.height(), 0.0, most)));
+    } else {
+        m_collection->setContentOffset(QPointF(0, 0));
+    }
+    if (!m_focusRing->isHidden()) placeFocusRing();
 }
 
 // ---------------------------------------------------------------- albums
@@ -519,7 +559,7 @@ void CameraRollView::showDeclinedAccess() {
         return;
     }
     const double W = width();
-    const double top = W / 1.455 - Util::adjustForiPhoneX();
+    const double top = topPictureHeight(W, Util::getScreenHeight()) - Util::adjustForiPhoneX();
     const double centreY = (top + height()) / 2;
     auto textView = std::make_unique<TextView>(QRectF(0, 0, W, 135));
     textView->setCenter(QPointF(W / 2, centreY));

@@ -62,6 +62,10 @@ public:
     // The owning screen, held weakly; it must also be a CameraRollParent.
     void setParent(QObject* parent) { m_parent = parent; }
     void setMainTopHeight(double height) { m_mainTopHeight = height; }
+    // The main screen's top picture's height for a screen of this size: the
+    // portrait proportion, but never more than 45 % of the height (a wide
+    // window keeps room for the grid).
+    static double topPictureHeight(double screenWidth, double screenHeight);
     double mainTopHeight() const { return m_mainTopHeight; }
 
     // Shows the smart album with the most pictures and follows the library.
@@ -139,6 +143,7 @@ public:
     bool acceptsKeys() const override { return true; }
     bool keyPressed(QKeyEvent* event) override;
 protected:
+    void resized(QSizeF old) override;
     void layoutSubviews() override;
 
 private:
@@ -175,6 +180,11 @@ private:
     QPointer<ImageView> m_selectedEnlargedImage;
     BitmapRef m_fullNegativeImage;
     double m_mainTopHeight = 0.0;
+public:
+    // The photograph at the top of the grid's sight and how far (a fraction
+    // of its height) the sight's top edge lies into it; -1 at the very top.
+    std::pair<int, double> topPhoto() const;
+private:
     int m_contentOffsetStartY = 0;
     bool m_observing = false;
     bool m_selecting = false;

@@ -20,6 +20,7 @@ namespace {
 const QString kRecent = QStringLiteral("recent/photos");
 const QString kSize = QStringLiteral("window/size");
 const QString kPosition = QStringLiteral("window/position");
+const QString kMaximized = QStringLiteral("window/maximized");
 
 // QSettings writes through a temporary file and a rename, so a crash never
 // leaves half a file.
@@ -75,15 +76,24 @@ void DesktopState::clearRecentPhotos() {
 }
 
 std::optional<QSize> DesktopState::windowSize() {
-    return Window::parseSize(openFile().value(kSize).toString());
+    const std::optional<QSize> size = Window::parseSize(openFile().value(kSize).toString());
+    if (!size) return std::nullopt;
+    return size->expandedTo(Window::minimumPointSize);
 }
+
+bool DesktopState::windowMaximized() { return openFile().value(kMaximized).toString() == QStringLiteral("true"); }
 
 std::optional<QPoint> DesktopState::windowPosition() { return parsePoint(openFile().value(kPosition).toString()); }
 
 void DesktopState::saveWindow(const QWidget& window, QSize points) {
     QSettings file = openFile();
+    const bool maximized = window.isMaximized() || window.isFullScreen();
+    // Maximised, the window comes back maximised and un-maximises to where it was.
+    const QRect normal = window.normalGeometry();
+    if (maximized && normal.isValid()) points = normal.size();
     file.setValue(kSize, QStringLiteral("%1x%2").arg(points.width()).arg(points.height()));
-    const QPoint at = window.pos();
+    file.setValue(kMaximized, maximized ? QStringLiteral("true") : QStringLiteral("false"));
+    const QPoint at = maximized && normal.isValid() ? normal.topLeft() : window.pos();
     file.setValue(kPosition, QStringLiteral("%1,%2").arg(at.x()).arg(at.y()));
 }
 

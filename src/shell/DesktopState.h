@@ -26,9 +26,13 @@ public:
     static void addRecentPhoto(const QString& path);
     static void clearRecentPhotos();
 
-    // The window's size in points and its position as last saved.
+    // The window's size in points (never below the smallest the screens are
+    // laid out for; nothing for an unreadable entry) and its position as
+    // last saved; a maximised window keeps its size before maximising.
     static std::optional<QSize> windowSize();
+    static bool windowMaximized();
     static std::optional<QPoint> windowPosition();
+    // `points` is the size laid out for; a maximised window saves its normal size.
     static void saveWindow(const QWidget& window, QSize points);
     // Moves the window where it last stood when that place is still on one
     // of the screens; true when it moved.

@@ -50,6 +50,15 @@ void MainEditorialView::showOrHideMainToolbar(bool show) {
     });
 }
 
+void MainEditorialView::resized(QSizeF old) {
+    View::resized(old); // the list, the photo screen, the settings and the access page
+    // The toolbar stays along the bottom, or out of sight below it while an article is open.
+    const double barHeight = m_toolbar->height();
+    const bool away = m_toolbar->center().y() > old.height();
+    m_toolbar->setBounds(QRectF(0, 0, width(), barHeight));
+    m_toolbar->setCenter(QPointF(width() / 2, away ? height() + barHeight : height() - barHeight / 2));
+}
+
 void MainEditorialView::showSettings() {
     SettingsView* added =
         addSubview(std::make_unique<SettingsView>(SettingsView::styleForCurrentAppearance(), bounds()));

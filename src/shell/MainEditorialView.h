@@ -45,6 +45,9 @@ public:
     // The photo screen slid up over the articles, while it is there.
     MainView* mainView() const { return m_mainView; }
 
+protected:
+    void resized(QSizeF old) override;
+
 private:
     void slideUpMainView(std::function<void()> done);
 

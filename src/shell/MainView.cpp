@@ -286,6 +286,65 @@ void MainView::showAppsSettings() {
     });
 }
 
+double MainView::pictureHeight() const { return CameraRollView::topPictureHeight(width(), Util::getScreenHeight()); }
+
+// ---------------------------------------------------------------- a new window size
+
+void MainView::resized(QSizeF old) {
+    View::resized(old); // the darkroom and the folder list over the main screen
+    const double W = width();
+    const double H = height();
+    const double inset = Util::adjustForiPhoneX();
+    const int page = m_scroll && m_scroll->contentOffset().x() >= old.width() / 2 ? 1 : 0;
+
+    // The top panel follows the grid's offset (which the grid, laid out
+    // next, moves on if its top photograph lies elsewhere now); without a
+    // grid it keeps how far it was pushed up.
+    const double progress = g_topProgress;
+    m_top->setBounds(QRectF(0, 0, W, topHeight()));
+    m_top->setCenter(QPointF(W / 2, topHeight() / 2));
+    m_topImageView->setFrame(QRectF(0, 0, W, pictureHeight()));
+    const double buttonY = pictureHeight() + buttonStripHeight / 2;
+    int circle = 0;
+    for (View* part : m_top->subviews())
+        if (qobject_cast<CircleView*>(part)) part->setCenter(QPointF(circle++ == 0 ? W / 7 : 6 * W / 7, buttonY));
+    m_editorialButton->setCenter(QPointF(W / 7, buttonY));
+    m_cameraButton->setCenter(QPointF(6 * W / 7, buttonY));
+    const double range = topHeight() - inset - buttonStripHeight;
+    if (m_cameraRollView) showTopAtPosition(m_cameraRollView->negativeCollectionView()->contentOffset().y());
+    else showTopAtPosition(progress * std::max(0.0, range));
+
+    if (m_declinedText) {
+        const double centreY = (pictureHeight() + H) / 2;
+        m_declinedText->setBounds(QRectF(0, 0, W, 135));
+        m_declinedText->setCenter(QPointF(W / 2, centreY));
+        if (m_declinedButton) {
+            m_declinedButton->setBounds(QRectF(0, 0, W / 2, 45));
+            m_declinedButton->setCenter(QPointF(W / 2, centreY + 135.0 / 2 + 45));
+        }
+    }
+    if (!m_scroll) return;
+    m_scroll->setContentSize(QSizeF(2 * W, H));
+    if (m_cameraRollView) {
+        m_cameraRollView->setFrame(QRectF(0, inset + 60, W, H - 2 * inset - 120));
+        m_cameraRollView->setMainTopHeight(topHeight());
+    }
+    if (m_pixabayView) m_pixabayView->setFrame(QRectF(W, 0, W, H));
+    const double captionY = H - inset - 22.5;
+    if (m_photoLabel) {
+        m_photoLabel->setBounds(QRectF(0, 0, W, 45));
+        m_photoLabel->setCenter(QPointF(W / 2, captionY));
+    }
+    if (m_pixabayLogo) m_pixabayLogo->setCenter(QPointF(3 * W / 4, captionY));
+    if (m_selectedViewLine) {
+        m_selectedViewLine->setBounds(QRectF(0, 0, W / 5, 2));
+        m_selectedViewLine->setCenter(QPointF(W / 2, captionY + 11.25 - 1));
+    }
+    // The page shown stays; what follows the pages' offset is placed by it.
+    m_scroll->setContentOffset(QPointF(page * W, 0));
+    scrollViewDidScroll(*m_scroll);
+}
+
 // ---------------------------------------------------------------- the top panel
 
 void MainView::showTopAtPosition(double offsetY) {

@@ -43,7 +43,6 @@ class MainView : public View,
                  public ScrollViewDelegate {
     Q_OBJECT
 public:
-    static constexpr double pictureAspect = 1.455;
     static constexpr double buttonStripHeight = 60.0;
     static constexpr double slideSeconds = 0.25;
     // The stock-image hint: not before two days after the first start, 2 s in.
@@ -127,6 +126,9 @@ public:
     // Over the articles, Escape slides the screen away again.
     bool acceptsKeys() const override { return true; }
     bool keyPressed(QKeyEvent* event) override;
+protected:
+    void resized(QSizeF old) override;
+
 private:
     bool isInFrontOverArticles() const;
     void buildPhotoArea();
@@ -134,7 +136,7 @@ private:
     void removeDeclinedArea();
     void setBottomAlpha(double alpha);
     void setPhotoAreaAlpha(double alpha);
-    double pictureHeight() const { return width() / pictureAspect; }
+    double pictureHeight() const;
     double topHeight() const { return pictureHeight() + buttonStripHeight; }
     QColor buttonTint() const;
     QColor circleColour() const;

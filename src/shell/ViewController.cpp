@@ -70,6 +70,9 @@ ViewController::ViewController(Window& window, StartScreens screens, std::unique
     m_window.setDropFallback([this](const QMimeData& mime, bool drop) { return takeDrop(mime, drop); });
     m_window.setCloseGuard([this] { return windowMayClose(); });
     connect(&m_window, &Window::geometryChanged, this, &ViewController::viewDidLayoutSubviews);
+    // The screens read the screen model while they lay out for a new size.
+    connect(&m_window, &Window::pointSizeChanging, this, [this] { updateScreenModel(); });
+    connect(&m_window, &Window::pointSizeChanged, this, [this] { windowResized(); });
     updateScreenModel();
     // Photographs wait for the launch transition.
     m_photoQueue = std::make_unique<PhotoOpenQueue>(view());
@@ -166,6 +169,19 @@ void ViewController::updateScreenModel() {
     Util::setScreenModel(model);
     WidgetImages::clearCache(); // the variants depend on the screen
 
+}
+
+void ViewController::windowResized() {
+    // Screens covering the root follow it by themselves; the launch
+    // transition's parts stay centred.
+    const QRectF bounds = view()->bounds();
+    if (m_launchIcon) m_launchIcon->setCenter(bounds.center());
+    if (m_launchMask) {
+        const double side = 1.5 * bounds.height();
+        QRectF square(0, 0, side, side);
+        square.moveCenter(bounds.center());
+        m_launchMask->setFrame(square);
+    }
 }
 
 bool ViewController::hasOpenDarkroom() const {

@@ -109,6 +109,7 @@ private:
     bool takeDrop(const QMimeData& mime, bool drop);
     std::unique_ptr<View> makeStartScreen(StartScreen kind) const;
     void updateScreenModel();
+    void windowResized();
 
     Window& m_window;
     StartScreens m_screens;

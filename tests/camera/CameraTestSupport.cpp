@@ -5,7 +5,7 @@
 
 namespace halvane::cameratest {
 
-CameraRig::CameraRig(Kind kind, const std::string& scenePath) {
+CameraRig::CameraRig(Kind kind, const std::string& scenePath, QSize size) : window(size) {
     screentest::installProgramServices();
     // As on the desktop: no inset at the top or bottom of the window.
     Settings::getInstance().setInsetHeight(0);

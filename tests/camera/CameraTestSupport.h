@@ -49,7 +49,7 @@ public:
     // the same shape; a 16:9 webcam. The machine cameras get no sensor.
     enum class Kind { Phone, MachineCamera, WideMachineCamera };
     // `scenePath`: the photograph the virtual camera films (its default scene when empty).
-    explicit CameraRig(Kind kind = Kind::Phone, const std::string& scenePath = {});
+    explicit CameraRig(Kind kind = Kind::Phone, const std::string& scenePath = {}, QSize size = Window::defaultSize);
     ~CameraRig();
 
     // Moves the test clock on in frame steps, letting drawn frames come back.

@@ -1,5 +1,6 @@
 // What the program remembers between starts: the photographs opened last and
 // where its window stood, in its own file in the configuration folder.
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -115,6 +116,55 @@ private slots:
         const QPoint before = window.pos();
         QVERIFY(!DesktopState::restoreWindowPosition(window));
         QCOMPARE(window.pos(), before);
+    }
+
+    void aDamagedFileFallsBackToTheDefaultWindow_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe[window\x01size=\x00\x00", 16);
+        QTest::newRow("half a line") << QByteArray("[window]\nsize=41");
+        QTest::newRow("no section end, size cut") << QByteArray("[window\nsize=900x\nposition=1,");
+        QTest::newRow("a stored object") << QByteArray("[window]\nsize=@Variant(\\0\\0\\0\\x7f\\0)\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void aDamagedFileFallsBackToTheDefaultWindow() {
+        QFETCH(QByteArray, bytes);
+        test::DesktopHome home;
+        QDir().mkpath(QFileInfo(DesktopState::filePath()).absolutePath());
+        QFile file(DesktopState::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(DesktopState::windowSize().value_or(Window::defaultSize), Window::defaultSize);
+        QVERIFY(!DesktopState::windowMaximized());
+        Window window(DesktopState::windowSize().value_or(Window::defaultSize));
+        QCOMPARE(window.size(), Window::defaultSize);
+    }
+
+    void aResizedWindowComesBackAtItsNewSizeAndPlace() {
+        test::DesktopHome home;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint where = screen.topLeft() + QPoint(15, 12);
+        {
+            Window window(Window::defaultSize);
+            window.move(where);
+            window.show();
+            window.resize(900, 1000);
+            QTRY_COMPARE(window.size(), QSize(900, 1000));
+            QVERIFY(window.relayoutNow());
+            DesktopState::saveWindow(window, window.pointSize());
+        }
+        // Written whole: no temporary file is left beside it.
+        const QStringList beside = QDir(QFileInfo(DesktopState::filePath()).absolutePath()).entryList(QDir::Files);
+        QCOMPARE(beside, QStringList({"desktop.conf"}));
+        QCOMPARE(DesktopState::windowSize(), std::optional<QSize>(QSize(900, 1000)));
+        QCOMPARE(DesktopState::windowPosition(), std::optional<QPoint>(where));
+        QVERIFY(!DesktopState::windowMaximized());
+    }
+
+    void aStoredSizeBelowTheSmallestComesBackAtTheSmallest() {
+        test::DesktopHome home;
+        QSettings(DesktopState::filePath(), QSettings::IniFormat).setValue("window/size", "200x900");
+        QCOMPARE(DesktopState::windowSize(), std::optional<QSize>(QSize(360, 900)));
     }
 
     void aSizeOutsideTheWindowsRangeIsNotUsed() {

@@ -434,6 +434,8 @@ void MainViewTest::aRefusedLibraryShowsTheTextAndTheButtonAsksAgain() {
     tapAt(*window_, screen->declinedButton()->center());
     QVERIFY(waitUntil([&] { return screen->scroll() != nullptr; }));
     QVERIFY(!screen->declinedText());
+    // The grid lists the folder on the library's queue.
+    QVERIFY(waitUntil([&] { return !screen->cameraRollView()->isListing(); }));
     QCOMPARE(screen->cameraRollView()->allPhotos().size(), size_t(3));
 }
 

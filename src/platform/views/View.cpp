@@ -19,6 +19,7 @@ View::View(const QRectF& frame)
     , m_presentedCenter(m_center)
     , m_presentedBounds(m_bounds)
     , m_animator(*this)
+    , m_placedSize(frame.size())
 {
     setPos(m_center);
     updateItemTransform();
@@ -408,7 +409,21 @@ void View::layoutIfNeeded()
     if (!m_needsLayout)
         return;
     m_needsLayout = false;
+    if (m_bounds.size() != m_placedSize) {
+        const QSizeF old = m_placedSize;
+        m_placedSize = m_bounds.size();
+        if (!old.isEmpty())
+            resized(old);
+    }
     layoutSubviews();
+}
+
+void View::resized(QSizeF old)
+{
+    const QRectF whole(QPointF(0, 0), old);
+    for (View* child : m_subviews)
+        if (child->frame() == whole)
+            child->setFrame(QRectF(QPointF(0, 0), size()));
 }
 
 QSizeF View::sizeThatFits(QSizeF) const

@@ -204,6 +204,12 @@ protected:
     // under the border and the subviews.
     virtual void draw(QPainter& painter, const QRectF& rect);
     virtual void layoutSubviews() {}
+    // The view now has another size than the one its subviews were placed
+    // for (built at, or last resized to): place them again for this size,
+    // keeping what they show. Runs in the layout pass, parents first. By
+    // default subviews that covered the whole view keep covering it (screens
+    // over screens, backgrounds); nothing runs for a view built without a size.
+    virtual void resized(QSizeF old);
     // The drawn value of a property has changed (per animation frame).
     virtual void applyPresentation(int property, const AnimatableValue& value);
     // Records a change of an animatable property from its drawn value.
@@ -244,6 +250,7 @@ private:
     bool m_hidden = false;
     bool m_clipsToBounds = false;
     bool m_userInteraction = true;
+    QSizeF m_placedSize;
     bool m_needsLayout = false;
     bool m_orphaned = false;
     bool m_watchesTouches = false;

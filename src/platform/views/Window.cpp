@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QRegularExpression>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -38,7 +39,10 @@ Window::Window(QSize points, QWidget* parent)
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
-    setFixedSize(points);
+    // Never smaller than the screens are laid out for (a test's smaller
+    // window keeps its own size as the least).
+    setMinimumSize(minimumPointSize.boundedTo(points));
+    resize(points);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -64,8 +68,53 @@ std::optional<QSize> Window::parseSize(const QString& text)
     return QSize(w, h);
 }
 
+void Window::scheduleRelayout(QSize size)
+{
+    if (size.isEmpty())
+        return;
+    if (size == m_points && !m_pendingSize)
+        return;
+    m_pendingSize = size;
+    // The newest size wins; an earlier request finds itself outdated.
+    const int request = ++m_relayoutRequest;
+    QPointer<Window> self(this);
+    AnimationClock::current().after(relayoutDelaySeconds, [self, request] {
+        if (self && self->m_relayoutRequest == request)
+            self->relayoutNow();
+    });
+}
+
+bool Window::relayoutNow()
+{
+    if (!m_pendingSize)
+        return false;
+    const QSize size = *m_pendingSize;
+    m_pendingSize.reset();
+    ++m_relayoutRequest;
+    if (size == m_points)
+        return false;
+    layOutForSize(size);
+    return true;
+}
+
+void Window::layOutForSize(QSize size)
+{
+    if (size == m_points || size.isEmpty())
+        return;
+    const QSize old = m_points;
+    m_points = size;
+    m_scene.setSceneRect(0, 0, size.width(), size.height());
+    emit pointSizeChanging(old, size);
+    m_root->setFrame(QRectF(0, 0, size.width(), size.height()));
+    LayoutQueue::flush();
+    ++m_relayouts;
+    emit pointSizeChanged(size);
+    viewport()->update();
+}
+
 QImage Window::grabImage(double scale)
 {
+    relayoutNow();
     LayoutQueue::flush();
     if (scale <= 0.0)
         scale = devicePixelRatioF();
@@ -362,6 +411,8 @@ bool Window::event(QEvent* event)
     case QEvent::Resize:
     case QEvent::ScreenChangeInternal: {
         const bool handled = QGraphicsView::event(event);
+        if (event->type() == QEvent::Resize)
+            scheduleRelayout(static_cast<QResizeEvent*>(event)->size());
         emit geometryChanged();
         return handled;
     }

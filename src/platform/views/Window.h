@@ -19,13 +19,19 @@ namespace halvane {
 class View;
 
 // A window playing the phone's screen: one scene whose root view is the
-// screen, a fixed size in points (Qt logical pixels) chosen at start, the
-// device pixel ratio as the scale. The mouse and touch screens deliver
+// screen, its size in points (Qt logical pixels), the device pixel ratio as
+// the scale. The window may be resized: the screens are laid out again for
+// the new size once the size has stayed put for a moment (a drag of the
+// window's edge gives one layout, not one per step). The mouse and touch screens deliver
 // touches to views by position; the wheel scrolls the view under it.
 class Window : public QGraphicsView {
     Q_OBJECT
 public:
     static constexpr QSize defaultSize {414, 896};
+    // The smallest the screens are laid out for.
+    static constexpr QSize minimumPointSize {360, 640};
+    // How long the size must stay before the screens follow it.
+    static constexpr double relayoutDelaySeconds = 0.05;
 
     explicit Window(QSize points = defaultSize, QWidget* parent = nullptr);
     ~Window() override;
@@ -34,7 +40,17 @@ public:
     static std::optional<QSize> parseSize(const QString& text);
 
     View* rootView() const { return m_root; }
+    // The size the screens are laid out for (it follows the window's own
+    // size after the relayout delay).
     QSize pointSize() const { return m_points; }
+    // Lays the screens out for the window's size now if it has changed and
+    // they have not yet followed; false when there was nothing to do.
+    bool relayoutNow();
+    // Lays the screens out for this size at once (the step relayoutNow takes).
+    void layOutForSize(QSize size);
+    bool hasPendingRelayout() const { return m_pendingSize.has_value(); }
+    // How often the screens were laid out for a new size (tests).
+    int relayoutCount() const { return m_relayouts; }
     double scale() const { return devicePixelRatioF(); }
 
     // The screen as a picture, laid out first; scale 0 means the window's.
@@ -63,6 +79,11 @@ public:
 signals:
     // Shown, resized or moved to another screen.
     void geometryChanged();
+    // The screens are about to be laid out for a new size: pointSize() is
+    // the new one already, the root view still has the old one.
+    void pointSizeChanging(QSize old, QSize now);
+    // The screens have been laid out for the new size.
+    void pointSizeChanged(QSize now);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -98,6 +119,7 @@ private:
     // The view up the chain that takes the files, if any.
     View* dropTaker(const QMimeData& mime) const;
     bool handleDrag(QDropEvent* event, bool drop);
+    void scheduleRelayout(QSize size);
 
     QGraphicsScene m_scene;
     View* m_root = nullptr;
@@ -106,6 +128,9 @@ private:
     std::function<bool(const QMimeData&, bool)> m_dropFallback;
     std::function<bool()> m_closeGuard;
     bool m_closingNow = false;
+    std::optional<QSize> m_pendingSize;
+    int m_relayoutRequest = 0;
+    int m_relayouts = 0;
 };
 
 } // namespace halvane
