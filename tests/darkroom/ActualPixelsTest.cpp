@@ -25,12 +25,7 @@ using namespace halvane::screentest;
 
 namespace {
 
-class Opener : public View, public DarkroomParent {
-public:
-    explicit Opener(const QRectF& frame) : View(frame) {}
-    bool answersExitDarkroomAndShowPhotoAlbum() const override { return true; }
-    void exitDarkroomAndShowPhotoAlbum() override {}
-};
+using Opener = DarkroomOpener;
 
 QPointF centreInWindow(View* view) { return view->convertPointTo(view->bounds().center(), nullptr); }
 
@@ -111,13 +106,7 @@ void ActualPixelsTest::open(int width, int height) {
     settle();
 }
 
-void ActualPixelsTest::settle() {
-    LayerEngine& engine = LayerEngine::getInstance();
-    QVERIFY(pumpUntil([&] {
-        return darkroom_->imageView() && !darkroom_->imageView()->isBusy() &&
-               (!engine.getRenderer() || !engine.getRenderer()->isBusy()) && darkroom_->imageView()->pictureCount() > 0;
-    }));
-}
+void ActualPixelsTest::settle() { QVERIFY(settleDarkroom(*darkroom_)); }
 
 BitmapRef ActualPixelsTest::saved() {
     const std::optional<ActualPixelsView::Request> request = darkroom_->actualPixelsRequest();

@@ -38,14 +38,7 @@ using namespace halvane::screentest;
 
 namespace {
 
-// The screen the darkroom was opened from.
-class Opener : public View, public DarkroomParent {
-public:
-    explicit Opener(const QRectF& frame) : View(frame) {}
-    bool answersExitDarkroomAndShowPhotoAlbum() const override { return true; }
-    void exitDarkroomAndShowPhotoAlbum() override { ++exits; }
-    int exits = 0;
-};
+using Opener = DarkroomOpener;
 
 QPointF inWindow(View* view, QPointF point) { return view->convertPointTo(point, nullptr); }
 QPointF centreInWindow(View* view) { return inWindow(view, view->bounds().center()); }
@@ -114,13 +107,7 @@ DarkroomView* DarkroomViewTest::open(const BitmapRef& picture, std::optional<Pho
     return darkroom_;
 }
 
-void DarkroomViewTest::settle() {
-    LayerEngine& engine = LayerEngine::getInstance();
-    QVERIFY(pumpUntil([&] {
-        return darkroom_->imageView() && !darkroom_->imageView()->isBusy() &&
-               (!engine.getRenderer() || !engine.getRenderer()->isBusy()) && darkroom_->imageView()->pictureCount() > 0;
-    }));
-}
+void DarkroomViewTest::settle() { QVERIFY(settleDarkroom(*darkroom_)); }
 
 void DarkroomViewTest::openingAFileShowsTheDisplayNegativeThenTheFullSize() {
     const std::string path = home_->path("photo.jpg");

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <thread>
 
+#include "darkroom/DarkroomImageView.h"
 #include "film/FilmEngine.h"
+#include "layers/DarkroomRenderer.h"
+#include "layers/LayerEngine.h"
 #include "foundation/Settings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -135,6 +138,14 @@ void installProgramServices() {
     done = true;
     QtDispatchBackend::install();
     FilmEngine::getInstance().loadAndInitAllFilms();
+}
+
+bool settleDarkroom(DarkroomView& darkroom) {
+    LayerEngine& engine = LayerEngine::getInstance();
+    return pumpUntil([&] {
+        return darkroom.imageView() && !darkroom.imageView()->isBusy() &&
+               (!engine.getRenderer() || !engine.getRenderer()->isBusy()) && darkroom.imageView()->pictureCount() > 0;
+    });
 }
 
 } // namespace halvane::screentest

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "darkroom/DarkroomView.h"
 #include "platform/image/Bitmap.h"
+#include "platform/views/View.h"
 #include "widgets/Popup.h"
 
 namespace halvane {
@@ -54,6 +56,18 @@ private:
     QTemporaryDir dir_;
     std::shared_ptr<PhotoLibrary> library_;
 };
+
+// The screen a darkroom is opened from; counts the darkroom's leavings.
+class DarkroomOpener : public View, public DarkroomParent {
+public:
+    explicit DarkroomOpener(const QRectF& frame) : View(frame) {}
+    bool answersExitDarkroomAndShowPhotoAlbum() const override { return true; }
+    void exitDarkroomAndShowPhotoAlbum() override { ++exits; }
+    int exits = 0;
+};
+
+// Until the background renderer has shown the darkroom's stack as it is now.
+bool settleDarkroom(DarkroomView& darkroom);
 
 // Catches every question posted to "showPopupAndReturnAnswer".
 class PopupCatcher {

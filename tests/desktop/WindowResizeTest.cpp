@@ -32,11 +32,7 @@ using namespace halvane::screentest;
 
 namespace {
 
-class Opener : public View, public DarkroomParent {
-public:
-    explicit Opener(const QRectF& frame) : View(frame) {}
-    bool answersExitDarkroomAndShowPhotoAlbum() const override { return true; }
-};
+using Opener = screentest::DarkroomOpener;
 
 } // namespace
 

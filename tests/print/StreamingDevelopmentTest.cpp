@@ -21,56 +21,14 @@
 #include "print/DateStamp.h"
 #include "print/Development.h"
 #include "print/StreamingDevelopment.h"
+#include "PrintFixtures.h"
 #include "support/TestSupport.h"
 
 using namespace halvane;
 
 namespace {
 
-// One layer of an edit: kind, film or texture number, value.
-struct LayerRequest {
-    int type;
-    std::string data;
-    std::optional<double> value;
-};
-struct CropRequest {
-    double x, y, width, height, angle;
-};
-
-PrintRef makePrint(const std::vector<LayerRequest>& layers, std::optional<CropRequest> crop = {}) {
-    LayerEngine planner;
-    planner.setDisplayFitBox(DarkroomGeometry::defaultWindow().displayFitBox());
-    planner.addNegativeWithoutFitting(Bitmap::create(96, 64));
-    if (crop) {
-        auto layer = std::dynamic_pointer_cast<DarkroomCropLayer>(planner.createOrReuseLayerOfType(kLayerCrop, ""));
-        layer->setCropProcRect({crop->x, crop->y, crop->width, crop->height});
-        layer->setAngle(crop->angle);
-        layer->resetEveryTempVariable();
-    }
-    for (const LayerRequest& request : layers) {
-        DarkroomLayerRef layer = planner.createOrReuseLayerOfType(request.type, request.data);
-        if (request.value) layer->setFilterValue(*request.value);
-        layer->resetEveryTempVariable();
-    }
-    auto print = std::make_shared<Print>();
-    print->getLayerInformationArray() = planner.getAllLayersInformation();
-    return print;
-}
-
-// A photograph with gradients, fine detail and saturated corners, so every
-// layer has something to change.
-BitmapRef makePhoto(int width, int height) {
-    auto photo = Bitmap::createUninitialized(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = photo->pixel(x, y);
-            p[0] = uint8_t(x * 255 / (width - 1));
-            p[1] = uint8_t(y * 255 / (height - 1));
-            p[2] = uint8_t((x * 7 + y * 13) % 256);
-            p[3] = 255;
-        }
-    return photo;
-}
+using namespace printtest;
 
 bool samePixels(const Bitmap& a, const Bitmap& b) {
     return a.width() == b.width() && a.height() == b.height() &&
