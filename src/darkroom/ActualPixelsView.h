@@ -83,6 +83,8 @@ public:
     std::vector<int> visibleBands() const;
     bool hasEveryVisibleBand() const;
     int bandsDeveloped() const { return m_bandsDeveloped; }
+    // Nothing asked for is still on its way.
+    bool isIdle() const { return m_inFlight.empty() && !m_regionPending; }
 
     bool scrollWheel(const WheelInput& input) override;
     bool gestureEvent(QInputEvent* event) override;

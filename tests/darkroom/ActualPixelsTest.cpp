@@ -52,8 +52,9 @@ private slots:
 private:
     void open(int width, int height);
     void settle();
+    // Every band in view, and those asked for beyond the edges, developed.
     bool bandsArrive() {
-        return pumpUntil([&] { return view()->hasEveryVisibleBand(); });
+        return pumpUntil([&] { return view()->hasEveryVisibleBand() && view()->isIdle(); });
     }
     ActualPixelsView* view() const { return darkroom_->actualPixelsView(); }
     // The picture the darkroom saves for the stack now.
