@@ -66,6 +66,13 @@ bool isPictureFile(const QString& path) {
 }
 
 
+// The crop tool's overlay is up: it works on the fitted picture.
+bool cropToolIsOpen(const View& darkroom) {
+    for (View* view : darkroom.subviews())
+        if (qobject_cast<CropManagerView*>(view)) return true;
+    return false;
+}
+
 } // namespace
 
 // ---- keyboard and drops --------------------------------------------------------------------
@@ -108,7 +115,8 @@ bool DarkroomView::handleKey(QKeyEvent* event, bool pressed) {
     }
     // An open setting or the save chooser takes its keys first.
     if (m_toolbar && m_toolbar->handleKey(event)) return true;
-    if (m_shown && m_actualPixels && m_actualPixels->handleZoomKey(key, event->modifiers())) return true;
+    if (m_shown && m_actualPixels && !cropToolIsOpen(*this) && m_actualPixels->handleZoomKey(key, event->modifiers()))
+        return true;
     if (key == Qt::Key_S && (event->modifiers() & Qt::ControlModifier)) {
         exportButtonPressed();
         return true;

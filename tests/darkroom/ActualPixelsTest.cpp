@@ -211,6 +211,13 @@ void ActualPixelsTest::theWheelKeysAndDoubleClicksZoomAndFit() {
     QVERIFY(view()->isMagnified());
     QTest::keyClick(window_.get(), Qt::Key_0, Qt::ControlModifier);
     QVERIFY(!view()->isMagnified());
+    // The crop tool works on the fitted picture: no zoom while it is open.
+    LayerEngine::getInstance().createOrReuseLayerOfType(kLayerCrop, "");
+    darkroom_->showCropView();
+    QTest::keyClick(window_.get(), Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(!view()->isMagnified());
+    darkroom_->hideCropView();
+    LayerEngine::getInstance().cancelAnyChangesInCurrentEditingLayer();
 
     // A double click on the fitted photograph shows actual pixels, another fits.
     tapAt(*window_, at);
