@@ -13,6 +13,7 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/image/PngCodec.h"
 #include "print/PrintParser.h"
+#include "DevelopFixture.h"
 #include "support/TestSupport.h"
 
 using namespace halvane;
@@ -20,13 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DevelopRunTest : public test::IsolatedHomeTest {
+class DevelopRunTest : public clitest::DevelopFixture {
 protected:
     void SetUp() override {
-        IsolatedHomeTest::SetUp();
-        Settings::reloadInstanceForTesting();
-        Paths::setResourceFolder(HALVANE_RESOURCE_DIR);
-        photo_ = work_.file("photo.png");
+        DevelopFixture::SetUp();
         auto picture = Bitmap::createUninitialized(160, 120);
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x) {
@@ -36,25 +34,8 @@ protected:
                 p[2] = uint8_t((x + y) % 256);
                 p[3] = 255;
             }
-        test::writeFile(photo_, *encodePng(*picture));
+        writePhoto(*picture);
     }
-    void TearDown() override {
-        Paths::setResourceFolder("");
-        IsolatedHomeTest::TearDown();
-    }
-    int run(std::vector<std::string> args) {
-        std::string error;
-        args.insert(args.begin(), "-q");
-        auto options = parseDevelopOptions(args, &error);
-        if (!options) {
-            err_ << error;
-            return 2;
-        }
-        return runDevelop(*options, out_, err_);
-    }
-    test::TempDir work_;
-    std::string photo_;
-    std::ostringstream out_, err_;
 };
 
 bool samePixels(const Bitmap& a, const Bitmap& b) {

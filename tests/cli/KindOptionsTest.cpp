@@ -13,6 +13,7 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/image/PngCodec.h"
 #include "print/PrintParser.h"
+#include "DevelopFixture.h"
 #include "support/TestSupport.h"
 
 using namespace halvane;
@@ -31,14 +32,11 @@ std::string withoutUuid(const LayerInformation& record) {
     return copy.getXML();
 }
 
-class KindOptionsTest : public test::IsolatedHomeTest {
+class KindOptionsTest : public clitest::DevelopFixture {
 protected:
     void SetUp() override {
-        IsolatedHomeTest::SetUp();
-        Settings::reloadInstanceForTesting();
-        Paths::setResourceFolder(HALVANE_RESOURCE_DIR);
+        DevelopFixture::SetUp();
         FilmEngine::getInstance().loadAndInitAllFilms();
-        photo_ = work_.file("photo.png");
         auto picture = Bitmap::createUninitialized(120, 80);
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 120; ++x) {
@@ -49,25 +47,8 @@ protected:
                 p[2] = lamp ? 240 : 60;
                 p[3] = 255;
             }
-        test::writeFile(photo_, *encodePng(*picture));
+        writePhoto(*picture);
     }
-    void TearDown() override {
-        Paths::setResourceFolder("");
-        IsolatedHomeTest::TearDown();
-    }
-    int run(std::vector<std::string> args) {
-        std::string error;
-        args.insert(args.begin(), "-q");
-        auto options = parseDevelopOptions(args, &error);
-        if (!options) {
-            err_ << error;
-            return 2;
-        }
-        return runDevelop(*options, out_, err_);
-    }
-    test::TempDir work_;
-    std::string photo_;
-    std::ostringstream out_, err_;
 };
 
 } // namespace
