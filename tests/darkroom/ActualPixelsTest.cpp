@@ -77,11 +77,7 @@ void ActualPixelsTest::init() {
 void ActualPixelsTest::cleanup() {
     darkroom_ = nullptr;
     window_.reset();
-    LayerEngine::getInstance().resetEverything();
-    pumpUntil([] {
-        auto renderer = LayerEngine::getInstance().getRenderer();
-        return !renderer || !renderer->isBusy();
-    });
+    resetLayerEngine();
     clock_.reset();
     home_.reset();
 }

@@ -86,11 +86,7 @@ void DarkroomViewTest::init() {
 void DarkroomViewTest::cleanup() {
     darkroom_ = nullptr;
     window_.reset();
-    LayerEngine::getInstance().resetEverything();
-    pumpUntil([] {
-        auto renderer = LayerEngine::getInstance().getRenderer();
-        return !renderer || !renderer->isBusy();
-    });
+    resetLayerEngine();
     clock_.reset();
     home_.reset();
 }

@@ -148,4 +148,12 @@ bool settleDarkroom(DarkroomView& darkroom) {
     });
 }
 
+void resetLayerEngine() {
+    LayerEngine::getInstance().resetEverything();
+    pumpUntil([] {
+        auto renderer = LayerEngine::getInstance().getRenderer();
+        return !renderer || !renderer->isBusy();
+    });
+}
+
 } // namespace halvane::screentest

@@ -68,6 +68,9 @@ public:
 
 // Until the background renderer has shown the darkroom's stack as it is now.
 bool settleDarkroom(DarkroomView& darkroom);
+// After a case: the layer engine emptied and its renderer finished, so the
+// next case starts from nothing.
+void resetLayerEngine();
 
 // Catches every question posted to "showPopupAndReturnAnswer".
 class PopupCatcher {

@@ -74,11 +74,7 @@ void WindowResizeTest::init() {
 void WindowResizeTest::cleanup() {
     darkroom_ = nullptr;
     window_.reset();
-    LayerEngine::getInstance().resetEverything();
-    pumpUntil([] {
-        auto renderer = LayerEngine::getInstance().getRenderer();
-        return !renderer || !renderer->isBusy();
-    });
+    resetLayerEngine();
     pumpFor(0.05);
     test::useScreenSize(Window::defaultSize);
     clock_.reset();
